@@ -1,0 +1,96 @@
+#include "app/AppMenus.h"
+
+#include "app/ViewCommands.h"
+#include "preferences/ViewOptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+namespace {
+
+QAction *addAction(QMenu *menu, const QString &label, const QKeySequence &key = {})
+{
+    QAction *action = menu->addAction(label);
+    action->setShortcut(key);
+    return action;
+}
+
+// One more request: the main window reacts to the change, never the value.
+template <typename Get, typename Set>
+void request(ViewOptions &options, Get get, Set set)
+{
+    (options.*set)((options.*get)() + 1);
+}
+
+// The caller's action, when it gave one.
+auto call(std::function<void()> action)
+{
+    return [action = std::move(action)] {
+        if (action)
+            action();
+    };
+}
+
+} // namespace
+
+void AppMenus::sendToFocusWidget(const char *name)
+{
+    QWidget *widget = QApplication::focusWidget();
+    if (!widget)
+        return;
+    const QByteArray signature = QByteArray(name) + "()";
+    if (widget->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        QMetaObject::invokeMethod(widget, name);
+}
+
+AppMenus::AppMenus(QMenuBar *bar, ViewOptions &options, PreviewSettings &preview, Actions actions)
+    : QObject(bar)
+{
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    connect(addAction(file, QStringLiteral("Add Folder…"), QKeySequence(Qt::CTRL | Qt::Key_O)),
+            &QAction::triggered, &options, [&options] {
+                request(options, &ViewOptions::addFolderRequests, &ViewOptions::setAddFolderRequests);
+            });
+    file->addSeparator();
+    connect(addAction(file, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered,
+            qApp, &QCoreApplication::quit);
+
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    const struct { const char *label; QKeySequence::StandardKey key; const char *slot; } editing[] = {
+        {"Undo", QKeySequence::Undo, "undo"},   {"Redo", QKeySequence::Redo, "redo"},
+        {nullptr, {}, nullptr},
+        {"Cut", QKeySequence::Cut, "cut"},      {"Copy", QKeySequence::Copy, "copy"},
+        {"Paste", QKeySequence::Paste, "paste"}, {"Select All", QKeySequence::SelectAll, "selectAll"},
+    };
+    for (const auto &item : editing) {
+        if (!item.label) {
+            edit->addSeparator();
+            continue;
+        }
+        const char *slot = item.slot;
+        connect(addAction(edit, QString::fromLatin1(item.label), item.key), &QAction::triggered, this,
+                [slot] { sendToFocusWidget(slot); });
+    }
+    edit->addSeparator();
+    connect(addAction(edit, QStringLiteral("Preferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+            &QAction::triggered, this, call(actions.showPreferences));
+
+    new ViewCommands(bar->addMenu(QStringLiteral("&View")), options, preview);
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    connect(addAction(help, QStringLiteral("Send Feedback…"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)),
+            &QAction::triggered, &options, [&options] {
+                request(options, &ViewOptions::feedbackRequests, &ViewOptions::setFeedbackRequests);
+            });
+    help->addSeparator();
+    connect(addAction(help, QStringLiteral("What's New…")), &QAction::triggered, &options, [&options] {
+        request(options, &ViewOptions::changelogRequests, &ViewOptions::setChangelogRequests);
+    });
+    connect(addAction(help, QStringLiteral("Check for Updates…")), &QAction::triggered, this,
+            call(actions.checkForUpdates));
+    help->addSeparator();
+    connect(addAction(help, QStringLiteral("About Fontlark")), &QAction::triggered, this, call(actions.showAbout));
+}

@@ -1,0 +1,44 @@
+// What the app shell's view tests share: the look they run in, and writing
+// a window in the light and the dark palette for a person to look at.
+#pragma once
+
+#include "TestSupport.h"
+#include "preferences/ViewOptions.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+namespace AppViewTesting {
+
+// The style and palette the application starts with.
+inline void useApplicationLook()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(ViewOptions::lightPalette());
+}
+
+// Writes `<name>-light.png` and `<name>-dark.png` of `window` into
+// build/test-output/app; `prepare` runs after each palette is set (to open
+// a menu, say) and returns the widget to grab.
+template <typename Prepare>
+void saveLightAndDark(QWidget *window, const QString &name, Prepare prepare)
+{
+    const QString dir = TestSupport::outputDir(QStringLiteral("app"));
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? ViewOptions::darkPalette() : ViewOptions::lightPalette());
+        window->update();
+        QWidget *shot = prepare();
+        QCoreApplication::processEvents();
+        const QString path = dir + u'/' + name + (dark ? u"-dark.png"_qs : u"-light.png"_qs);
+        QVERIFY2(shot->grab().save(path), qPrintable(path));
+    }
+    QApplication::setPalette(ViewOptions::lightPalette());
+}
+
+inline void saveLightAndDark(QWidget *window, const QString &name)
+{
+    saveLightAndDark(window, name, [window] { return window; });
+}
+
+} // namespace AppViewTesting
