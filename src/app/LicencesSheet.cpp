@@ -1,0 +1,101 @@
+#include "app/LicencesSheet.h"
+
+#include "app/TextStyles.h"
+#include "app/ToneLabel.h"
+#include "app/Utf8Text.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+using Tone = ToneLabel::Tone;
+
+ToneLabel *wrapped(const QString &text, const QFont &font, Tone tone)
+{
+    auto *label = new ToneLabel(text, font, tone);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *block(const QString &name, const QList<QWidget *> &parts)
+{
+    auto *widget = new QWidget;
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new ToneLabel(name, TextStyles::semibold(TextStyles::title3())));
+    for (QWidget *part : parts)
+        layout->addWidget(part);
+    return widget;
+}
+
+} // namespace
+
+const QList<LicencesSheet::Entry> &LicencesSheet::entries()
+{
+    static const QList<Entry> list{
+        {QStringLiteral("Qt"),
+         QStringLiteral("The application framework, by The Qt Company and the Qt Project, used under the GNU "
+                        "Lesser General Public License 3.0 and the GNU General Public License 3.0 it adds to."),
+         {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0"), QStringLiteral("GPL-3.0")}},
+        {QStringLiteral("FreeType"),
+         QStringLiteral("Reads and draws the glyphs of every font, under the FreeType License. Portions of this "
+                        "software are copyright © 2022 The FreeType Project (www.freetype.org). All rights "
+                        "reserved."),
+         {QStringLiteral("FreeType")}},
+        {QStringLiteral("HarfBuzz"),
+         QStringLiteral("Shapes the text of every specimen, by Behdad Esfahbod and the HarfBuzz contributors, "
+                        "under the MIT licence."),
+         {QStringLiteral("HarfBuzz")}},
+        {QStringLiteral("fontconfig"),
+         QStringLiteral("Finds the fonts of this computer and makes activated fonts reach your other programs, "
+                        "by Keith Packard and the fontconfig contributors, under an MIT-style licence."),
+         {QStringLiteral("fontconfig")}},
+        {QStringLiteral("OpenSSL 3"),
+         QStringLiteral("Secures connections over HTTPS and checks the signatures of updates, by the OpenSSL "
+                        "Project Authors, under the Apache License 2.0."),
+         {QStringLiteral("OpenSSL"), QStringLiteral("Apache-2.0")}},
+        {QStringLiteral("Adwaita icon theme"),
+         QStringLiteral("The symbols of the interface, by the GNOME Project, under the Creative Commons "
+                        "Attribution-ShareAlike 3.0 licence or the GNU LGPL 3.0 (its text is given with Qt)."),
+         {QStringLiteral("Adwaita"), QStringLiteral("CC-BY-SA-3.0")}},
+    };
+    return list;
+}
+
+QString LicencesSheet::missingText()
+{
+    return QStringLiteral("The licence text is missing from this build.");
+}
+
+QString LicencesSheet::textAt(const QString &path)
+{
+    return Utf8Text::readFile(path).value_or(missingText());
+}
+
+QString LicencesSheet::text(const QString &file)
+{
+    return textAt(QStringLiteral(":/licences/") + file + QStringLiteral(".txt"));
+}
+
+LicencesSheet::LicencesSheet(QWidget *parent)
+    : SheetFrame(QStringLiteral("Open Source Licences"), QSize(560, 560), 24, parent)
+{
+    setObjectName(QStringLiteral("licencesSheet"));
+    for (const Entry &entry : entries()) {
+        QStringList texts;
+        for (const QString &file : entry.files)
+            texts.append(text(file).trimmed());
+        ToneLabel *licence = wrapped(texts.join(QStringLiteral("\n\n\n")), TextStyles::monospaced(), Tone::secondary);
+        licence->setObjectName(QStringLiteral("licenceText"));
+        licence->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QWidget *widget = block(entry.name, {wrapped(entry.line, TextStyles::callout(), Tone::secondary), licence});
+        widget->setObjectName(QStringLiteral("licence:") + entry.name);
+        column()->addWidget(widget);
+    }
+    column()->addWidget(block(
+        QStringLiteral("The fonts"),
+        {wrapped(QStringLiteral("The built-in collection is open-licensed type, most of it under the SIL Open Font "
+                                "License. Each family carries its own licence, shown on the family's About tab."),
+                 TextStyles::callout(), Tone::secondary)}));
+}

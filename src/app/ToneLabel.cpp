@@ -1,0 +1,49 @@
+#include "app/ToneLabel.h"
+
+#include <QEvent>
+
+ToneLabel::ToneLabel(const QString &text, const QFont &font, Tone tone, QWidget *parent)
+    : QLabel(parent), m_tone(tone)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    applyTone();
+}
+
+void ToneLabel::setTone(Tone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    applyTone();
+}
+
+QColor ToneLabel::colour(const QPalette &palette, Tone tone)
+{
+    QColor colour = palette.color(tone == Tone::accent ? QPalette::Highlight : QPalette::Text);
+    if (tone == Tone::secondary)
+        colour.setAlphaF(0.5);
+    else if (tone == Tone::tertiary)
+        colour.setAlphaF(0.25);
+    return colour;
+}
+
+void ToneLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_applying)
+        applyTone();
+}
+
+// Only WindowText is set on the label itself (a fresh palette resolves
+// nothing else); Text and Highlight stay inherited, so a new palette of the
+// window or the application still reaches this label and its change event.
+void ToneLabel::applyTone()
+{
+    m_applying = true;
+    QPalette own;
+    own.setColor(QPalette::WindowText, colour(palette(), m_tone));
+    setPalette(own);
+    m_applying = false;
+}
