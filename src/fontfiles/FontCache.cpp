@@ -241,8 +241,8 @@ void FontCache::sweepStaleFiles(const QString &directory)
         removeItem(folder + QStringLiteral("measured-substyles-v%1.json").arg(version));
 
     // Leftovers of interrupted atomic writes: any name holding ".sb-", and
-    // the temporary copy of this file (its name and six letters) that
-    // QSaveFile leaves when the process dies between linking and renaming it.
+    // the temporary copy of this file (its name and six letters or digits)
+    // that a process killed while writing it leaves behind.
     static const QRegularExpression ownLeftover(QLatin1Char('^') + QRegularExpression::escape(fileName())
                                                 + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
     const QStringList names = QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System

@@ -4,7 +4,6 @@
 #include "platform/JsonFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -26,19 +25,8 @@ std::optional<QByteArray> readBytes(const QString &fileName)
 
 QString write(const QString &fileName, const QJsonArray &array, const std::function<bool(const QByteArray &)> &decodesInFull)
 {
-    const QString path = pathOf(fileName);
-    QString aside;
-    if (QFileInfo::exists(path)) {
-        const std::optional<QByteArray> old = readBytes(fileName);
-        if (!old || !decodesInFull(*old))
-            aside = JsonFile::setAside(path);
-    }
-    const QString error = JsonFile::write(path, QJsonDocument(array), QJsonDocument::Compact);
-    // A failed write leaves the old file where it was: set aside, it would
-    // read as missing at the next start and the user's list would be gone.
-    if (!error.isEmpty() && !aside.isEmpty())
-        QFile::rename(aside, path);
-    return error;
+    return JsonFile::writeKeepingDamaged(pathOf(fileName), QJsonDocument(array).toJson(QJsonDocument::Compact),
+                                         decodesInFull);
 }
 
 void printLine(const QString &line)

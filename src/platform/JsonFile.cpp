@@ -4,13 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace JsonFile {
 
@@ -20,6 +21,29 @@ bool itemExists(const QString &path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Renames `from` to `to` unless something is at `to`; errno tells why not.
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL || itemExists(to)) // EINVAL: a file system without the flag
+        return false;
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+
+// Six letters or digits, as the temporary files of interrupted writes are
+// recognised by.
+QByteArray randomSuffix()
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(6, Qt::Uninitialized);
+    for (char &c : suffix)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return suffix;
 }
 
 } // namespace
@@ -69,38 +93,77 @@ QString writeBytes(const QString &path, const QByteArray &bytes)
     if (!QDir().mkpath(folder))
         return QStringLiteral("Could not create the folder %1").arg(folder);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
+    const QByteArray target = QFile::encodeName(path);
+    // The old file's permissions carry over (a link's or a missing file's
+    // give way to the usual 0666 less the umask).
+    struct stat old;
+    const bool keepMode = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = target + '.' + randomSuffix();
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return QStringLiteral("Could not create a file in %1: %2").arg(folder, qt_error_string(errno));
     }
-    if (!file.commit()) {
-        // QSaveFile's own message is often empty when the final rename fails
-        // (for instance when the target is a folder).
-        const QString error = file.errorString();
-        return error.isEmpty() ? QStringLiteral("Could not replace %1").arg(path) : error;
+    if (fd < 0)
+        return QStringLiteral("Could not create a file in %1").arg(folder);
+
+    QString error;
+    if (keepMode)
+        ::fchmod(fd, old.st_mode & 07777);
+    for (qsizetype done = 0; error.isEmpty() && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = qt_error_string(n < 0 ? errno : ENOSPC);
+        else
+            done += n;
     }
-    return {};
+    // On disk before it takes the old file's place, so a crash leaves one whole file.
+    if (error.isEmpty() && ::fsync(fd) != 0)
+        error = qt_error_string(errno);
+    if (::close(fd) != 0 && error.isEmpty())
+        error = qt_error_string(errno);
+    // rename() replaces a link at the path itself, never the link's target.
+    if (error.isEmpty() && ::rename(temporary.constData(), target.constData()) != 0)
+        error = QStringLiteral("Could not replace %1: %2").arg(path, qt_error_string(errno));
+    if (!error.isEmpty())
+        ::unlink(temporary.constData());
+    return error;
+}
+
+QString writeKeepingDamaged(const QString &path, const QByteArray &bytes,
+                            const std::function<bool(const QByteArray &)> &intact)
+{
+    QString aside;
+    if (itemExists(path)) {
+        QFile file(path);
+        const bool readable = file.open(QIODevice::ReadOnly);
+        const QByteArray old = readable ? file.readAll() : QByteArray();
+        if (!readable || file.error() != QFileDevice::NoError || !intact(old))
+            aside = setAside(path);
+    }
+    const QString error = writeBytes(path, bytes);
+    // Set aside, the old file would read as missing next time: what it held
+    // would be gone from view although nothing replaced it.
+    if (!error.isEmpty() && !aside.isEmpty())
+        renameWithoutReplacing(aside, path);
+    return error;
 }
 
 QString setAside(const QString &path)
 {
     if (!itemExists(path))
         return {};
-    const QByteArray from = QFile::encodeName(path);
     for (int n = 0; n < 1000; ++n) {
         const QString target = n == 0 ? path + QStringLiteral(".bad")
                                       : path + QStringLiteral(".bad.%1").arg(n);
-        const QByteArray to = QFile::encodeName(target);
         // Never replace an earlier set-aside file, even one that appears
         // between a test and the rename.
-        int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (rc != 0 && errno == EINVAL && !itemExists(target)) // file system without the flag
-            rc = ::rename(from.constData(), to.constData());
-        if (rc == 0)
+        if (renameWithoutReplacing(path, target))
             return target;
         if (errno != EEXIST)
             return {};

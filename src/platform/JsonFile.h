@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QString>
 
+#include <functional>
+
 namespace JsonFile {
 
 struct ReadResult
@@ -29,14 +31,23 @@ struct ReadResult
 ReadResult read(const QString &path);
 
 // Writes `document` atomically: the folder is created first, the bytes go to
-// a temporary file beside the target, which then replaces the target. On
-// failure the old file is left as it was. Returns an empty string on success,
-// else a description of what failed.
+// a temporary file beside the target ("<name>.XXXXXX"), which is then renamed
+// over the path. A symbolic link at the path is replaced by the file, never
+// written through: a link cannot make us overwrite another file or create one
+// elsewhere. On failure the old item is left as it was. Returns an empty
+// string on success, else a description of what failed.
 QString write(const QString &path, const QJsonDocument &document,
               QJsonDocument::JsonFormat format = QJsonDocument::Compact);
 
 // The same for bytes that are already serialised.
 QString writeBytes(const QString &path, const QByteArray &bytes);
+
+// writeBytes(), after setting aside (setAside()) an item at the path that
+// cannot be read or whose bytes `intact` rejects, so that what a reader could
+// not use is kept for the user instead of being replaced. When the write then
+// fails, the item is put back where it was.
+QString writeKeepingDamaged(const QString &path, const QByteArray &bytes,
+                            const std::function<bool(const QByteArray &)> &intact);
 
 // Renames the item at `path` to `path + ".bad"` (or ".bad.1", ".bad.2", ...
 // when that name is taken, so an earlier one is never replaced), so that a

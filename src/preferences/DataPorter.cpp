@@ -125,10 +125,8 @@ std::optional<QByteArray> readBytes(const QString &path)
 QString writeDataFile(const QString &dataFolder, const QString &name, const QJsonDocument &document,
                       const std::function<bool(const QByteArray &)> &decodesInFull)
 {
-    const QString path = filePath(dataFolder, name);
-    if (const auto old = readBytes(path); old && !decodesInFull(*old))
-        JsonFile::setAside(path);
-    return JsonFile::write(path, document, QJsonDocument::Compact);
+    return JsonFile::writeKeepingDamaged(filePath(dataFolder, name), document.toJson(QJsonDocument::Compact),
+                                         decodesInFull);
 }
 
 bool sourcesDecodeInFull(const QByteArray &bytes)
@@ -338,7 +336,15 @@ QByteArray serialize(const QJsonObject &document)
 
 QString writeExport(const QString &path, UserDefaults &defaults, const QString &dataFolder)
 {
-    return JsonFile::writeBytes(path, serialize(exportDocument(defaults, dataFolder)));
+    // Unlike our own files, a link the user chose as the destination is
+    // written through: the file it leads to is what they meant to replace.
+    const QFileInfo chosen(path);
+    QString target = path;
+    if (chosen.isSymLink()) {
+        const QString resolved = chosen.canonicalFilePath();
+        target = resolved.isEmpty() ? chosen.symLinkTarget() : resolved;
+    }
+    return JsonFile::writeBytes(target, serialize(exportDocument(defaults, dataFolder)));
 }
 
 ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const QString &dataFolder)

@@ -42,8 +42,9 @@ QString pendingImportFileName();
 QJsonObject exportDocument(UserDefaults &defaults, const QString &dataFolder);
 // Pretty-printed, keys sorted at every level.
 QByteArray serialize(const QJsonObject &document);
-// Builds and writes the export atomically to `path`. Returns an empty string
-// on success, else why it failed (no partial file is left).
+// Builds and writes the export atomically to `path` (through a symbolic link
+// there: the user chose it). Returns an empty string on success, else why it
+// failed (no partial file is left).
 QString writeExport(const QString &path, UserDefaults &defaults, const QString &dataFolder);
 
 struct ImportResult

@@ -13,17 +13,18 @@ QString file(const QString &folder)
     return (folder.isEmpty() ? AppFiles::directory() : folder) + QStringLiteral("/user-substyles.json");
 }
 
-LoadResult load(const QString &folder)
+namespace {
+
+// The entries of the file's document; damaged when it is not a JSON object
+// or some entry does not decode.
+LoadResult decode(const QJsonDocument &document)
 {
     LoadResult result;
-    const JsonFile::ReadResult read = JsonFile::read(file(folder));
-    if (read.status == JsonFile::ReadResult::Status::Missing)
-        return result;
-    if (!read.ok() || !read.document.isObject()) {
+    if (!document.isObject()) {
         result.damaged = true;
         return result;
     }
-    const QJsonObject root = read.document.object();
+    const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         std::optional<UserSubstyleOverride> entry = UserSubstyleOverride::fromJson(it.value());
         if (entry) {
@@ -36,20 +37,33 @@ LoadResult load(const QString &folder)
     return result;
 }
 
+} // namespace
+
+LoadResult load(const QString &folder)
+{
+    const JsonFile::ReadResult read = JsonFile::read(file(folder));
+    if (read.status == JsonFile::ReadResult::Status::Missing)
+        return {};
+    if (!read.ok()) {
+        LoadResult result;
+        result.damaged = true;
+        return result;
+    }
+    return decode(read.document);
+}
+
 void save(const Overrides &overrides, const QString &folder)
 {
-    const QString path = file(folder);
-    // Reading the small file again on every save (rather than remembering
-    // what the last load found) also protects a file that another writer,
-    // such as the settings import, has put there meanwhile.
-    if (load(folder).damaged)
-        JsonFile::setAside(path);
     QJsonObject root;
     for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
         if (!it.value().isEmpty())
             root.insert(it.key(), it.value().toJson());
     }
-    JsonFile::write(path, QJsonDocument(root), QJsonDocument::Compact);
+    // The file is read again on every save (rather than trusting what the
+    // last load found), which also protects a file that another writer, such
+    // as the settings import, has put there meanwhile.
+    JsonFile::writeKeepingDamaged(file(folder), QJsonDocument(root).toJson(QJsonDocument::Compact),
+                                  [](const QByteArray &old) { return !decode(QJsonDocument::fromJson(old)).damaged; });
 }
 
 } // namespace UserSubstyleStore

@@ -1,5 +1,6 @@
 // JSON data files: missing and corrupt files told apart, atomic writes that
-// leave the old file whole when they fail, and setting a bad file aside.
+// leave the old file whole when they fail and replace a link rather than
+// write through it, and setting a bad file aside.
 #include "platform/JsonFile.h"
 
 #include <QDir>
@@ -8,6 +9,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +28,32 @@ bool writeRaw(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
+
+// Limits the size of files this process may write while it lives; writes
+// beyond it fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_old;
+        limit.rlim_cur = std::min(bytes, m_old.rlim_max);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 } // namespace
 
@@ -118,6 +150,91 @@ private slots:
             QCOMPARE(fileBytes(path + "/inside"), QByteArray("keep"));
         // No stray temporary file beside the target.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.json"});
+    }
+
+    void writeReplacesALinkNeverItsTarget_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("link to a file") << "file";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("link to a folder") << "folder";
+    }
+
+    void writeReplacesALinkNeverItsTarget()
+    {
+        QFETCH(QString, link);
+        QTemporaryDir dir;
+        const QString elsewhere = dir.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QString target = elsewhere + "/target";
+        if (link == "file")
+            QVERIFY(writeRaw(target, "someone else's"));
+        else if (link == "folder")
+            QVERIFY(QDir().mkpath(target));
+        const QString path = dir.filePath("data/store.json");
+        QVERIFY(QDir().mkpath(dir.filePath("data")));
+        QVERIFY(QFile::link(target, path));
+
+        QCOMPARE(JsonFile::write(path, QJsonDocument(QJsonArray{7})), QString());
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(fileBytes(path), QByteArray("[7]"));
+        // The target is as it was: the file unchanged, nothing made in its place or inside it.
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 link == "dangling" ? QStringList() : QStringList{"target"});
+        if (link == "file")
+            QCOMPARE(fileBytes(target), QByteArray("someone else's"));
+        if (link == "folder")
+            QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    void writeKeepsTheFileMode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("private.json");
+        QVERIFY(writeRaw(path, "[1]"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        QCOMPARE(JsonFile::write(path, QJsonDocument(QJsonArray{2})), QString());
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+
+    void writeKeepingDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QByteArray>("afterwards");
+        const QByteArray fresh = "[" + QByteArray(200, '2') + "]";
+        QTest::newRow("intact file replaced") << QByteArray("[1]") << false << QStringList{"store.json"} << fresh;
+        QTest::newRow("damaged file set aside") << QByteArray("[1") << false
+                                                << QStringList{"store.json", "store.json.bad"} << fresh;
+        // The write fails: the damaged file is back where it was, not left
+        // aside where the next reader would not find it.
+        QTest::newRow("damaged file put back") << QByteArray("[1") << true << QStringList{"store.json"} << QByteArray("[1");
+    }
+
+    void writeKeepingDamaged()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, files);
+        QFETCH(QByteArray, afterwards);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.json");
+        QVERIFY(writeRaw(path, old));
+        const auto intact = [](const QByteArray &bytes) { return !QJsonDocument::fromJson(bytes).isNull(); };
+        const QByteArray fresh = "[" + QByteArray(200, '2') + "]";
+        QString error;
+        {
+            // A file-size limit below the new file's size makes the write
+            // itself fail, after the damaged file was set aside.
+            const FileSizeLimit limit(fails ? 100 : RLIM_INFINITY);
+            error = JsonFile::writeKeepingDamaged(path, fresh, intact);
+        }
+        QCOMPARE(!error.isEmpty(), fails);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(fileBytes(path), afterwards);
     }
 
     void setAsideNeverReplacesAnEarlierOne()
