@@ -4,10 +4,78 @@
 #include "platform/JsonFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+struct Decoded
+{
+    QSet<QString> paths;
+    bool complete = false; // an array of absolute paths and nothing else
+};
+
+Decoded decode(const QJsonDocument &document)
+{
+    Decoded result;
+    if (!document.isArray())
+        return result;
+    result.complete = true;
+    for (const QJsonValue &entry : document.array()) {
+        const QString path = entry.toString();
+        if (path.startsWith(QLatin1Char('/')))
+            result.paths.insert(path);
+        else
+            result.complete = false;
+    }
+    return result;
+}
+
+// The set in the file; std::nullopt when it is missing or cannot be read.
+std::optional<QSet<QString>> read(const QString &file)
+{
+    const JsonFile::ReadResult read = JsonFile::read(file);
+    if (!read.ok() || !read.document.isArray())
+        return std::nullopt;
+    return decode(read.document).paths;
+}
+
+// An exclusive lock on a folder, held while the object lives. flock() on the
+// folder rather than on the file: the file is replaced by each write, and a
+// lock on a replaced file guards nothing.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
 
 QString ActivationStore::file() const
 {
@@ -18,22 +86,27 @@ QString ActivationStore::file() const
 
 QSet<QString> ActivationStore::load() const
 {
-    QSet<QString> paths;
-    const JsonFile::ReadResult read = JsonFile::read(file());
-    if (!read.ok() || !read.document.isArray())
-        return paths;
-    const QJsonArray array = read.document.array();
-    for (const QJsonValue &entry : array) {
-        const QString path = entry.toString();
-        if (path.startsWith(QLatin1Char('/')))
-            paths.insert(path);
-    }
-    return paths;
+    return read(file()).value_or(QSet<QString>());
 }
 
-void ActivationStore::save(const QSet<QString> &paths) const
+ActivationStore::Change ActivationStore::change(const QSet<QString> &known, const QSet<QString> &added,
+                                                const QSet<QString> &removed) const
 {
+    Change result;
+    result.paths = known;
+    const QString path = file();
+    const FolderLock lock(QFileInfo(path).absolutePath());
+    QSet<QString> paths = read(path).value_or(known);
+    paths.subtract(removed);
+    paths.unite(added);
+
     QStringList sorted(paths.cbegin(), paths.cend());
     std::sort(sorted.begin(), sorted.end());
-    JsonFile::write(file(), QJsonDocument(QJsonArray::fromStringList(sorted)), QJsonDocument::Compact);
+    const QByteArray bytes = QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact);
+    result.error = JsonFile::writeKeepingDamaged(path, bytes, [](const QByteArray &old) {
+        return decode(QJsonDocument::fromJson(old)).complete;
+    });
+    if (result.ok())
+        result.paths = paths;
+    return result;
 }

@@ -2,6 +2,11 @@
 // of the user in "activated.json" in the data folder: a JSON array of
 // absolute paths. A plain helper without state, used by FontManager on the
 // main thread.
+//
+// Several instances of the application may run at once (a relaunch overlaps
+// the old one briefly), so a change is never a blind overwrite of the whole
+// set: under a lock on the data folder that every instance takes, the file is
+// read again and only the change is applied to what it holds.
 #pragma once
 
 #include <QSet>
@@ -16,8 +21,19 @@ public:
     // the app forget what it activated.
     QSet<QString> load() const;
 
-    // Writes the paths atomically (sorted, so the file is stable). Errors are ignored.
-    void save(const QSet<QString> &paths) const;
+    struct Change
+    {
+        QSet<QString> paths; // the set on record afterwards; `known` when the change failed
+        QString error;       // empty on success
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    // Adds `added` to and removes `removed` from the set on record and
+    // writes it atomically (sorted, so the file is stable). The set on record
+    // is the file's, read again under the lock; `known` (the caller's set)
+    // stands in for a file that is missing or cannot be read in full. A file
+    // that does not read in full is set aside (".bad") before it is replaced.
+    Change change(const QSet<QString> &known, const QSet<QString> &added, const QSet<QString> &removed) const;
 
     // "activated.json" in the data folder; creates the data folder first,
     // also when only reading.

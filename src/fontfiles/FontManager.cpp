@@ -24,6 +24,15 @@ FontManager::FontManager(QObject *parent)
     : QObject(parent)
     , m_activatedURLs(m_store.load())
 {
+    // Our links whose files are on no record (a record cut short, a save
+    // that failed, or another instance's) are activations all the same:
+    // taken back onto the record, so that Deactivate can remove them.
+    QSet<QString> unrecorded;
+    for (const QString &path : UserFontLinks::linkedFiles())
+        if (!m_activatedURLs.contains(path))
+            unrecorded.insert(path);
+    if (!unrecorded.isEmpty() && !recordActivations(unrecorded, {}).isEmpty())
+        m_activatedURLs.unite(unrecorded); // unsaved, but active all the same
 }
 
 QString FontManager::userFontFolder()
@@ -127,36 +136,43 @@ void FontManager::deactivate(const QList<FontFamily> &families)
 
 void FontManager::changeActivation(const QList<FontFamily> &families, bool activating)
 {
-    QSet<QString> activated = m_activatedURLs;
+    QSet<QString> changed;
     QStringList failed;
     for (const QString &url : uniqueURLs(families)) {
         // Activating passes over what every program sees already; deactivating
         // touches only what this app activated, so installed fonts and fonts
         // activated by other means are left alone.
-        const bool skip = activating ? isSystem(url) || isInstalled(url) || activated.contains(url)
-                                     : !activated.contains(url);
+        const bool skip = activating ? isSystem(url) || isInstalled(url) || m_activatedURLs.contains(url)
+                                     : !m_activatedURLs.contains(url);
         if (skip)
             continue;
         const QString error = activating ? UserFontLinks::add(url) : UserFontLinks::remove(url);
-        if (!error.isEmpty())
-            failed.append(fileName(url));
-        else if (activating)
-            activated.insert(url);
+        if (error.isEmpty())
+            changed.insert(url);
         else
-            activated.remove(url);
+            failed.append(fileName(url));
     }
-    saveActivations(activated);
+    const QString title = activating ? QStringLiteral("Could Not Activate") : QStringLiteral("Could Not Deactivate");
+    const QString unsaved = activating ? recordActivations(changed, {}) : recordActivations({}, changed);
+    if (!unsaved.isEmpty()) {
+        // An activation that is on no record would be one nobody can undo:
+        // the links go back to how they were.
+        for (const QString &url : std::as_const(changed))
+            activating ? UserFontLinks::remove(url) : UserFontLinks::add(url);
+        showReport(title, QStringLiteral("The list of activated fonts could not be saved: ") + unsaved);
+        return;
+    }
     if (!failed.isEmpty())
-        showReport(activating ? QStringLiteral("Could Not Activate") : QStringLiteral("Could Not Deactivate"),
-                   failed.join(QLatin1Char('\n')));
+        showReport(title, failed.join(QLatin1Char('\n')));
 }
 
-void FontManager::saveActivations(const QSet<QString> &activated)
+QString FontManager::recordActivations(const QSet<QString> &added, const QSet<QString> &removed)
 {
-    if (activated == m_activatedURLs)
-        return;
-    setActivatedURLs(activated);
-    m_store.save(m_activatedURLs);
+    if (added.isEmpty() && removed.isEmpty())
+        return {};
+    const ActivationStore::Change change = m_store.change(m_activatedURLs, added, removed);
+    setActivatedURLs(change.paths);
+    return change.error;
 }
 
 void FontManager::disableInstalled(const QList<FontFamily> &families, const Refresh &refreshing)
@@ -232,7 +248,7 @@ void FontManager::confirmTrash(const Refresh &refreshing)
     const QList<FontFamily> families = *m_pendingTrash;
     setPendingTrash(std::nullopt);
 
-    QSet<QString> activated = m_activatedURLs;
+    QSet<QString> deactivated;
     QStringList trashed;
     QStringList failed;
     for (const QString &url : uniqueURLs(families)) {
@@ -240,7 +256,7 @@ void FontManager::confirmTrash(const Refresh &refreshing)
         // file whose link cannot be removed stays where it is, so that no link
         // leads into the Trash and no activation stays on record for a file
         // that is gone.
-        const bool wasActivated = activated.contains(url);
+        const bool wasActivated = m_activatedURLs.contains(url);
         if (wasActivated && !UserFontLinks::remove(url).isEmpty()) {
             failed.append(fileName(url));
             continue;
@@ -249,19 +265,24 @@ void FontManager::confirmTrash(const Refresh &refreshing)
             // The file stays, and so does its activation; if it cannot be
             // restored, the record follows what is on disk.
             if (wasActivated && !UserFontLinks::add(url).isEmpty())
-                activated.remove(url);
+                deactivated.insert(url);
             failed.append(fileName(url));
             continue;
         }
-        activated.remove(url);
+        if (wasActivated)
+            deactivated.insert(url);
         trashed.append(url);
     }
-    saveActivations(activated);
+    const QString unsaved = recordActivations({}, deactivated);
     if (!trashed.isEmpty() && refreshing)
         refreshing(trashed);
-    if (!failed.isEmpty()) {
-        showReport(QStringLiteral("Some Files Stayed"),
-                   QStringLiteral("These could not be moved to the Trash (they may be protected):\n")
-                       + failed.join(QLatin1Char('\n')));
-    }
+    QStringList problems;
+    if (!failed.isEmpty())
+        problems.append(QStringLiteral("These could not be moved to the Trash (they may be protected):\n")
+                        + failed.join(QLatin1Char('\n')));
+    if (!unsaved.isEmpty())
+        problems.append(QStringLiteral("The list of activated fonts could not be saved: ") + unsaved);
+    if (!problems.isEmpty())
+        showReport(failed.isEmpty() ? QStringLiteral("Activations Not Saved") : QStringLiteral("Some Files Stayed"),
+                   problems.join(QStringLiteral("\n\n")));
 }

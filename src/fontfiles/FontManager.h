@@ -96,8 +96,10 @@ private:
     static bool isSystem(const QString &path);
     static bool isInstalled(const QString &path);
     void setActivatedURLs(const QSet<QString> &urls);
-    // Sets the activated files and saves them, when they changed.
-    void saveActivations(const QSet<QString> &activated);
+    // Puts a change of the activated files on record (merged with what
+    // other instances recorded meanwhile); returns why it could not be
+    // saved, or an empty string. Unsaved, the activated files stay as they were.
+    QString recordActivations(const QSet<QString> &added, const QSet<QString> &removed);
     // Adds (activating) or removes the links of the families' files.
     void changeActivation(const QList<FontFamily> &families, bool activating);
     // A new report, so that an identical second one still shows.

@@ -11,6 +11,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// What the link at `link` holds, unresolved; empty when it is no link.
+QString linkTarget(const QString &link)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target)
+        return {};
+    return QFile::decodeName(QByteArray(target, length));
+}
+
+} // namespace
+
 QString UserFontLinks::folder()
 {
     return DataPaths::userFonts() + QStringLiteral("/Fontlark Activated");
@@ -40,12 +54,8 @@ QString UserFontLinks::add(const QString &fontPath)
     if (::symlink(QFile::encodeName(fontPath).constData(), encodedLink.constData()) == 0)
         return {};
     const int error = errno;
-    if (error == EEXIST) {
-        char target[4096];
-        const ssize_t length = ::readlink(encodedLink.constData(), target, sizeof target - 1);
-        if (length >= 0 && QFile::decodeName(QByteArray(target, length)) == fontPath)
-            return {};
-    }
+    if (error == EEXIST && linkTarget(link) == fontPath)
+        return {};
     return qt_error_string(error);
 }
 
@@ -60,4 +70,20 @@ QString UserFontLinks::remove(const QString &fontPath)
     if (::unlink(link.constData()) != 0)
         return qt_error_string(errno);
     return {};
+}
+
+QStringList UserFontLinks::linkedFiles()
+{
+    QStringList files;
+    const QString links = folder();
+    const QStringList names = QDir(links).entryList(QDir::System | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString link = links + QLatin1Char('/') + name;
+        const QString target = linkTarget(link);
+        struct stat st;
+        if (target.startsWith(QLatin1Char('/')) && linkPath(target) == link
+            && ::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            files.append(target);
+    }
+    return files;
 }

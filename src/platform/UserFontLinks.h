@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace UserFontLinks {
 
@@ -28,5 +29,10 @@ QString add(const QString &fontPath);
 // success. Never removes anything but a symbolic link. Returns an empty
 // string on success, else why not.
 QString remove(const QString &fontPath);
+
+// The font files that links in the folder lead to: only links named as
+// linkPath() names the link of their target, and only targets that are
+// regular files now. In no particular order.
+QStringList linkedFiles();
 
 } // namespace UserFontLinks

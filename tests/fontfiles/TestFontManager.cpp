@@ -15,11 +15,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <thread>
+#include <vector>
 
 using State = FontManager::State;
 
@@ -230,18 +234,12 @@ private slots:
 
     void linksAlreadyInPlaceOrGoneCountAsDone()
     {
-        // The record and the links can drift apart (a lost "activated.json", a
-        // link removed by hand): our own link already in place counts as
-        // activated, a link already gone as deactivated, and neither is a failure.
+        // The record and the links can drift apart (another instance, a link
+        // removed by hand): our own link already in place counts as activated,
+        // a link already gone as deactivated, and neither is a failure.
         const QString font = placeFont(home(QStringLiteral("Downloads/Drift.ttf")));
-        {
-            FontManager manager;
-            manager.activate({family({font})});
-            QVERIFY(QFileInfo(UserFontLinks::linkPath(font)).isSymLink());
-        }
-        QVERIFY(QFile::remove(AppFiles::directory() + QStringLiteral("/activated.json")));
         FontManager manager;
-        QVERIFY(manager.activatedURLs().isEmpty());
+        QCOMPARE(UserFontLinks::add(font), QString()); // made behind the manager's back
         manager.activate({family({font})});
         QVERIFY(!manager.report());
         QCOMPARE(manager.activatedURLs(), QSet<QString>{font});
@@ -252,6 +250,121 @@ private slots:
         QVERIFY(!manager.report());
         QVERIFY(manager.activatedURLs().isEmpty());
         QCOMPARE(storedPaths(), QStringList{});
+    }
+
+    void linksOnNoRecordAreTakenBackAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("record cut short") << QByteArray(R"(["/elsewhere/a.ttf",)") << true;
+        QTest::newRow("record lost") << QByteArray() << false;
+        QTest::newRow("record without the file") << QByteArray(R"(["/elsewhere/a.ttf"])") << false;
+    }
+
+    void linksOnNoRecordAreTakenBackAtStart()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, setAside);
+        const QString font = placeFont(home(QStringLiteral("Downloads/Kept.ttf")));
+        const QString gone = placeFont(home(QStringLiteral("Downloads/Gone.ttf")));
+        {
+            FontManager manager;
+            manager.activate({family({font, gone})});
+        }
+        QVERIFY(QFile::remove(gone)); // its link now leads nowhere
+        // Not our link's name for its target: left alone.
+        QVERIFY(QFile::link(font, UserFontLinks::folder() + QStringLiteral("/someone else's.ttf")));
+        const QString file = AppFiles::directory() + QStringLiteral("/activated.json");
+        QVERIFY(QFile::remove(file));
+        if (!record.isNull())
+            writeStore(record);
+
+        FontManager manager;
+        QStringList expected{font};
+        if (record.startsWith("[\"/elsewhere/a.ttf\"]"))
+            expected.append(QStringLiteral("/elsewhere/a.ttf"));
+        expected.sort();
+        QCOMPARE(storedPaths(), expected);
+        QCOMPARE(manager.activatedURLs(), QSet<QString>(expected.cbegin(), expected.cend()));
+        QCOMPARE(QFileInfo::exists(file + QStringLiteral(".bad")), setAside);
+        if (setAside) {
+            QFile bad(file + QStringLiteral(".bad"));
+            QVERIFY(bad.open(QIODevice::ReadOnly));
+            QCOMPARE(bad.readAll(), record);
+        }
+
+        // Deactivate works again: the link goes.
+        manager.deactivate({family({font})});
+        QVERIFY(!manager.report());
+        QVERIFY(!QFileInfo(UserFontLinks::linkPath(font)).isSymLink());
+    }
+
+    void unsavedActivationsAreReportedAndUndone()
+    {
+        const QString kept = placeFont(home(QStringLiteral("Downloads/Kept.ttf")));
+        const QString font = placeFont(home(QStringLiteral("Downloads/Unsaved.ttf")));
+        FontManager manager;
+        manager.activate({family({kept})});
+        // The data folder cannot be used: a file stands in its place.
+        const QString folder = AppFiles::directory();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const auto restore = qScopeGuard([&] { QFile::remove(folder); });
+
+        manager.activate({family({font})});
+        QVERIFY(manager.report());
+        QCOMPARE(manager.report()->title, QStringLiteral("Could Not Activate"));
+        QVERIFY2(manager.report()->message.startsWith(QStringLiteral("The list of activated fonts could not be saved: ")),
+                 qPrintable(manager.report()->message));
+        QCOMPARE(manager.activatedURLs(), QSet<QString>{kept});
+        QVERIFY(!QFileInfo(UserFontLinks::linkPath(font)).isSymLink());
+
+        manager.deactivate({family({kept})});
+        QCOMPARE(manager.report()->title, QStringLiteral("Could Not Deactivate"));
+        QCOMPARE(manager.activatedURLs(), QSet<QString>{kept});
+        QVERIFY(QFileInfo(UserFontLinks::linkPath(kept)).isSymLink());
+    }
+
+    void instancesMergeTheirChanges()
+    {
+        const QString a = placeFont(home(QStringLiteral("Downloads/A.ttf")));
+        const QString b = placeFont(home(QStringLiteral("Downloads/B.ttf")));
+        const QString c = placeFont(home(QStringLiteral("Downloads/C.ttf")));
+        FontManager first;
+        FontManager second;
+        first.activate({family({a, b})});
+        second.activate({family({c})});
+        QCOMPARE(storedPaths(), (QStringList{a, b, c}));
+        QCOMPARE(second.activatedURLs(), (QSet<QString>{a, b, c}));
+        // A removal by one is not undone by the other's next save.
+        first.deactivate({family({a})});
+        second.deactivate({family({c})});
+        QCOMPARE(storedPaths(), QStringList{b});
+        QCOMPARE(second.activatedURLs(), QSet<QString>{b});
+    }
+
+    void concurrentChangesAreAllKept()
+    {
+        // Instances saving at the same moment: each change is applied under
+        // the lock to what the others wrote, so none is lost.
+        constexpr int writers = 4;
+        constexpr int changes = 25;
+        QDir().mkpath(AppFiles::directory());
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w) {
+            threads.emplace_back([w] {
+                ActivationStore store;
+                for (int i = 0; i < changes; ++i) {
+                    const QString path = QStringLiteral("/fonts/%1-%2.ttf").arg(w).arg(i);
+                    store.change({}, {path}, {});
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(storedPaths().size(), writers * changes);
     }
 
     void fontconfigSeesActivatedFonts()
