@@ -5,13 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -27,8 +28,9 @@
 // How a scan runs. The walk and the coordination run on one thread of the
 // scan's own; it then starts width() - 1 reader threads and reads chunks
 // itself too. Readers take the chunks in order from a shared counter, each
-// checking for cancellation before it takes one, and put each finished chunk
-// into the stream, so batches come in the order the chunks finish. The last
+// checking for cancellation before it takes one and before each file, and
+// put each finished chunk into the stream, so batches come in the order the
+// chunks finish. The last
 // step, after every reader has stopped, ends the stream, also when the
 // walk found nothing, the scan was cancelled or a reader threw.
 
@@ -36,53 +38,99 @@ namespace FontScanner {
 
 namespace {
 
-// The scans whose threads are running. When the process ends, the ones
-// left are cancelled and briefly waited for, so that their threads do not
-// run on while static data is torn down. The list itself is never
-// destroyed, so a scan that ends later still finds it.
+// The thread of every scan that has not been joined yet. Quitting cancels
+// them all and joins them before the process tears down anything they use:
+// on the application's aboutToQuit, and in programs without an application
+// (or scans started after it quit) from an exit handler, made at the first
+// scan. Exit handlers run in reverse order of creation, so objects created
+// after that first scan are gone by the time the handler joins: what readers
+// use is never destroyed (see supportedExtensions()). The list itself is
+// never destroyed either, so a scan that ends during the exit still finds it.
 class RunningScans
 {
 public:
     static RunningScans &instance()
     {
         static RunningScans *scans = new RunningScans;
-        static const ExitGuard guard;
         return *scans;
     }
 
-    void add(const CancellationToken &token)
+    // Runs `work` on a thread of its own; throws std::system_error when no
+    // thread can be had.
+    void start(const CancellationToken &token, std::function<void()> work)
     {
-        std::lock_guard lock(m_mutex);
-        m_tokens.push_back(token);
-    }
-
-    void remove(const CancellationToken &token)
-    {
+        static const ExitGuard guard;
+        stopWhenTheApplicationQuits();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([work = std::move(work), ended] {
+            work();
+            ended->store(true);
+        });
+        std::vector<Scan> finished;
         {
             std::lock_guard lock(m_mutex);
-            const auto it = std::find(m_tokens.begin(), m_tokens.end(), token);
-            if (it != m_tokens.end())
-                m_tokens.erase(it);
+            // Threads of scans that ended are joined here, so they do not pile up.
+            for (auto it = m_scans.begin(); it != m_scans.end();) {
+                if (it->ended->load()) {
+                    finished.push_back(std::move(*it));
+                    it = m_scans.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            m_scans.push_back({token, std::move(thread), std::move(ended)});
         }
-        m_ended.notify_all();
+        for (Scan &scan : finished)
+            scan.thread.join();
+    }
+
+    // Cancels every scan and waits for its threads to end.
+    void stopAll()
+    {
+        std::vector<Scan> scans;
+        {
+            std::lock_guard lock(m_mutex);
+            scans.swap(m_scans);
+        }
+        for (const Scan &scan : scans)
+            scan.token.cancel();
+        for (Scan &scan : scans) {
+            if (scan.thread.get_id() != std::this_thread::get_id())
+                scan.thread.join();
+            else
+                scan.thread.detach();
+        }
     }
 
 private:
-    struct ExitGuard
+    struct Scan
     {
-        ~ExitGuard()
-        {
-            RunningScans &scans = instance();
-            std::unique_lock lock(scans.m_mutex);
-            for (const CancellationToken &token : scans.m_tokens)
-                token.cancel();
-            scans.m_ended.wait_for(lock, std::chrono::seconds(5), [&] { return scans.m_tokens.empty(); });
-        }
+        CancellationToken token;
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
     };
 
+    struct ExitGuard
+    {
+        ~ExitGuard() { instance().stopAll(); }
+    };
+
+    void stopWhenTheApplicationQuits()
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        std::lock_guard lock(m_mutex);
+        if (!app || m_watchedApplication == app)
+            return;
+        m_watchedApplication = app;
+        // Direct: aboutToQuit comes on the application's thread, which
+        // waits here until the scans have ended.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { instance().stopAll(); },
+                         Qt::DirectConnection);
+    }
+
     std::mutex m_mutex;
-    std::condition_variable m_ended;
-    std::vector<CancellationToken> m_tokens;
+    std::vector<Scan> m_scans;
+    QPointer<QCoreApplication> m_watchedApplication;
 };
 
 struct Candidate
@@ -157,14 +205,15 @@ struct Folder
     QString path;
 };
 
-// The font files below `root`, in the order the folders list them.
-std::vector<Candidate> fontFiles(const QString &root)
+// The font files below `root`, in the order the folders list them; the
+// walk stops early when the scan is cancelled.
+std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &cancellation)
 {
     std::vector<Candidate> result;
     std::set<std::pair<dev_t, ino_t>> entered;
     std::vector<Folder> pending{{QFile::encodeName(root), root}};
     bool first = true;
-    while (!pending.empty()) {
+    while (!pending.empty() && !cancellation.isCancelled()) {
         Folder folder = std::move(pending.back());
         pending.pop_back();
 
@@ -240,11 +289,17 @@ QList<FontRecord> readSafely(const Reader &reader, const QString &path)
 }
 
 QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t begin, size_t end,
-                             const QHash<QString, CachedFile> &cache, const Reader &reader)
+                             const QHash<QString, CachedFile> &cache, const Reader &reader,
+                             const CancellationToken &cancellation)
 {
     QList<ScannedFile> files;
     files.reserve(qsizetype(end - begin));
     for (size_t i = begin; i < end; ++i) {
+        // Checked per file, so a cancelled scan (one the process waits for
+        // when it quits) ends after the file being read, not after a chunk
+        // that may take many seconds; the part read is dropped by the stream.
+        if (cancellation.isCancelled())
+            break;
         const Candidate &candidate = candidates[i];
         const auto cached = cache.constFind(candidate.path);
         if (cached != cache.constEnd() && canReuse(*cached, candidate.modified, candidate.size)) {
@@ -264,9 +319,8 @@ QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t be
 void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &root,
              const QHash<QString, CachedFile> &cache, const Reader &reader)
 {
-    // The walk runs to its end even when the scan is cancelled meanwhile;
-    // the total is then dropped by the stream.
-    const std::vector<Candidate> candidates = fontFiles(root);
+    // A walk cut short by cancellation gives a total the stream drops.
+    const std::vector<Candidate> candidates = fontFiles(root, state->cancellation());
     state->put(ScanEvent::makeTotal(int(candidates.size())));
 
     const size_t count = candidates.size();
@@ -281,9 +335,7 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
                 return;
             const size_t begin = k * chunkSize;
             const size_t end = std::min(begin + chunkSize, count);
-            // A chunk once taken up is read to its end; its result is
-            // dropped by the stream when the scan was cancelled meanwhile.
-            state->put(ScanEvent::makeBatch(scanChunk(candidates, begin, end, cache, reader)));
+            state->put(ScanEvent::makeBatch(scanChunk(candidates, begin, end, cache, reader, state->cancellation())));
         }
     };
 
@@ -305,7 +357,8 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
 
 const QSet<QString> &supportedExtensions()
 {
-    // Never destroyed: scan threads may still look at it while the process ends.
+    // Never destroyed, like everything readers use: scan threads may still
+    // look at it while the process ends (see RunningScans).
     static const QSet<QString> *extensions = new QSet<QString>{
         QStringLiteral("ttf"), QStringLiteral("otf"),  QStringLiteral("ttc"),  QStringLiteral("otc"),
         QStringLiteral("dfont"), QStringLiteral("woff"), QStringLiteral("woff2")};
@@ -324,17 +377,15 @@ ScanStream scan(const QString &root, const QHash<QString, CachedFile> &cache, co
     // Paths are absolute: they are the keys of the metadata cache.
     const QString cleanRoot = root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath());
     Reader effectiveReader = reader ? reader : defaultReader();
-    RunningScans::instance().add(cancellation);
     auto work = [state, cleanRoot, cache, effectiveReader] {
         if (!cleanRoot.isEmpty())
             runScan(state, cleanRoot, cache, effectiveReader);
         else
             state->put(ScanEvent::makeTotal(0));
         state->finish();
-        RunningScans::instance().remove(state->cancellation());
     };
     try {
-        std::thread(work).detach();
+        RunningScans::instance().start(cancellation, work);
     } catch (const std::system_error &) {
         // No thread to be had: scan on the caller's thread rather than never end.
         work();

@@ -110,9 +110,10 @@ std::optional<Script> Script::fromRawValue(const QString &text)
 
 const QList<Script> &Script::allCases()
 {
-    static const QList<Script> cases{latin, cyrillic, greek, arabic, hebrew, devanagari,
-                                     thai, georgian, armenian, cjk, japanese, korean};
-    return cases;
+    // Never destroyed: readers of a scan may still use it while the process exits.
+    static const QList<Script> *cases = new QList<Script>{latin, cyrillic, greek, arabic, hebrew, devanagari,
+                                                          thai, georgian, armenian, cjk, japanese, korean};
+    return *cases;
 }
 
 QSet<Script> Script::supported(const CharacterSet &characters)

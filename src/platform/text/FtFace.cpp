@@ -78,8 +78,10 @@ public:
 
     static DescriptorPool &instance()
     {
-        static DescriptorPool pool;
-        return pool;
+        // Never destroyed: a scan's reader may still open a file while the
+        // process exits.
+        static DescriptorPool *pool = new DescriptorPool;
+        return *pool;
     }
 
     // `state` just opened its descriptor (the caller may hold state->mutex).
