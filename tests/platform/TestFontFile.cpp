@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 
 #include "platform/text/FontFile.h"
+#include "platform/text/FontFormat.h"
+#include "platform/text/FtFace.h"
 #include "platform/text/FontTag.h"
 
 #include <QDir>
@@ -12,6 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -331,6 +339,38 @@ private slots:
         const FontFile file = FontFile::read(QStringLiteral("/nonexistent/x.ttf"));
         QVERIFY(file.descriptors().isEmpty());
         QCOMPARE(file.error(), QStringLiteral("no such file"));
+    }
+
+    // A FIFO where a font file was (swapped in after a caller looked at the
+    // path) is refused at once; a blocking open would wait for a writer.
+    void fifoIsRefusedWithoutWaiting_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("face") << "face";
+        QTest::newRow("format") << "format";
+    }
+
+    void fifoIsRefusedWithoutWaiting()
+    {
+        QFETCH(QString, reader);
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("swapped.ttf")));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const QString path = QFile::decodeName(fifo);
+        std::future<bool> refused = std::async(std::launch::async, [&] {
+            if (reader == QLatin1String("face"))
+                return FtFace::open(path, 0, nullptr) == nullptr;
+            return FontFormats::sniffFile(path) == FontFormat::Unknown;
+        });
+        const bool ended = refused.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!ended) {
+            // Let the stuck open go on: a writer comes and goes.
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        QVERIFY2(ended, "the reader waited on the FIFO");
+        QVERIFY(refused.get());
     }
 
     // Many files on many threads at once give what one thread gives.

@@ -1,7 +1,10 @@
 #include "platform/text/FontFormat.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 FontFormat FontFormats::sniff(QByteArrayView head)
 {
@@ -27,10 +30,16 @@ FontFormat FontFormats::sniff(QByteArrayView head)
 
 FontFormat FontFormats::sniffFile(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    // Opened without blocking and checked through the descriptor, so a FIFO
+    // (even one swapped in after a caller's check) cannot hang the reader.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return FontFormat::Unknown;
-    return sniff(file.read(4));
+    struct stat st;
+    char head[4];
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head, sizeof head, 0) == sizeof head;
+    ::close(fd);
+    return read ? sniff(QByteArrayView(head, sizeof head)) : FontFormat::Unknown;
 }
 
 QString FontFormats::displayName(FontFormat format)

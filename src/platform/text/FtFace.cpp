@@ -121,7 +121,7 @@ bool FtStreamState::reopen()
 {
     if (closed)
         return false;
-    const int again = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int again = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (again < 0)
         return false;
     struct stat st {};
@@ -206,7 +206,10 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
         return fail(QStringLiteral("FreeType could not start"));
 
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, and the kind of file told by the descriptor itself: a
+    // file swapped for a FIFO after the caller looked at it would otherwise
+    // hang the open until something writes to it.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return fail(QStringLiteral("cannot open file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     struct stat st {};
