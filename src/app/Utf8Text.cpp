@@ -1,14 +1,9 @@
 #include "app/Utf8Text.h"
 
+#include "app/BundledResources.h"
+
 #include <QFile>
 #include <QStringDecoder>
-
-// The resources are compiled into the static library; naming their
-// initialiser where they are read is what makes the linker keep them.
-static void registerBundledResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace Utf8Text {
 
@@ -25,7 +20,7 @@ std::optional<QString> decode(const QByteArray &bytes)
 std::optional<QString> readFile(const QString &path)
 {
     if (path.startsWith(u':'))
-        registerBundledResources();
+        BundledResources::ensureRegistered();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

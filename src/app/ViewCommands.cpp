@@ -1,5 +1,6 @@
 #include "app/ViewCommands.h"
 
+#include "app/Binding.h"
 #include "preferences/BuiltInSamples.h"
 #include "preferences/SpecimenSize.h"
 #include "preferences/ViewOptions.h"
@@ -20,21 +21,12 @@ QAction *addAction(QMenu *menu, const QString &label, const QKeySequence &key)
     return action;
 }
 
-// A checkable item over one Boolean property: choosing it writes the
-// property, and the checkmark follows the property's notify signal.
+// A checkable item over one Boolean property.
 template <typename Object>
-QAction *addToggle(QMenu *menu, const QString &label, const QKeySequence &key, Object &object,
-                   bool (Object::*get)() const, void (Object::*set)(bool), void (Object::*changed)(bool))
+void addToggle(QMenu *menu, const QString &label, const QKeySequence &key, Object &object,
+               bool (Object::*get)() const, void (Object::*set)(bool), void (Object::*changed)(bool))
 {
-    QAction *action = addAction(menu, label, key);
-    action->setCheckable(true);
-    action->setChecked((object.*get)());
-    QObject::connect(action, &QAction::triggered, &object, [&object, set](bool on) { (object.*set)(on); });
-    QObject::connect(&object, changed, action, [action](bool on) {
-        const QSignalBlocker blocker(action);
-        action->setChecked(on);
-    });
-    return action;
+    bindChecked(addAction(menu, label, key), object, get, set, changed);
 }
 
 } // namespace
