@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 #include <map>
@@ -45,7 +45,8 @@ int main(int argc, char **argv)
     // Figures need no screen: run headless unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Widgets too: some figures time a control's repaint.
+    QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || !registry().count(args.first().toStdString())) {
         std::fprintf(stderr, "usage: bench <command> [args...]\n\ncommands:\n");

@@ -10,8 +10,8 @@ packages=(
   # tests, sanitizers and the fuzzer
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   python3-fonttools python3-brotli
-  # running headless and opening files
-  xvfb xauth xdg-utils
+  # running headless and opening files; the symbols' icon theme
+  xvfb xauth xdg-utils adwaita-icon-theme
   # real fonts for integration tests and benchmarks
   fonts-dejavu-core fonts-dejavu-extra fonts-inter-variable fonts-wqy-microhei fonts-karla
 )

@@ -1,3 +1,4 @@
+#include "design/TextStyles.h"
 #include "preferences/DataPorter.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Fontlark"));
     // Our light and dark palettes are drawn for Fusion; ViewOptions swaps them.
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(DS::Text::body());
     // An import answered with "Later" is applied again before any state
     // object can write its old values over it.
     DataPorter::applyPendingImport();

@@ -1,5 +1,6 @@
 #include "preferences/ViewOptions.h"
 
+#include "platform/DesktopColorScheme.h"
 #include "platform/UserDefaults.h"
 
 #include <QColor>
@@ -38,6 +39,12 @@ ViewOptions::ViewOptions(UserDefaults &defaults, QObject *parent)
 {
     read();
     applyAppearance(m_appearance);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(&DesktopColorScheme::instance(), &DesktopColorScheme::darkChanged, this, [this] {
+            if (m_appearance == Appearance::system)
+                applyAppearance(Appearance::system);
+        });
+    }
 }
 
 QSet<QString> ViewOptions::defaultHiddenScripts(const QSet<Script> &typed)
@@ -320,12 +327,11 @@ void ViewOptions::applyAppearance(Appearance appearance)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
-    // Taken at the first call, which comes before the first change: "system"
-    // goes back to what the desktop gave us.
-    static const QPalette startPalette = QGuiApplication::palette();
     switch (appearance) {
     case Appearance::system:
-        QGuiApplication::setPalette(startPalette);
+        // Our own palettes even here: the palette a desktop hands to Qt is
+        // light on most dark desktops.
+        QGuiApplication::setPalette(DesktopColorScheme::instance().isDark() ? darkPalette() : lightPalette());
         break;
     case Appearance::light:
         QGuiApplication::setPalette(lightPalette());

@@ -138,8 +138,9 @@ public:
     // of the user's keyboards, in case order.
     static QSet<QString> defaultHiddenScripts(const QSet<Script> &typed);
 
-    // Sets the application's palette for `appearance`: ours for light and
-    // dark, the palette the application started with for system. Does
+    // Sets the application's palette for `appearance`: our light or dark
+    // one, for system the one the desktop prefers (DesktopColorScheme; a
+    // ViewOptions follows the desktop's changes while it says system). Does
     // nothing without a QGuiApplication, so it is safe headless. The Fusion
     // style, which draws both our palettes faithfully, is the app shell's
     // choice at start.

@@ -2,6 +2,7 @@
 // coercions, writing on every assignment, notifying only on a real change,
 // the appearance, the built-in rows and the never-stored values.
 #include "fontfiles/BuiltInLibrary.h"
+#include "platform/DesktopColorScheme.h"
 #include "platform/KeyboardLanguages.h"
 #include "platform/UserDefaults.h"
 #include "preferences/ViewOptions.h"
@@ -279,7 +280,7 @@ private slots:
 
     void appearanceSetsThePalette()
     {
-        const QColor startWindow = QGuiApplication::palette().color(QPalette::Window);
+        DesktopColorScheme::instance().setDark(false);
         const QColor darkWindow = ViewOptions::darkPalette().color(QPalette::Window);
         const QColor lightWindow = ViewOptions::lightPalette().color(QPalette::Window);
         QVERIFY(darkWindow != lightWindow);
@@ -302,8 +303,29 @@ private slots:
         QCOMPARE(spy.count(), 1);
 
         options.setAppearance(ViewOptions::Appearance::system);
-        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), startWindow);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), lightWindow);
         QCOMPARE(defaults->value("appAppearance"), QJsonValue("system"));
+    }
+
+    void systemAppearanceFollowsTheDesktop()
+    {
+        const QColor darkWindow = ViewOptions::darkPalette().color(QPalette::Window);
+        const QColor lightWindow = ViewOptions::lightPalette().color(QPalette::Window);
+        DesktopColorScheme &desktop = DesktopColorScheme::instance();
+        desktop.setDark(true);
+        auto defaults = UserDefaults::inMemory();
+        ViewOptions options(*defaults);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), darkWindow);
+
+        // The desktop turns light while the application runs.
+        desktop.setDark(false);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), lightWindow);
+
+        // A chosen appearance is not overridden by the desktop.
+        options.setAppearance(ViewOptions::Appearance::light);
+        desktop.setDark(true);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), lightWindow);
+        desktop.setDark(false);
     }
 
     void showsBuiltInRows()
