@@ -1,7 +1,7 @@
 #include "app/AboutPage.h"
 
-#include "app/TextStyles.h"
-#include "app/ToneLabel.h"
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "preferences/ViewOptions.h"
 
 #include <QAbstractButton>
@@ -28,7 +28,7 @@ public:
     {
         setText(text);
         setObjectName(name);
-        setFont(TextStyles::status());
+        setFont(DS::Text::status());
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }
@@ -115,8 +115,8 @@ AboutPage::AboutPage(ViewOptions &options, QWidget *parent)
     icon->setPixmap(QGuiApplication::windowIcon().pixmap(QSize(96, 96), devicePixelRatioF()));
     icon->setFixedSize(96, 96);
     addCentred(layout, icon);
-    addCentred(layout, new ToneLabel(QStringLiteral("Fontlark"), TextStyles::semibold(TextStyles::title2())));
-    auto *version = new ToneLabel(versionLine(), TextStyles::status(), Tone::secondary);
+    addCentred(layout, new ToneLabel(QStringLiteral("Fontlark"), DS::Text::semibold(DS::Text::title2())));
+    auto *version = new ToneLabel(versionLine(), DS::Text::status(), Tone::secondary);
     version->setObjectName(QStringLiteral("version"));
     addCentred(layout, version);
     auto *whatsNew = new LinkButton(QStringLiteral("What's new"), QStringLiteral("whatsNew"));
@@ -127,7 +127,7 @@ AboutPage::AboutPage(ViewOptions &options, QWidget *parent)
     auto *credit = new QVBoxLayout;
     credit->setSpacing(4);
     credit->setContentsMargins(0, 12, 0, 0);
-    credit->addWidget(centred(QStringLiteral("Designed & built by Orwen Daske"), TextStyles::status(), Tone::primary));
+    credit->addWidget(centred(QStringLiteral("Designed & built by Orwen Daske"), DS::Text::status(), Tone::primary));
     const QUrl site(websiteUrl());
     if (site.isValid() && !site.host().isEmpty()) {
         auto *link = new LinkButton(site.host(), QStringLiteral("website"));
@@ -143,10 +143,10 @@ AboutPage::AboutPage(ViewOptions &options, QWidget *parent)
     boxLayout->setSpacing(12);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(new ToneLabel(QStringLiteral("Built on open source"), TextStyles::semibold(TextStyles::callout())));
+    text->addWidget(new ToneLabel(QStringLiteral("Built on open source"), DS::Text::semibold(DS::Text::callout())));
     auto *note = new ToneLabel(QStringLiteral("Built with Qt, FreeType, HarfBuzz and fontconfig. "
                                               "The built-in collection is open-licensed type."),
-                               TextStyles::status(), Tone::secondary);
+                               DS::Text::status(), Tone::secondary);
     note->setWordWrap(true);
     text->addWidget(note);
     boxLayout->addLayout(text, 1);
@@ -163,8 +163,8 @@ AboutPage::AboutPage(ViewOptions &options, QWidget *parent)
     auto *thanks = new QVBoxLayout;
     thanks->setSpacing(4);
     thanks->setContentsMargins(40, 0, 40, 16);
-    QFont small = TextStyles::status();
-    thanks->addWidget(centred(QStringLiteral("Thanks"), TextStyles::semibold(small), Tone::tertiary));
+    QFont small = DS::Text::status();
+    thanks->addWidget(centred(QStringLiteral("Thanks"), DS::Text::semibold(small), Tone::tertiary));
     thanks->addWidget(centred(QStringLiteral("Substyle tags come from Fontlark's own catalogue of open-licensed "
                                              "families and from measuring each font's letterforms."),
                               small, Tone::secondary));

@@ -1,7 +1,7 @@
 #include "app/LicencesSheet.h"
 
-#include "app/TextStyles.h"
-#include "app/ToneLabel.h"
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "app/Utf8Text.h"
 
 #include <QVBoxLayout>
@@ -23,7 +23,7 @@ QWidget *block(const QString &name, const QList<QWidget *> &parts)
     auto *layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(new ToneLabel(name, TextStyles::semibold(TextStyles::title3())));
+    layout->addWidget(new ToneLabel(name, DS::Text::semibold(DS::Text::title3())));
     for (QWidget *part : parts)
         layout->addWidget(part);
     return widget;
@@ -86,10 +86,10 @@ LicencesSheet::LicencesSheet(QWidget *parent)
         QStringList texts;
         for (const QString &file : entry.files)
             texts.append(text(file).trimmed());
-        ToneLabel *licence = wrapped(texts.join(QStringLiteral("\n\n\n")), TextStyles::monospaced(), Tone::secondary);
+        ToneLabel *licence = wrapped(texts.join(QStringLiteral("\n\n\n")), DS::Text::monospaced(), Tone::secondary);
         licence->setObjectName(QStringLiteral("licenceText"));
         licence->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QWidget *widget = block(entry.name, {wrapped(entry.line, TextStyles::callout(), Tone::secondary), licence});
+        QWidget *widget = block(entry.name, {wrapped(entry.line, DS::Text::callout(), Tone::secondary), licence});
         widget->setObjectName(QStringLiteral("licence:") + entry.name);
         column()->addWidget(widget);
     }
@@ -97,5 +97,5 @@ LicencesSheet::LicencesSheet(QWidget *parent)
         QStringLiteral("The fonts"),
         {wrapped(QStringLiteral("The built-in collection is open-licensed type, most of it under the SIL Open Font "
                                 "License. Each family carries its own licence, shown on the family's About tab."),
-                 TextStyles::callout(), Tone::secondary)}));
+                 DS::Text::callout(), Tone::secondary)}));
 }

@@ -1,7 +1,7 @@
 #include "app/PresetList.h"
 
-#include "app/TextStyles.h"
-#include "app/ToneLabel.h"
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "preferences/PreviewSettings.h"
 
 #include <QHBoxLayout>
@@ -31,7 +31,7 @@ PresetList::PresetList(PreviewSettings &preview, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(6);
-    m_empty = new ToneLabel(emptyNote(), TextStyles::body(), ToneLabel::Tone::secondary);
+    m_empty = new ToneLabel(emptyNote(), DS::Text::body(), ToneLabel::Tone::secondary);
     m_empty->setObjectName(QStringLiteral("presetsEmpty"));
     m_empty->setWordWrap(true);
     layout->addWidget(m_empty);

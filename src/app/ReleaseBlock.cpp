@@ -1,6 +1,6 @@
 #include "app/ReleaseBlock.h"
 
-#include "app/TextStyles.h"
+#include "design/TextStyles.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -23,13 +23,13 @@ constexpr int badgePaddingY = 2;
 // a pixel or two would make a line per character.
 constexpr int narrowest = 200;
 
-QFont versionFont() { return TextStyles::semibold(TextStyles::title3()); }
+QFont versionFont() { return DS::Text::semibold(DS::Text::title3()); }
 
 QFont badgeFont()
 {
-    QFont font = TextStyles::status();
+    QFont font = DS::Text::status();
     font.setPixelSize(10);
-    return TextStyles::semibold(font);
+    return DS::Text::semibold(font);
 }
 
 QSize badgeSize()
@@ -65,8 +65,8 @@ ReleaseBlock::ReleaseBlock(const Changelog::Release &release, bool current, QWid
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
-    const QFont title = TextStyles::semibold(TextStyles::status());
-    const QFont item = TextStyles::callout();
+    const QFont title = DS::Text::semibold(DS::Text::status());
+    const QFont item = DS::Text::callout();
     for (const Changelog::Section &section : release.sections) {
         int gap = blockSpacing;
         if (!section.title.isEmpty()) {
@@ -158,7 +158,7 @@ void ReleaseBlock::paintHeading(QPainter &painter) const
     const QFontMetrics version(versionFont());
     const int baseline = version.ascent();
 
-    const QFontMetrics dateMetrics(TextStyles::status());
+    const QFontMetrics dateMetrics(DS::Text::status());
     const QString date = dateMetrics.elidedText(m_release.date, Qt::ElideRight, width / 3);
     const int dateWidth = dateMetrics.horizontalAdvance(date);
     const QSize badge = m_current ? badgeSize() : QSize();
@@ -185,7 +185,7 @@ void ReleaseBlock::paintHeading(QPainter &painter) const
         painter.drawText(QPointF(rect.left() + badgePaddingX, baseline), badgeText());
     }
 
-    painter.setFont(TextStyles::status());
+    painter.setFont(DS::Text::status());
     painter.setPen(ToneLabel::colour(palette(), ToneLabel::Tone::tertiary));
     painter.drawText(QPoint(width - dateWidth, baseline), date);
 }

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "app/Changelog.h"
-#include "app/ToneLabel.h"
+#include "design/ToneLabel.h"
 
 #include <QHash>
 #include <QTextLayout>

@@ -1,7 +1,7 @@
 #include "app/SettingsForm.h"
 
-#include "app/TextStyles.h"
-#include "app/ToneLabel.h"
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -55,7 +55,7 @@ SettingsForm::Section::Section(const QString &header, const QString &footer, QWi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *title = new ToneLabel(header, TextStyles::semibold(TextStyles::callout()), ToneLabel::Tone::secondary);
+    auto *title = new ToneLabel(header, DS::Text::semibold(DS::Text::callout()), ToneLabel::Tone::secondary);
     title->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(title);
 
@@ -67,7 +67,7 @@ SettingsForm::Section::Section(const QString &header, const QString &footer, QWi
     m_rows->setSpacing(0);
     layout->addWidget(m_group);
 
-    m_footer = new ToneLabel(footer, TextStyles::status(), ToneLabel::Tone::secondary);
+    m_footer = new ToneLabel(footer, DS::Text::status(), ToneLabel::Tone::secondary);
     m_footer->setWordWrap(true);
     m_footer->setContentsMargins(4, 0, 4, 0);
     m_footer->setVisible(!footer.isEmpty());
@@ -85,7 +85,7 @@ void SettingsForm::Section::addRow(const QString &label, QWidget *control)
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(new ToneLabel(label, TextStyles::body()));
+    layout->addWidget(new ToneLabel(label, DS::Text::body()));
     layout->addStretch(1);
     layout->addWidget(control);
     addRow(row);
@@ -95,7 +95,7 @@ QCheckBox *SettingsForm::Section::addToggle(const QString &label, const QString 
 {
     auto *box = new QCheckBox(label);
     box->setObjectName(name);
-    box->setFont(TextStyles::body());
+    box->setFont(DS::Text::body());
     addRow(box);
     return box;
 }

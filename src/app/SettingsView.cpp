@@ -4,8 +4,8 @@
 #include "app/Binding.h"
 #include "app/PresetList.h"
 #include "app/SettingsForm.h"
-#include "app/TextStyles.h"
-#include "app/ToneLabel.h"
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "fontfiles/BuiltInLibrary.h"
 #include "fontfiles/Script.h"
 #include "preferences/DataPorter.h"
@@ -193,7 +193,7 @@ QWidget *SettingsView::general()
         slider->setTickPosition(QSlider::TicksBelow);
         slider->setTracking(true);
         slider->setMinimumWidth(180);
-        auto *readout = new ToneLabel(QString(), TextStyles::body(), ToneLabel::Tone::secondary);
+        auto *readout = new ToneLabel(QString(), DS::Text::body(), ToneLabel::Tone::secondary);
         readout->setObjectName(QStringLiteral("gridDensityValue"));
         readout->setFixedWidth(20);
         readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

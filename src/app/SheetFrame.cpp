@@ -1,7 +1,7 @@
 #include "app/SheetFrame.h"
 
-#include "app/TextStyles.h"
-#include "app/ToneLabel.h"
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ SheetFrame::SheetFrame(const QString &title, const QSize &size, int spacing, QWi
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 14, 20, 14);
-    auto *heading = new ToneLabel(title, TextStyles::headline());
+    auto *heading = new ToneLabel(title, DS::Text::headline());
     heading->setObjectName(QStringLiteral("sheetTitle"));
     header->addWidget(heading);
     header->addStretch(1);

@@ -23,6 +23,17 @@ Colors Colors::of(const QWidget *widget)
     return from(widget->palette());
 }
 
+QColor Colors::tone(Tone tone) const
+{
+    switch (tone) {
+    case Tone::primary: return primary;
+    case Tone::secondary: return secondary;
+    case Tone::tertiary: return tertiary;
+    case Tone::accent: return accent;
+    }
+    return primary;
+}
+
 QColor Colors::withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(color.alphaF() * qBound<qreal>(0, opacity, 1)));

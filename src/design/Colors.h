@@ -16,6 +16,9 @@ class QWidget;
 
 namespace DS {
 
+// The text tones: the primary colour, secondary, tertiary, or the accent.
+enum class Tone { primary, secondary, tertiary, accent };
+
 struct Colors
 {
     QColor primary;
@@ -32,6 +35,7 @@ struct Colors
 
     // `color` with its alpha multiplied by `opacity` (0...1).
     static QColor withOpacity(QColor color, qreal opacity);
+    QColor tone(Tone tone) const;
     QColor primaryAt(qreal opacity) const { return withOpacity(primary, opacity); }
     QColor accentAt(qreal opacity) const { return withOpacity(accent, opacity); }
     static QColor blackAt(qreal opacity) { return withOpacity(Qt::black, opacity); }

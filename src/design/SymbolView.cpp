@@ -1,6 +1,5 @@
 #include "design/SymbolView.h"
 
-#include "design/Colors.h"
 #include "design/Symbols.h"
 
 #include <QPainter>
@@ -34,14 +33,6 @@ void SymbolView::setColor(const std::optional<QColor> &color)
 
 void SymbolView::paintEvent(QPaintEvent *)
 {
-    const DS::Colors colors = DS::Colors::of(this);
-    QColor color = colors.secondary;
-    switch (m_tone) {
-    case Tone::primary: color = colors.primary; break;
-    case Tone::secondary: color = colors.secondary; break;
-    case Tone::tertiary: color = colors.tertiary; break;
-    case Tone::accent: color = colors.accent; break;
-    }
     QPainter painter(this);
-    DS::Symbols::paint(painter, rect(), m_symbol, m_color.value_or(color));
+    DS::Symbols::paint(painter, rect(), m_symbol, m_color.value_or(DS::Colors::of(this).tone(m_tone)));
 }

@@ -3,6 +3,8 @@
 // put a symbol beside other widgets. Mouse-transparent. Main thread only.
 #pragma once
 
+#include "design/Colors.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ class SymbolView : public QWidget
     Q_OBJECT
 
 public:
-    enum class Tone { primary, secondary, tertiary, accent };
+    using Tone = DS::Tone;
 
     // `pixelSize`: the symbol's side; DS::Symbols::pixelSize(fontSize) for
     // a symbol set beside text.

@@ -1,5 +1,7 @@
 #include "design/TextStyles.h"
 
+#include <QFontDatabase>
+
 namespace DS::Text {
 
 QFont system(qreal pixelSize, QFont::Weight weight)
@@ -39,6 +41,28 @@ const QFont &headline()
 const QFont &title3()
 {
     static const QFont font = system(15);
+    return font;
+}
+
+const QFont &title2()
+{
+    static const QFont font = system(17);
+    return font;
+}
+
+QFont semibold(QFont font)
+{
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+const QFont &monospaced()
+{
+    static const QFont font = [] {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPixelSize(11);
+        return f;
+    }();
     return font;
 }
 

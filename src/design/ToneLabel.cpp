@@ -1,4 +1,4 @@
-#include "app/ToneLabel.h"
+#include "design/ToneLabel.h"
 
 #include <QEvent>
 
@@ -21,12 +21,7 @@ void ToneLabel::setTone(Tone tone)
 
 QColor ToneLabel::colour(const QPalette &palette, Tone tone)
 {
-    QColor colour = palette.color(tone == Tone::accent ? QPalette::Highlight : QPalette::Text);
-    if (tone == Tone::secondary)
-        colour.setAlphaF(0.5);
-    else if (tone == Tone::tertiary)
-        colour.setAlphaF(0.25);
-    return colour;
+    return DS::Colors::from(palette).tone(tone);
 }
 
 void ToneLabel::changeEvent(QEvent *event)

@@ -1,13 +1,16 @@
-// A plain-text label in one of the interface's text tones: primary (the
-// palette's text colour), secondary and tertiary (that colour at 50 % and
-// 25 %), or accent (the highlight colour). The tone is worked out again
-// whenever the palette changes, so the label follows a switch between light
-// and dark while it is shown.
+// ToneLabel: a plain-text label in one of the text tones (DS::Tone: the
+// primary colour, secondary and tertiary at half and a quarter of it, or
+// the accent). The tone is worked out again whenever the palette changes,
+// so the label follows a switch between light and dark while it is shown.
+//
+//   new ToneLabel(tr("Click to update"), DS::Text::status(), ToneLabel::Tone::secondary);
 //
 // Always Qt::PlainText: QLabel would otherwise guess rich text, and a
 // release note or a file name holding "<img …>" would render as markup.
 // Main thread only.
 #pragma once
+
+#include "design/Colors.h"
 
 #include <QLabel>
 
@@ -16,7 +19,7 @@ class ToneLabel : public QLabel
     Q_OBJECT
 
 public:
-    enum class Tone { primary, secondary, tertiary, accent };
+    using Tone = DS::Tone;
 
     explicit ToneLabel(const QString &text, const QFont &font, Tone tone = Tone::primary,
                        QWidget *parent = nullptr);
