@@ -153,6 +153,7 @@ QImage render(const QString &iconName, int size, const QColor &color, qreal dpr)
     if (mask.width() != pixels || mask.height() != pixels)
         mask = mask.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     mask = mask.convertToFormat(QImage::Format_Alpha8);
+    mask.setDevicePixelRatio(1); // composed pixel for pixel below
     // Some symbolic icons are drawn faded as a whole (Adwaita's empty star):
     // the tint decides the strength, so the strongest pixel becomes opaque.
     // Icons of two tones keep their proportions.

@@ -62,22 +62,26 @@ private slots:
 
     void paintingTints()
     {
+        QList<double> coverage;
         for (const qreal dpr : {1.0, 2.0}) {
             const QImage image = DS::Symbols::image(QStringLiteral("checkmark"), 16, QColor(200, 30, 40), dpr);
             QCOMPARE(image.size(), QSize(16, 16) * dpr);
             QCOMPARE(image.devicePixelRatio(), dpr);
-            int ink = 0;
+            double alpha = 0;
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
                     const QColor c = image.pixelColor(x, y);
-                    if (c.alpha() > 250) {
-                        ++ink;
+                    alpha += c.alphaF();
+                    if (c.alpha() > 250)
                         QCOMPARE(c.rgb(), QColor(200, 30, 40).rgb());
-                    }
                 }
             }
-            QVERIFY(ink > 10 * dpr * dpr);
+            QVERIFY(alpha > 10 * dpr * dpr);
+            coverage.append(alpha);
         }
+        // The same picture at twice the pixels: four times the ink.
+        QVERIFY2(coverage.at(1) > 3.5 * coverage.at(0) && coverage.at(1) < 4.5 * coverage.at(0),
+                 qPrintable(QStringLiteral("%1 and %2").arg(coverage.at(0)).arg(coverage.at(1))));
         // The action icon follows the application palette when drawn.
         const QIcon icon = DS::Symbols::icon(QStringLiteral("plus"));
         const QImage normal = icon.pixmap(QSize(16, 16), 1.0).toImage();
