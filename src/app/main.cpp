@@ -1,8 +1,13 @@
 #include "design/TextStyles.h"
+#include "fontfiles/FontManager.h"
+#include "library/FontSelection.h"
+#include "library/Library.h"
+#include "mainwindow/ContentView.h"
 #include "preferences/DataPorter.h"
+#include "preferences/PreviewSettings.h"
+#include "preferences/ViewOptions.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -16,9 +21,15 @@ int main(int argc, char **argv)
     // object can write its old values over it.
     DataPorter::applyPendingImport();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Fontlark"));
-    window.resize(1280, 800);
+    // The shared state, in the order each one expects the others: the view
+    // options apply the stored appearance, the library starts its scans.
+    ViewOptions options;
+    Library library;
+    PreviewSettings preview;
+    FontSelection selection;
+    FontManager manager;
+
+    ContentView window({options, library, preview, selection, manager});
     window.show();
     return app.exec();
 }

@@ -1,0 +1,163 @@
+#include "mainwindow/BrowserArea.h"
+
+#include "library/FontSelection.h"
+#include "library/Library.h"
+#include "mainwindow/ContentRules.h"
+#include "mainwindow/ContentView.h"
+#include "mainwindow/EmptyStateView.h"
+#include "mainwindow/FamilyCardsView.h"
+#include "mainwindow/IndexingView.h"
+#include "mainwindow/StatusBar.h"
+#include "platform/FileRevealer.h"
+#include "preferences/PreviewSettings.h"
+#include "preferences/ViewOptions.h"
+#include "specimen/SpecimenRenderer.h"
+
+#include <QApplication>
+#include <QNativeGestureEvent>
+#include <QWindow>
+
+BrowserArea::BrowserArea(ContentView &window, QWidget *parent)
+    : QWidget(parent), m_window(window), m_indexing(new IndexingView(window.library(), this)),
+      m_empty(new EmptyStateView(this)), m_status(new StatusBar(window.library(), window.options(), this))
+{
+    setObjectName(QStringLiteral("browser"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    connect(m_empty, &EmptyStateView::actionTriggered, this, &BrowserArea::runAction);
+    connect(&window.options(), &ViewOptions::showsStatusBarChanged, this, &BrowserArea::placeChildren);
+    connect(&window.preview(), &PreviewSettings::demoLayoutChanged, this, [this] {
+        // The other layout is a new view: its cards start collapsed.
+        delete m_cards;
+        refresh();
+    });
+    // Pinches come to the window first; watching them there leaves them to
+    // the cards too.
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+void BrowserArea::refresh()
+{
+    Library &library = m_window.library();
+    const QList<FontFamily> &families = m_window.families();
+    m_content = BrowserState::choose(library.isIndexingFromScratch(), families.size());
+    m_indexing->setVisible(m_content == BrowserState::Content::indexing);
+    m_empty->setVisible(m_content == BrowserState::Content::empty);
+    if (m_content == BrowserState::Content::cards)
+        showCards();
+    else if (m_cards)
+        m_cards->hide();
+    if (m_content == BrowserState::Content::empty) {
+        BrowserState::EmptyInputs in;
+        in.hasSources = !library.sources().isEmpty();
+        in.scanning = !library.scanning().isEmpty();
+        in.blockedFoldersInView = library.blockedFoldersInView();
+        in.kindIsAll = m_window.options().kind() == ViewOptions::Kind::all();
+        in.hasFacetFilters = library.hasFacetFilters();
+        in.selection = library.selection();
+        in.syncsQuillbin = m_window.options().syncsQuillbinLibrary();
+        m_empty->setState(BrowserState::emptyState(in));
+    }
+    m_status->setShown(families.size());
+    placeChildren();
+}
+
+void BrowserArea::showCards()
+{
+    if (!m_cards) {
+        const auto layout = m_window.preview().demoLayout() == PreviewSettings::DemoLayout::columns
+            ? FamilyCardsView::Layout::grid
+            : FamilyCardsView::Layout::rows;
+        ContentView *window = &m_window;
+        FamilyCardContext context{m_window.library(), m_window.preview(), m_window.selection(), m_window.manager(),
+                                  false, [window](const FontFamily &family) { window->open(family); }};
+        m_cards = new FamilyCardsView(layout, context, m_window.parts().card, this);
+        m_cards->setGeometry(rect());
+        m_cards->lower();
+    }
+    m_cards->setFamilies(m_window.families());
+    m_cards->show();
+}
+
+void BrowserArea::placeChildren()
+{
+    const QRect all = rect();
+    m_indexing->setGeometry(all);
+    m_empty->setGeometry(all);
+    if (m_cards)
+        m_cards->setGeometry(all);
+    m_status->setVisible(m_window.options().showsStatusBar());
+    m_status->setGeometry(0, all.height() - StatusBar::Height, all.width(), StatusBar::Height);
+    m_status->raise();
+}
+
+void BrowserArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void BrowserArea::runAction(BrowserState::Action action)
+{
+    switch (action) {
+    case BrowserState::Action::none: break;
+    case BrowserState::Action::addFolder: m_window.addFolder(); break;
+    case BrowserState::Action::revealBlocked: FileRevealer::shared().reveal(m_window.library().blockedFoldersInView()); break;
+    case BrowserState::Action::clearFilters:
+        m_window.options().clearFilters();
+        m_window.library().clearFacetFilters();
+        break;
+    case BrowserState::Action::turnOnSync: m_window.options().setSyncsQuillbinLibrary(true); break;
+    }
+}
+
+void BrowserArea::pinchChanged(double factor)
+{
+    PreviewSettings &preview = m_window.preview();
+    if (!m_pinchBaseSize)
+        m_pinchBaseSize = preview.size();
+    preview.setSize(ContentRules::pinchedSpecimenSize(*m_pinchBaseSize, factor));
+}
+
+void BrowserArea::pinchEnded()
+{
+    if (!m_pinchBaseSize)
+        return;
+    m_pinchBaseSize.reset();
+    // Only images of the size now in use stay in the cache.
+    SpecimenRenderer::shared().forgetSizes(m_window.preview().size());
+}
+
+bool BrowserArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::NativeGesture || !isVisible())
+        return false;
+    // Seen once, as the window gets it, before any widget does.
+    auto *target = qobject_cast<QWindow *>(watched);
+    if (!target || target != window()->windowHandle())
+        return false;
+    auto *gesture = static_cast<QNativeGestureEvent *>(event);
+    const QPoint at = mapFrom(window(), gesture->position().toPoint());
+    switch (gesture->gestureType()) {
+    case Qt::BeginNativeGesture:
+        m_pinchFactor = 1;
+        break;
+    case Qt::ZoomNativeGesture:
+        if (!m_pinchBaseSize) {
+            if (!rect().contains(at))
+                break;
+            m_pinchFactor = 1;
+        }
+        m_pinchFactor *= 1 + gesture->value();
+        pinchChanged(m_pinchFactor);
+        break;
+    case Qt::EndNativeGesture:
+        pinchEnded();
+        m_pinchFactor = 1;
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,378 @@
+#include "mainwindow/FamilyCardsView.h"
+
+#include "library/FontSelection.h"
+#include "preferences/PreviewSettings.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Cards kept hidden for reuse beyond those in view; more are deleted.
+constexpr int SpareLimit = 24;
+// Heights measured for cards before any was measured at this width.
+constexpr int FirstGuess = 120;
+
+} // namespace
+
+int FamilyCardsView::columnCount(double width, double density)
+{
+    const int n = std::isfinite(density) ? int(density) : 2;
+    if (width < NarrowWidth)
+        return std::max(1, n - 1);
+    return std::max(1, n);
+}
+
+FamilyCardsView::FamilyCardsView(Layout layout, FamilyCardContext context, CardFactory factory, QWidget *parent)
+    : QAbstractScrollArea(parent), m_layout(layout), m_context(std::move(context)), m_factory(std::move(factory))
+{
+    m_context.expandable = layout == Layout::rows;
+    setObjectName(layout == Layout::grid ? QStringLiteral("familyGrid") : QStringLiteral("familyRows"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setBackgroundRole(QPalette::Base);
+    verticalScrollBar()->setSingleStep(40);
+    if (layout == Layout::grid)
+        connect(&m_context.preview, &PreviewSettings::gridDensityChanged, this, [this] {
+            const Anchor kept = anchor();
+            updateColumns();
+            layoutRows();
+            restore(kept);
+            placeCards();
+        });
+}
+
+FamilyCardsView::~FamilyCardsView() = default;
+
+void FamilyCardsView::setFamilies(const QList<FontFamily> &families)
+{
+    m_families = families;
+    m_indexOf.clear();
+    m_indexOf.reserve(families.size());
+    for (int i = 0; i < families.size(); ++i)
+        m_indexOf.insert(families.at(i).id, i);
+    // Families that left take their cards with them; the others keep theirs
+    // and get the new list when they are placed.
+    for (const QString &id : m_live.keys())
+        if (!m_indexOf.contains(id))
+            release(id);
+    for (FamilyCardView *card : std::as_const(m_live))
+        m_stale.insert(card);
+    layoutRows();
+    placeCards();
+}
+
+int FamilyCardsView::rowCount() const
+{
+    if (m_families.isEmpty())
+        return 0;
+    return int((m_families.size() + m_columns - 1) / m_columns);
+}
+
+int FamilyCardsView::heightOf(int index) const
+{
+    const int measured = m_heights.value(m_families.at(index).id, -1);
+    if (measured >= 0)
+        return measured;
+    return m_estimate >= 0 ? m_estimate : FirstGuess;
+}
+
+int FamilyCardsView::measure(FamilyCardView *card) const
+{
+    const int h = card->hasHeightForWidth() ? card->heightForWidth(m_columnWidth) : card->sizeHint().height();
+    return std::max(1, h);
+}
+
+void FamilyCardsView::updateColumns()
+{
+    const int columns = m_layout == Layout::grid ? columnCount(width(), m_context.preview.gridDensity()) : 1;
+    // The scroll bar's width is always set aside, so the cards keep their
+    // width when it comes and goes.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int available = std::max(0, width() - scrollBar - 2 * Margin - Spacing * (columns - 1));
+    const int columnWidth = std::max(10, available / columns);
+    // What the equal columns leave over is shared by the two margins.
+    m_left = Margin + std::max(0, available - columnWidth * columns) / 2;
+    if (columns == m_columns && columnWidth == m_columnWidth)
+        return;
+    m_columns = columns;
+    m_columnWidth = columnWidth;
+    m_heights.clear();
+    m_estimate = -1;
+}
+
+void FamilyCardsView::layoutRows()
+{
+    const int rows = rowCount();
+    m_rowTops.assign(rows, 0);
+    m_rowHeights.assign(rows, 0);
+    int y = Margin;
+    for (int r = 0; r < rows; ++r) {
+        const int first = r * m_columns;
+        const int last = std::min<int>(first + m_columns, m_families.size());
+        int h = 0;
+        for (int i = first; i < last; ++i)
+            h = std::max(h, heightOf(i));
+        m_rowTops[r] = y;
+        m_rowHeights[r] = h;
+        y += h + Spacing;
+    }
+    if (rows > 0)
+        y -= Spacing;
+    m_contentHeight = y + Margin + BottomExtra;
+    QScrollBar *bar = verticalScrollBar();
+    const int viewHeight = viewport()->height();
+    bar->setPageStep(viewHeight);
+    bar->setRange(0, std::max(0, m_contentHeight - viewHeight));
+}
+
+FamilyCardsView::Anchor FamilyCardsView::anchor() const
+{
+    if (m_rowTops.empty())
+        return {};
+    const int y = verticalScrollBar()->value();
+    auto it = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), y);
+    const int row = std::max(0, int(it - m_rowTops.begin()) - 1);
+    return {row * m_columns, y - m_rowTops[row]};
+}
+
+void FamilyCardsView::restore(const Anchor &kept)
+{
+    if (kept.index < 0 || kept.index >= m_families.size() || m_rowTops.empty())
+        return;
+    const int row = rowOf(kept.index);
+    const int offset = std::min(kept.offset, m_rowHeights[row] + Spacing);
+    verticalScrollBar()->setValue(m_rowTops[row] + offset);
+}
+
+QRect FamilyCardsView::cardRect(int index) const
+{
+    if (index < 0 || index >= m_families.size())
+        return {};
+    const int row = rowOf(index);
+    const int column = index % m_columns;
+    return QRect(m_left + column * (m_columnWidth + Spacing), m_rowTops[row], m_columnWidth, heightOf(index));
+}
+
+void FamilyCardsView::scrollToIndex(int index)
+{
+    if (index < 0 || index >= m_families.size())
+        return;
+    verticalScrollBar()->setValue(m_rowTops[rowOf(index)]);
+}
+
+FamilyCardView *FamilyCardsView::takeCard()
+{
+    if (!m_spare.isEmpty())
+        return m_spare.takeLast();
+    FamilyCardView *card = m_factory(m_context);
+    card->setParent(viewport());
+    connect(card, &FamilyCardView::heightChanged, this, &FamilyCardsView::onCardHeightChanged);
+    connect(card, &FamilyCardView::expandedChanged, this, [this, card](bool expanded) {
+        const QString id = m_familyOfCard.value(card);
+        if (id.isEmpty())
+            return;
+        if (expanded)
+            m_expanded.insert(id, true);
+        else
+            m_expanded.remove(id);
+    });
+    return card;
+}
+
+void FamilyCardsView::release(const QString &id)
+{
+    FamilyCardView *card = m_live.take(id);
+    if (!card)
+        return;
+    m_familyOfCard.remove(card);
+    m_stale.remove(card);
+    card->hide();
+    if (m_spare.size() < SpareLimit)
+        m_spare.append(card);
+    else
+        card->deleteLater();
+}
+
+void FamilyCardsView::placeCards()
+{
+    if (m_placing)
+        return;
+    m_placing = true;
+    const int viewHeight = viewport()->height();
+    // Measuring can move rows; a few passes settle any estimate.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int rows = rowCount();
+        int firstRow = 0;
+        int lastRow = -1;
+        if (rows > 0) {
+            const int top = verticalScrollBar()->value();
+            const auto row = [this](int y) {
+                auto it = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), y);
+                return std::max(0, int(it - m_rowTops.begin()) - 1);
+            };
+            firstRow = std::max(0, row(top) - 1);
+            lastRow = std::min(rows - 1, row(top + viewHeight) + 1);
+        }
+        const int first = firstRow * m_columns;
+        const int last = lastRow < 0 ? -1 : std::min<int>((lastRow + 1) * m_columns, m_families.size()) - 1;
+
+        for (const QString &id : m_live.keys()) {
+            const int index = m_indexOf.value(id, -1);
+            if (index < first || index > last)
+                release(id);
+        }
+        const Anchor kept = anchor();
+        // The rows were laid out with the estimate as it was; a first
+        // measurement changes it.
+        const int estimateBefore = m_estimate;
+        bool moved = false;
+        for (int i = first; i <= last; ++i) {
+            const FontFamily &family = m_families.at(i);
+            FamilyCardView *card = m_live.value(family.id);
+            const bool assigned = !card || m_stale.contains(card);
+            if (!card) {
+                card = takeCard();
+                m_live.insert(family.id, card);
+                m_familyOfCard.insert(card, family.id);
+            }
+            if (assigned) {
+                m_stale.remove(card);
+                card->setFamily(family, m_families);
+                if (m_context.expandable)
+                    card->setExpanded(m_expanded.value(family.id, false));
+            }
+            if (assigned || !m_heights.contains(family.id)) {
+                const int h = measure(card);
+                if (m_estimate < 0)
+                    m_estimate = h;
+                if (m_heights.value(family.id, -1) != h) {
+                    if (heightOf(i) != h)
+                        moved = true;
+                    m_heights.insert(family.id, h);
+                }
+            }
+        }
+        if (moved || m_estimate != estimateBefore) {
+            layoutRows();
+            restore(kept);
+            continue;
+        }
+        const int top = verticalScrollBar()->value();
+        for (int i = first; i <= last; ++i) {
+            FamilyCardView *card = m_live.value(m_families.at(i).id);
+            const QRect r = cardRect(i).translated(0, -top);
+            if (card->geometry() != r)
+                card->setGeometry(r);
+            if (card->isHidden())
+                card->show();
+        }
+        break;
+    }
+    m_placing = false;
+    emit cardsPlaced();
+}
+
+void FamilyCardsView::onCardHeightChanged()
+{
+    // Cards usually change together (a new size or sample): settle them all
+    // at once, in the next turn of the event loop.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, &FamilyCardsView::refreshHeights);
+}
+
+void FamilyCardsView::refreshHeights()
+{
+    m_refreshPending = false;
+    const Anchor kept = anchor();
+    // Heights of cards out of view may be stale too: they are measured again
+    // when they come into view, and the first visible card stays in place.
+    m_heights.clear();
+    m_estimate = -1;
+    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+        const int h = measure(it.value());
+        if (m_estimate < 0 && !m_expanded.value(it.key()))
+            m_estimate = h;
+        m_heights.insert(it.key(), h);
+    }
+    layoutRows();
+    restore(kept);
+    placeCards();
+}
+
+void FamilyCardsView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const Anchor kept = anchor();
+    updateColumns();
+    layoutRows();
+    restore(kept);
+    placeCards();
+}
+
+void FamilyCardsView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    updateColumns();
+    layoutRows();
+    placeCards();
+}
+
+void FamilyCardsView::scrollContentsBy(int, int)
+{
+    placeCards();
+}
+
+bool FamilyCardsView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        // A press a card let through still lands on that card's area.
+        if (press->button() == Qt::LeftButton && !viewport()->childAt(press->position().toPoint())) {
+            onBackgroundClicked();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void FamilyCardsView::onBackgroundClicked()
+{
+    m_context.selection.clear();
+    if (m_context.preview.editingID())
+        m_context.preview.setEditingID(std::nullopt);
+    if (QWidget *focus = window()->focusWidget())
+        focus->clearFocus();
+}
+
+QList<FamilyCardView *> FamilyCardsView::liveCards() const
+{
+    QList<std::pair<int, FamilyCardView *>> cards;
+    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
+        cards.append({m_indexOf.value(it.key()), it.value()});
+    std::sort(cards.begin(), cards.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<FamilyCardView *> list;
+    for (const auto &entry : cards)
+        list.append(entry.second);
+    return list;
+}
+
+int FamilyCardsView::cardWidgetCount() const
+{
+    return int(m_live.size() + m_spare.size());
+}
+
+QString FamilyCardsView::familyOf(const FamilyCardView *card) const
+{
+    return m_familyOfCard.value(card);
+}

@@ -1,0 +1,129 @@
+// FamilyCardsView: the browser's cards, as a grid or as rows, for any number
+// of families. It never makes a widget per family: it places the cards
+// arithmetically (columns from the width and the grid density, each card's
+// height from its heightForWidth, cached by family id) and keeps card widgets
+// only for the rows in view plus one row on each side, handing a card that
+// scrolls out to a family that scrolls in. A card's height that turns out
+// other than estimated moves the rows below it, never the first visible card.
+//
+// Grid: PreviewSettings::gridDensity() columns (one fewer below 620 px of
+// width, at least one), 12 px apart. Rows: one column of full-width cards
+// that can be expanded; the expanded state is kept here by family id. Both
+// have 16 px margins and 64 px more at the bottom.
+//
+// A click on the background (not on a card) clears the card selection, ends
+// any specimen being edited and takes the keyboard focus away. Main thread only.
+#pragma once
+
+#include "mainwindow/FamilyCardView.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+class FamilyCardsView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    enum class Layout { grid, rows };
+    using CardFactory = std::function<FamilyCardView *(const FamilyCardContext &context)>;
+
+    static constexpr int Margin = 16;
+    static constexpr int BottomExtra = 64;
+    static constexpr int Spacing = 12;
+    // Below this width the grid has one column fewer.
+    static constexpr int NarrowWidth = 620;
+
+    // The grid's columns for the width the browser offers and the density.
+    static int columnCount(double width, double density);
+
+    // `context.expandable` is set from the layout.
+    FamilyCardsView(Layout layout, FamilyCardContext context, CardFactory factory, QWidget *parent = nullptr);
+    ~FamilyCardsView() override;
+
+    Layout cardLayout() const { return m_layout; }
+    const QList<FontFamily> &families() const { return m_families; }
+    // Keeps the cards of families still in the list and their expanded state.
+    void setFamilies(const QList<FontFamily> &families);
+
+    int columns() const { return m_columns; }
+    // The whole height of the laid-out cards, margins included.
+    int contentHeight() const { return m_contentHeight; }
+    // Where the card of the family at `index` lies, in content coordinates.
+    QRect cardRect(int index) const;
+    // The cards showing a family now, top to bottom.
+    QList<FamilyCardView *> liveCards() const;
+    // Every card widget this view holds, spare ones included.
+    int cardWidgetCount() const;
+    // The family shown by a live card; empty for a spare one.
+    QString familyOf(const FamilyCardView *card) const;
+    // Scrolls so that the card of the family at `index` is at the top.
+    void scrollToIndex(int index);
+
+signals:
+    // After the cards were placed anew (scrolling, resizing, a new list).
+    void cardsPlaced();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Anchor
+    {
+        int index = -1;
+        int offset = 0;
+    };
+
+    int rowOf(int index) const { return m_columns > 0 ? index / m_columns : 0; }
+    int rowCount() const;
+    int heightOf(int index) const;
+    int measure(FamilyCardView *card) const;
+    // Recomputes the columns and, when the column width changed, forgets the heights.
+    void updateColumns();
+    // Recomputes the row positions and the scroll range from the heights.
+    void layoutRows();
+    Anchor anchor() const;
+    void restore(const Anchor &anchor);
+    // Gives every row in view (plus one each side) its cards and places them.
+    void placeCards();
+    FamilyCardView *takeCard();
+    void release(const QString &id);
+    void onCardHeightChanged();
+    void refreshHeights();
+    void onBackgroundClicked();
+
+    const Layout m_layout;
+    FamilyCardContext m_context;
+    CardFactory m_factory;
+
+    QList<FontFamily> m_families;
+    QHash<QString, int> m_indexOf;
+    // Measured heights at m_columnWidth, by family id.
+    QHash<QString, int> m_heights;
+    // The height assumed for cards not measured yet; -1 until one was measured.
+    int m_estimate = -1;
+    QHash<QString, bool> m_expanded;
+
+    int m_columns = 1;
+    int m_columnWidth = 0;
+    int m_left = Margin;
+    std::vector<int> m_rowTops;
+    std::vector<int> m_rowHeights;
+    int m_contentHeight = 0;
+
+    QHash<QString, FamilyCardView *> m_live;
+    QHash<const FamilyCardView *, QString> m_familyOfCard;
+    // Cards that show a family of an older list: given the new list when placed.
+    QSet<const FamilyCardView *> m_stale;
+    QList<FamilyCardView *> m_spare;
+    bool m_placing = false;
+    bool m_refreshPending = false;
+};

@@ -1,0 +1,96 @@
+#include "mainwindow/StatusBar.h"
+
+#include "library/Library.h"
+#include "preferences/ViewOptions.h"
+#include "mainwindow/ContentRules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <QProgressBar>
+
+QString StatusBar::counts(qsizetype shown, int styles, bool filtered)
+{
+    QString text = ContentRules::familyCount(shown);
+    if (styles > 0)
+        text += QStringLiteral(", ") + QLocale().toString(styles) + (styles == 1 ? QStringLiteral(" style") : QStringLiteral(" styles"));
+    if (filtered)
+        text += QStringLiteral(", filtered");
+    return text;
+}
+
+QString StatusBar::progressLabel(int filesRead, int filesTotal)
+{
+    if (filesTotal < 1)
+        return QStringLiteral("Looking for fonts…");
+    const QLocale locale;
+    return locale.toString(filesRead) + QStringLiteral(" of ") + locale.toString(filesTotal);
+}
+
+StatusBar::StatusBar(Library &library, ViewOptions &options, QWidget *parent)
+    : QWidget(parent), m_library(library), m_options(options), m_progress(new QProgressBar(this)),
+      m_label(new QLabel(this))
+{
+    setObjectName(QStringLiteral("statusBar"));
+    setFixedHeight(Height);
+    m_progress->setObjectName(QStringLiteral("statusProgress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(110, 6);
+    m_label->setObjectName(QStringLiteral("statusText"));
+    m_label->setTextFormat(Qt::PlainText);
+    QFont font = m_label->font();
+    font.setPixelSize(11);
+    m_label->setFont(font);
+    m_label->setForegroundRole(QPalette::PlaceholderText);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addWidget(m_progress);
+    row->addWidget(m_label);
+    row->addStretch(1);
+
+    for (auto signal : {&Library::scanningChanged, &Library::scanFractionChanged, &Library::filesReadChanged,
+                        &Library::filesTotalChanged, &Library::visibleStyleCountChanged, &Library::filterScriptChanged,
+                        &Library::filterStyleChanged, &Library::filterDesignerChanged, &Library::filterLicenseChanged,
+                        &Library::filterSubstyleChanged})
+        connect(&m_library, signal, this, &StatusBar::refresh);
+    connect(&m_options, &ViewOptions::kindChanged, this, &StatusBar::refresh);
+    refresh();
+}
+
+void StatusBar::setShown(qsizetype shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    refresh();
+}
+
+bool StatusBar::showsProgress() const
+{
+    return !m_library.scanning().isEmpty();
+}
+
+QString StatusBar::text() const
+{
+    return m_label->text();
+}
+
+void StatusBar::refresh()
+{
+    const bool progress = showsProgress();
+    m_progress->setVisible(progress);
+    if (progress) {
+        m_progress->setValue(int(std::lround(std::clamp(m_library.scanFraction(), 0.0, 1.0) * 1000)));
+        m_label->setText(progressLabel(m_library.filesRead(), m_library.filesTotal()));
+    } else {
+        const bool filtered = m_options.kind() != ViewOptions::Kind::all() || m_library.hasFacetFilters();
+        m_label->setText(counts(m_shown, m_library.visibleStyleCount(), filtered));
+    }
+}

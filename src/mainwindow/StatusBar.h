@@ -1,0 +1,46 @@
+// StatusBar: the thin bar along the foot of the browser: how many families
+// and styles it shows and whether a filter narrows them, or, while folders
+// are being read, a progress bar and how many files were read. It reads the
+// library and the view options and is told how many families the browser
+// shows; it changes nothing.
+//
+// An overlay the browser places along its bottom edge (Height px high);
+// pressing on it and dragging moves the window. Main thread only.
+#pragma once
+
+#include <QWidget>
+
+class Library;
+class QLabel;
+class QProgressBar;
+class ViewOptions;
+
+class StatusBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Height = 28;
+
+    // "1 family" or "<n> families", then ", <n> style(s)" when styles > 0,
+    // then ", filtered"; numbers in the user's locale.
+    static QString counts(qsizetype shown, int styles, bool filtered);
+    // "Looking for fonts…" until a total is known, then "<read> of <total>".
+    static QString progressLabel(int filesRead, int filesTotal);
+
+    StatusBar(Library &library, ViewOptions &options, QWidget *parent = nullptr);
+
+    void setShown(qsizetype shown);
+    // The text shown now (counts or progress).
+    QString text() const;
+    bool showsProgress() const;
+
+private:
+    void refresh();
+
+    Library &m_library;
+    ViewOptions &m_options;
+    qsizetype m_shown = 0;
+    QProgressBar *m_progress;
+    QLabel *m_label;
+};

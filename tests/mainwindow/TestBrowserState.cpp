@@ -1,0 +1,108 @@
+// What the browser shows: indexing, cards or which empty state, and the
+// indexing progress line.
+#include "mainwindow/BrowserState.h"
+
+#include <QLocale>
+#include <QTest>
+
+Q_DECLARE_METATYPE(BrowserState::EmptyInputs)
+
+using BrowserState::Action;
+using BrowserState::Content;
+
+class TestBrowserState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void content()
+    {
+        QCOMPARE(BrowserState::choose(true, 0), Content::indexing);
+        // Indexing wins even with families shown: the library says when it ends.
+        QCOMPARE(BrowserState::choose(true, 5), Content::indexing);
+        QCOMPARE(BrowserState::choose(false, 5), Content::cards);
+        QCOMPARE(BrowserState::choose(false, 0), Content::empty);
+    }
+
+    void indexingDetail()
+    {
+        QCOMPARE(BrowserState::indexingDetail(0, 0), QStringLiteral("Looking for font files…"));
+        QCOMPARE(BrowserState::indexingDetail(1204, 3310), QStringLiteral("1,204 of 3,310 files"));
+    }
+
+    void emptyStates_data()
+    {
+        QTest::addColumn<BrowserState::EmptyInputs>("in");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("action");
+
+        BrowserState::EmptyInputs base;
+        base.hasSources = true;
+        const auto with = [base](auto change) {
+            BrowserState::EmptyInputs in = base;
+            change(in);
+            return in;
+        };
+        const SidebarSelection curated = SidebarSelection::builtIn(BuiltInLibrary::quillbin);
+
+        // No folders wins over everything, starred and the curated collection included.
+        QTest::newRow("no folders") << with([](auto &in) { in.hasSources = false; in.scanning = true; in.selection = SidebarSelection::starred(); })
+                                    << "No Folders Yet" << int(Action::addFolder);
+        QTest::newRow("scanning before filters") << with([](auto &in) { in.scanning = true; in.kindIsAll = false; })
+                                                 << "Reading Fonts" << int(Action::none);
+        QTest::newRow("one blocked") << with([](auto &in) { in.blockedFoldersInView = {"/a/Locked"}; })
+                                     << "The System Is Holding This Folder" << int(Action::revealBlocked);
+        QTest::newRow("two blocked") << with([](auto &in) { in.blockedFoldersInView = {"/a/Locked", "/b/Also"}; })
+                                     << "The System Is Holding These Folders" << int(Action::revealBlocked);
+        QTest::newRow("kind") << with([](auto &in) { in.kindIsAll = false; }) << "Nothing Matches" << int(Action::clearFilters);
+        QTest::newRow("facet") << with([](auto &in) { in.hasFacetFilters = true; in.selection = SidebarSelection::starred(); })
+                               << "Nothing Matches" << int(Action::clearFilters);
+        QTest::newRow("curated, sync on") << with([curated](auto &in) { in.selection = curated; })
+                                          << "Fonts Arrive as You Browse" << int(Action::none);
+        QTest::newRow("curated, sync off") << with([curated](auto &in) { in.selection = curated; in.syncsQuillbin = false; })
+                                           << "Quillbin Collection Is Off" << int(Action::turnOnSync);
+        QTest::newRow("starred") << with([](auto &in) { in.selection = SidebarSelection::starred(); })
+                                 << "Nothing Starred Yet" << int(Action::none);
+        QTest::newRow("search") << base << "No Results" << int(Action::none);
+    }
+
+    void emptyStates()
+    {
+        QFETCH(BrowserState::EmptyInputs, in);
+        QFETCH(QString, title);
+        QFETCH(int, action);
+        const BrowserState::EmptyState state = BrowserState::emptyState(in);
+        QCOMPARE(state.title, title);
+        QCOMPARE(int(state.action), action);
+        QCOMPARE(state.button.isEmpty(), state.action == Action::none);
+        QVERIFY(!state.symbols.isEmpty());
+    }
+
+    void blockedFolderTexts()
+    {
+        BrowserState::EmptyInputs in;
+        in.hasSources = true;
+        in.blockedFoldersInView = {"/home/ann/Locked Fonts"};
+        // The folder's own name, not its path.
+        QCOMPARE(BrowserState::emptyState(in).description,
+                 QStringLiteral("Fontlark needs your permission to read Locked Fonts. Give your user read access to it "
+                                "(its Permissions in File Manager), and the fonts appear here."));
+        in.blockedFoldersInView.append("/home/ann/Other");
+        QVERIFY(!BrowserState::emptyState(in).description.contains("Locked"));
+        QCOMPARE(BrowserState::emptyState(in).button, QStringLiteral("Show in File Manager"));
+    }
+
+    void searchWithoutResults()
+    {
+        BrowserState::EmptyInputs in;
+        in.hasSources = true;
+        const BrowserState::EmptyState state = BrowserState::emptyState(in);
+        QCOMPARE(state.symbols, QStringList{"magnifyingglass"});
+        QCOMPARE(state.description, QStringLiteral("Check the spelling or try a new search."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrowserState)
+#include "TestBrowserState.moc"

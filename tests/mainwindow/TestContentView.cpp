@@ -1,0 +1,679 @@
+// The main window driven through its real widgets: columns and panel, the
+// toolbar and search, the browser's content over a made-up library, pages,
+// shortcuts, Escape and clicks, drops, pinches, the stranded selection, the
+// library options copied at first show, the editor and the sheets. Each test
+// writes light and dark pictures of what it shows to
+// build/test-output/mainwindow/.
+#include "mainwindow/ContentView.h"
+
+#include "MainWindowFixture.h"
+
+#include "mainwindow/BrowserArea.h"
+#include "mainwindow/BrowserToolbar.h"
+#include "mainwindow/EmptyStateView.h"
+#include "mainwindow/FamilyCardsView.h"
+#include "mainwindow/FamilyPageView.h"
+#include "mainwindow/FolderPicker.h"
+#include "mainwindow/FontOperationAlerts.h"
+#include "mainwindow/IndexingView.h"
+#include "mainwindow/PlaceholderCard.h"
+#include "mainwindow/SearchField.h"
+#include "mainwindow/StatusBar.h"
+#include "platform/DataPaths.h"
+#include "platform/FileRevealer.h"
+#include "specimen/SpecimenRenderer.h"
+#include "specimen/SpecimenTextView.h"
+
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPushButton>
+#include <QPointingDevice>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+struct FakeRevealer : FileRevealer
+{
+    static inline QStringList revealed;
+    void reveal(const QStringList &paths) override { revealed += paths; }
+};
+
+// A sheet a test can recognise, made by the test's factories.
+QDialog *sheet(ContentView &window, const QString &name)
+{
+    auto *dialog = new QDialog(&window);
+    dialog->setObjectName(name);
+    dialog->resize(300, 200);
+    return dialog;
+}
+
+// Light and dark pictures of a widget.
+void shoot(QWidget *widget, const QString &name)
+{
+    const QString dir = TestSupport::outputDir(QStringLiteral("mainwindow"));
+    for (const auto &[suffix, palette] : {std::pair{QStringLiteral("light"), ViewOptions::lightPalette()},
+                                          std::pair{QStringLiteral("dark"), ViewOptions::darkPalette()}}) {
+        QWidget *top = widget->window();
+        top->setPalette(palette);
+        QTest::qWait(60); // images asked for by cards arrive
+        QCoreApplication::processEvents();
+        QVERIFY(widget->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
+    }
+}
+
+void sendGesture(QWindow *window, Qt::NativeGestureType type, double value, QPointF at)
+{
+    QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, window->mapToGlobal(at.toPoint()),
+                              value, QPointF(), 1);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+QList<QUrl> urls(const QStringList &paths)
+{
+    QList<QUrl> list;
+    for (const QString &p : paths)
+        list.append(p.contains(QStringLiteral("://")) ? QUrl(p) : QUrl::fromLocalFile(p));
+    return list;
+}
+
+} // namespace
+
+class TestContentView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindowFixture> m_f;
+    std::unique_ptr<ContentView> m_window;
+    QStringList m_pickerAnswer;
+    int m_pickerCalls = 0;
+    QString m_fonts;
+
+    MainWindowParts testParts()
+    {
+        MainWindowParts parts = MainWindowParts::standard();
+        parts.folderPicker = [this](ContentView &, const std::function<void(const QStringList &)> &chosen) {
+            ++m_pickerCalls;
+            chosen(m_pickerAnswer);
+        };
+        return parts;
+    }
+
+    // A library of six families from real files in a user folder, a family in
+    // the installed fonts, and a window over it, shown.
+    void open(MainWindowParts parts, bool withFolder = true)
+    {
+        m_fonts = m_f->folder(QStringLiteral("My Fonts"));
+        m_f->serve(m_fonts, m_f->realFamilies(m_fonts, 6));
+        m_f->serve(m_f->installed, {MainWindowFixture::realFace(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
+                                                                QStringLiteral("Installed Serif"))});
+        m_f->start();
+        if (withFolder)
+            m_f->library->addSource(m_fonts);
+        QVERIFY(m_f->settled(withFolder ? 7 : 1));
+        m_window = std::make_unique<ContentView>(m_f->shared(), std::move(parts));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    BrowserArea *browser() const { return m_window->browser(); }
+    FamilyCardsView *cards() const { return browser()->cardsView(); }
+
+private slots:
+    void initTestCase()
+    {
+        FileRevealer::installShared(std::make_unique<FakeRevealer>());
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
+
+    void init()
+    {
+        m_f = std::make_unique<MainWindowFixture>();
+        m_pickerAnswer.clear();
+        m_pickerCalls = 0;
+        FakeRevealer::revealed.clear();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_f.reset();
+    }
+
+    void columnsAndPanel()
+    {
+        open(testParts());
+        QCOMPARE(m_window->minimumSize(), QSize(900, 560));
+        QCOMPARE(m_window->size(), QSize(1280, 800));
+        QCOMPARE(m_window->columns()->sizes().first(), ContentView::SidebarWidth);
+        QCOMPARE(m_window->sidebar()->parentWidget()->minimumWidth(), ContentView::SidebarMinimumWidth);
+        QCOMPARE(m_window->panelColumn()->width(), ContentView::PanelWidth);
+        QCOMPARE(m_window->panel()->width(), ContentView::PanelWidth);
+        const int browserWide = browser()->width();
+
+        QToolButton *toggle = m_window->toolbar()->filterToggle();
+        QVERIFY(m_window->toolbar()->filterToggleFilled());
+        toggle->click();
+        QVERIFY(!m_f->options->showsFilterBar());
+        QTRY_VERIFY(m_window->panelColumn()->isHidden());
+        QTRY_COMPARE(browser()->width(), browserWide + ContentView::PanelWidth);
+        QVERIFY(!m_window->toolbar()->filterToggleFilled());
+        // With the panel hidden the symbol still tells that a filter narrows the browser.
+        m_f->options->setKind(ViewOptions::Kind::variable());
+        QVERIFY(m_window->toolbar()->filterToggleFilled());
+        m_f->options->setKind(ViewOptions::Kind::all());
+        m_f->library->setFilterStyle(StyleClass::serif);
+        QVERIFY(m_window->toolbar()->filterToggleFilled());
+        m_f->library->clearFacetFilters();
+        QVERIFY(!m_window->toolbar()->filterToggleFilled());
+        toggle->click();
+        QTRY_COMPARE(m_window->panelColumn()->width(), ContentView::PanelWidth);
+    }
+
+    void layoutPicker()
+    {
+        UserDefaults::standard().setValue(PreviewSettings::demoLayoutKey, QJsonValue(QStringLiteral("columns")));
+        open(testParts());
+        BrowserToolbar *bar = m_window->toolbar();
+        QVERIFY(bar->gridButton()->isChecked() && !bar->rowsButton()->isChecked());
+        QCOMPARE(cards()->cardLayout(), FamilyCardsView::Layout::grid);
+        shoot(m_window.get(), QStringLiteral("grid"));
+        QTest::mouseClick(bar->rowsButton(), Qt::LeftButton);
+        QCOMPARE(m_f->preview->demoLayout(), PreviewSettings::DemoLayout::line);
+        QCOMPARE(cards()->cardLayout(), FamilyCardsView::Layout::rows);
+        QCOMPARE(cards()->families(), m_window->families());
+        shoot(m_window.get(), QStringLiteral("rows"));
+    }
+
+    void search()
+    {
+        open(testParts());
+        SearchField *field = m_window->toolbar()->searchField();
+        QLineEdit *edit = field->lineEdit();
+        QVERIFY(field->clearButton()->isHidden());
+        QTest::keyClicks(edit, QStringLiteral("003"));
+        QCOMPARE(m_f->library->searchText(), QStringLiteral("003"));
+        QVERIFY(!field->clearButton()->isHidden());
+        QTRY_COMPARE(m_window->families().size(), 1);
+        QCOMPARE(m_window->subtitle(), QStringLiteral("1 family"));
+        QTest::mouseClick(field->clearButton(), Qt::LeftButton);
+        QCOMPARE(m_f->library->searchText(), QString());
+        QVERIFY(edit->text().isEmpty() && field->clearButton()->isHidden());
+        // Set from elsewhere: shown; deleting the last character hides the button.
+        m_f->library->setSearchText(QStringLiteral("x"));
+        QCOMPARE(edit->text(), QStringLiteral("x"));
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QVERIFY(m_f->library->searchText().isEmpty() && field->clearButton()->isHidden());
+        // A huge paste of control characters filters to nothing, without a hang.
+        QString junk;
+        for (int i = 0; i < 10000; ++i)
+            junk += QChar(i % 32);
+        edit->insert(junk);
+        QCOMPARE(m_f->library->searchText().size(), 10000);
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::empty);
+        QCOMPARE(browser()->emptyStateView()->state().title, QStringLiteral("No Results"));
+        shoot(browser(), QStringLiteral("empty-no-results"));
+    }
+
+    void titleAndStatusBar()
+    {
+        open(testParts());
+        QCOMPARE(m_window->title(), QStringLiteral("My Fonts"));
+        QCOMPARE(m_window->subtitle(), QStringLiteral("6 families"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("My Fonts"));
+        StatusBar *status = browser()->statusBar();
+        QCOMPARE(status->text(), QStringLiteral("6 families, 6 styles"));
+        QCOMPARE(status->geometry().bottom(), browser()->height() - 1);
+        m_f->options->setKind(ViewOptions::Kind::format("OTF"));
+        // The style count is the library's, not narrowed by the kind.
+        QCOMPARE(status->text(), QStringLiteral("1 family, 6 styles, filtered"));
+        m_f->options->setKind(ViewOptions::Kind::all());
+        shoot(status, QStringLiteral("status-bar"));
+        m_f->options->setShowsStatusBar(false);
+        QVERIFY(status->isHidden());
+        m_f->options->setShowsStatusBar(true);
+
+        m_f->library->setSelection(SidebarSelection::all());
+        QCOMPARE(m_window->title(), QStringLiteral("All Fonts"));
+        QCOMPARE(m_window->toolbar()->subtitleLabel()->text(), QStringLiteral("7 families"));
+    }
+
+    void statusTexts()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(StatusBar::counts(1, 1, false), QStringLiteral("1 family, 1 style"));
+        QCOMPARE(StatusBar::counts(1234, 5678, false), QStringLiteral("1,234 families, 5,678 styles"));
+        QCOMPARE(StatusBar::counts(0, 0, false), QStringLiteral("0 families"));
+        QCOMPARE(StatusBar::counts(3, 40, true), QStringLiteral("3 families, 40 styles, filtered"));
+        QCOMPARE(StatusBar::progressLabel(0, 0), QStringLiteral("Looking for fonts…"));
+        QCOMPARE(StatusBar::progressLabel(1204, 3310), QStringLiteral("1,204 of 3,310"));
+    }
+
+    void contentFollowsTheLibrary()
+    {
+        const QString fonts = m_f->folder(QStringLiteral("My Fonts"));
+        m_f->serve(fonts, m_f->realFamilies(fonts, 4));
+        m_f->backend->gatedRoots.insert(fonts);
+        m_f->backend->gateOpen = false;
+        m_f->backend->batchSize = 2;
+        m_f->start();
+        m_f->library->addSource(fonts);
+        m_window = std::make_unique<ContentView>(m_f->shared(), testParts());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::indexing);
+        QTRY_COMPARE(browser()->indexingView()->detail(), QStringLiteral("0 of 4 files"));
+        QVERIFY(browser()->statusBar()->showsProgress());
+        shoot(browser(), QStringLiteral("indexing"));
+        shoot(browser()->statusBar(), QStringLiteral("status-bar-progress"));
+        m_f->backend->gateOpen = true;
+        QVERIFY(m_f->settled(4));
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::cards);
+        QCOMPARE(cards()->families().size(), 4);
+        QVERIFY(!browser()->statusBar()->showsProgress());
+
+        m_f->options->setKind(ViewOptions::Kind::variable());
+        QCOMPARE(browser()->content(), BrowserState::Content::empty);
+        EmptyStateView *empty = browser()->emptyStateView();
+        QCOMPARE(empty->state().title, QStringLiteral("Nothing Matches"));
+        shoot(browser(), QStringLiteral("empty-nothing-matches"));
+        m_f->library->setFilterStyle(StyleClass::serif);
+        QTest::mouseClick(empty->findChild<QPushButton *>(QStringLiteral("emptyStateButton")), Qt::LeftButton);
+        QCOMPARE(m_f->options->kind(), ViewOptions::Kind::all());
+        QVERIFY(!m_f->library->hasFacetFilters());
+        QCOMPARE(browser()->content(), BrowserState::Content::cards);
+
+        m_f->library->setSelection(SidebarSelection::starred());
+        QCOMPARE(empty->state().title, QStringLiteral("Nothing Starred Yet"));
+        shoot(browser(), QStringLiteral("empty-starred"));
+        m_f->library->setSelection(SidebarSelection::builtIn(BuiltInLibrary::quillbin));
+        m_f->options->setSyncsQuillbinLibrary(false);
+        QCOMPARE(empty->state().title, QStringLiteral("Quillbin Collection Is Off"));
+        shoot(browser(), QStringLiteral("empty-collection-off"));
+        QTest::mouseClick(empty->findChild<QPushButton *>(QStringLiteral("emptyStateButton")), Qt::LeftButton);
+        QVERIFY(m_f->options->syncsQuillbinLibrary());
+        QVERIFY(m_f->library->syncsQuillbin());
+    }
+
+    void noFoldersYet()
+    {
+        m_pickerAnswer = {m_f->folder(QStringLiteral("A")), m_f->folder(QStringLiteral("B")), m_f->folder(QStringLiteral("C"))};
+        open(testParts(), false);
+        m_f->library->setSelection(SidebarSelection::starred());
+        QCOMPARE(browser()->content(), BrowserState::Content::empty);
+        EmptyStateView *empty = browser()->emptyStateView();
+        QCOMPARE(empty->state().title, QStringLiteral("No Folders Yet"));
+        shoot(browser(), QStringLiteral("empty-no-folders"));
+        QTest::mouseClick(empty->findChild<QPushButton *>(QStringLiteral("emptyStateButton")), Qt::LeftButton);
+        QCOMPARE(m_pickerCalls, 1);
+        // Added in the picker's order; the last one stays selected.
+        QCOMPARE(m_f->library->sources().size(), 3);
+        QCOMPARE(m_f->library->sources().at(0).url, m_pickerAnswer.at(0));
+        QCOMPARE(m_f->library->selection(), SidebarSelection::source(m_f->library->sources().at(2).id));
+        QVERIFY(!m_window->isAddingFolder());
+        // The menu's request and the sidebar's button open the same picker.
+        m_pickerAnswer.clear();
+        m_f->options->setAddFolderRequests(m_f->options->addFolderRequests() + 1);
+        QTest::mouseClick(m_window->findChild<QToolButton *>(QStringLiteral("addFolderButton")), Qt::LeftButton);
+        QCOMPARE(m_pickerCalls, 3);
+        QCOMPARE(m_f->library->sources().size(), 3);
+    }
+
+    void realPickerChoosesSeveralFolders()
+    {
+        open(MainWindowParts::standard());
+        QFileDialog *dialog = FolderPicker::open(m_window.get(), [](const QStringList &) {});
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+        const QList<QAbstractItemView *> views = dialog->findChildren<QAbstractItemView *>(QStringLiteral("listView"));
+        QVERIFY(!views.isEmpty());
+        for (QAbstractItemView *view : views)
+            QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+        dialog->reject();
+    }
+
+    void blockedFolder()
+    {
+        const QString locked = m_f->folder(QStringLiteral("Locked Fonts"));
+        m_f->backend->unreadable.insert(locked);
+        open(testParts());
+        m_f->library->addSource(locked);
+        QVERIFY(m_f->settled());
+        EmptyStateView *empty = browser()->emptyStateView();
+        QTRY_COMPARE(empty->state().title, QStringLiteral("The System Is Holding This Folder"));
+        shoot(browser(), QStringLiteral("empty-blocked"));
+        QTest::mouseClick(empty->findChild<QPushButton *>(QStringLiteral("emptyStateButton")), Qt::LeftButton);
+        QCOMPARE(FakeRevealer::revealed, QStringList{locked});
+    }
+
+    void pagesAndNavigation()
+    {
+        open(testParts());
+        PlaceholderCard *card = qobject_cast<PlaceholderCard *>(cards()->liveCards().at(1));
+        QVERIFY(card);
+        const FontFamily second = m_window->families().at(1);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(m_f->selection->ids(), QSet<QString>{second.id});
+        QTest::mouseDClick(card, Qt::LeftButton);
+        QCOMPARE(m_window->path(), QStringList{second.id});
+        auto *page = qobject_cast<FamilyPageView *>(m_window->currentPage());
+        QVERIFY(page);
+        QCOMPARE(m_window->toolbar()->titleLabel()->text(), second.name);
+        QVERIFY(m_window->toolbar()->backButton()->isVisible());
+
+        // Searched away: the page turns into "Family Not Found", and back.
+        m_f->library->setSearchText(QStringLiteral("no such family"));
+        QTRY_COMPARE(m_window->currentPage()->objectName(), QStringLiteral("familyNotFound"));
+        shoot(m_window->currentPage(), QStringLiteral("family-not-found"));
+        m_f->library->setSearchText(QString());
+        QTRY_VERIFY(qobject_cast<FamilyPageView *>(m_window->currentPage()));
+
+        QTest::mouseClick(m_window->toolbar()->backButton(), Qt::LeftButton);
+        QVERIFY(m_window->path().isEmpty());
+        QCOMPARE(m_window->currentPage(), browser());
+        QVERIFY(m_window->toolbar()->backButton()->isHidden());
+
+        m_window->open(second);
+        QTest::keySequence(m_window.get(), QKeySequence::Back);
+        QVERIFY(m_window->path().isEmpty());
+        // Another sidebar row closes the page.
+        m_window->open(second);
+        m_f->library->setSelection(SidebarSelection::all());
+        QVERIFY(m_window->path().isEmpty());
+    }
+
+    void shortcuts()
+    {
+        open(testParts());
+        const QList<FontFamily> shown = m_window->families();
+        m_f->selection->setIds({shown.at(0).id, shown.at(3).id});
+        // Only what the browser shows goes toward the Trash.
+        m_f->library->setSearchText(QStringLiteral("004"));
+        QTRY_COMPARE(m_window->families().size(), 1);
+        QTest::keyClick(m_window.get(), Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(m_f->manager->pendingTrash());
+        QCOMPARE(m_f->manager->pendingTrash()->size(), 1);
+        QCOMPARE(m_f->manager->pendingTrash()->first().id, shown.at(3).id);
+        QMessageBox *dialog = m_window->fontOperationAlerts()->trashDialog();
+        QVERIFY(dialog);
+        shoot(dialog, QStringLiteral("trash-dialog"));
+        dialog->reject();
+        QTRY_VERIFY(!m_f->manager->pendingTrash());
+        m_f->library->setSearchText(QString());
+        QTRY_COMPARE(m_window->families().size(), 6);
+        // The offscreen platform does not give the window back its activation.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window.get(), Qt::Key_Backspace, Qt::ControlModifier);
+        QVERIFY(m_f->manager->pendingTrash());
+        QCOMPARE(m_f->manager->pendingTrash()->size(), 2);
+        m_f->manager->cancelTrash();
+
+        m_f->preview->setSize(48);
+        QTest::keyClick(m_window.get(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(m_f->preview->size(), 60.0);
+    }
+
+    void escapeOrder()
+    {
+        open(testParts());
+        auto *specimen = new SpecimenTextView(browser());
+        specimen->setGeometry(40, 300, 300, 60);
+        specimen->setFocusPolicy(Qt::StrongFocus);
+        specimen->show();
+        m_f->selection->setIds({m_window->families().at(0).id});
+        m_f->preview->setEditingID(QStringLiteral("face"));
+        specimen->setFocus();
+        QTRY_VERIFY(specimen->hasFocus());
+        // Editing ends first, then the selection goes.
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!specimen->hasFocus());
+        QCOMPARE(m_f->preview->editingID(), std::nullopt);
+        QCOMPARE(m_f->selection->ids().size(), 1);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+        QVERIFY(m_f->selection->ids().isEmpty());
+
+        // In a dialog: selected cards swallow Escape; without them it closes the dialog.
+        QDialog dialog(m_window.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        m_f->selection->setIds({m_window->families().at(0).id});
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+        QVERIFY(m_f->selection->ids().isEmpty());
+        QVERIFY(dialog.isVisible());
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void clicksEndEditing()
+    {
+        open(testParts());
+        QLineEdit *edit = m_window->toolbar()->searchField()->lineEdit();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        const QPoint inField = edit->mapTo(m_window.get(), QPoint(5, 5));
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, inField);
+        QVERIFY(edit->hasFocus());
+        // Even a press on another control ends the field's editing.
+        QToolButton *grid = m_window->toolbar()->gridButton();
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, grid->mapTo(m_window.get(), QPoint(3, 3)));
+        QVERIFY(!edit->hasFocus());
+        QTRY_COMPARE(m_f->preview->demoLayout(), PreviewSettings::DemoLayout::columns);
+
+        auto *specimen = new SpecimenTextView(browser());
+        specimen->setFocusPolicy(Qt::StrongFocus);
+        specimen->setGeometry(300, 300, 200, 50);
+        specimen->show();
+        const QRect frame(specimen->mapTo(m_window.get(), QPoint()), specimen->size());
+        m_f->preview->setEditingCardFrame(QRectF(frame));
+        specimen->setFocus();
+        QTRY_VERIFY(specimen->hasFocus());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, frame.bottomRight() + QPoint(12, 12));
+        QVERIFY(specimen->hasFocus());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, frame.topLeft() - QPoint(14, 0));
+        QVERIFY(!specimen->hasFocus());
+    }
+
+    void drops_data()
+    {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<int>("added");
+        QTest::newRow("two folders and a file") << QStringList{"F1", "file", "F2"} << 2;
+        QTest::newRow("only a file") << QStringList{"file"} << 0;
+        QTest::newRow("web and dangling link") << QStringList{"https://example.com/fonts/", "dangling"} << 0;
+    }
+
+    void drops()
+    {
+        QFETCH(QStringList, dropped);
+        QFETCH(int, added);
+        open(testParts(), false);
+        QStringList paths;
+        for (const QString &item : dropped) {
+            if (item.startsWith("F"))
+                paths.append(m_f->folder("Dropped " + item));
+            else if (item == "file")
+                paths.append(TestSupport::fixture("Mono-FixedPitch.ttf"));
+            else if (item == "dangling") {
+                const QString link = m_f->root.filePath("dangling");
+                QFile::link(m_f->root.filePath("gone"), link);
+                paths.append(link);
+            } else
+                paths.append(item);
+        }
+        QMimeData data;
+        data.setUrls(urls(paths));
+        const QPoint at(600, 400);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &enter);
+        QCOMPARE(enter.isAccepted(), added > 0);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &drop);
+        QCOMPARE(drop.isAccepted(), added > 0);
+        QCOMPARE(m_f->library->sources().size(), added);
+        if (added == 2) {
+            QCOMPARE(m_f->library->sources().at(0).url, paths.at(0));
+            QCOMPARE(m_f->library->sources().at(1).url, paths.at(2));
+        }
+    }
+
+    void pinch()
+    {
+        open(testParts());
+        m_f->preview->setSize(48);
+        QWindow *window = m_window->windowHandle();
+        const QPointF at = browser()->mapTo(m_window.get(), QPoint(200, 200));
+        sendGesture(window, Qt::BeginNativeGesture, 0, at);
+        sendGesture(window, Qt::ZoomNativeGesture, 0.2, at);
+        QCOMPARE(m_f->preview->size(), 58.0);
+        // Steps multiply: 1.2 x 1.25 = 1.5 of the size at the start.
+        sendGesture(window, Qt::ZoomNativeGesture, 0.25, at);
+        QCOMPARE(m_f->preview->size(), 72.0);
+        sendGesture(window, Qt::ZoomNativeGesture, 3.0, at);
+        QCOMPARE(m_f->preview->size(), 200.0);
+        sendGesture(window, Qt::ZoomNativeGesture, -0.875, at);
+        QCOMPARE(m_f->preview->size(), 36.0);
+        sendGesture(window, Qt::EndNativeGesture, 0, at);
+        for (const SpecimenRenderer::Key &key : SpecimenRenderer::shared().cachedKeys())
+            QCOMPARE(key.size, 36);
+        // A new pinch starts from the size it finds.
+        sendGesture(window, Qt::BeginNativeGesture, 0, at);
+        sendGesture(window, Qt::ZoomNativeGesture, 1.0, at);
+        QCOMPARE(m_f->preview->size(), 72.0);
+        sendGesture(window, Qt::EndNativeGesture, 0, at);
+    }
+
+    void strandedSelection()
+    {
+        open(testParts());
+        m_f->library->setSelection(SidebarSelection::starred());
+        m_f->options->setShowsStarred(false);
+        QCOMPARE(m_f->library->selection(), SidebarSelection::all());
+        const SidebarSelection folder = SidebarSelection::source(m_f->library->sources().first().id);
+        m_f->library->setSelection(folder);
+        m_f->options->setShowsDuplicates(false);
+        QCOMPARE(m_f->library->selection(), folder);
+        m_f->library->setSelection(SidebarSelection::builtIn(BuiltInLibrary::system));
+        m_f->options->setIncludesSystemFonts(false);
+        QCOMPARE(m_f->library->selection(), SidebarSelection::all());
+        QVERIFY(!m_f->library->includesSystemFonts());
+    }
+
+    void optionsCopiedAtFirstShow()
+    {
+        m_f->start();
+        m_f->options->setStyleSource(StyleSource::fromFile);
+        m_f->options->setMergesSplitFamilies(false);
+        m_f->options->setShowsSubfolders(true);
+        m_f->options->setShowsRelatedTags(true);
+        m_f->options->setFacetSort(LibraryFacetSort::alphabetical);
+        m_window = std::make_unique<ContentView>(m_f->shared(), testParts());
+        QCOMPARE(m_f->library->styleSource(), StyleSource::smart);
+        QVERIFY(m_f->library->mergesSplitFamilies());
+        m_window->show();
+        QCOMPARE(m_f->library->styleSource(), StyleSource::fromFile);
+        QVERIFY(!m_f->library->mergesSplitFamilies());
+        QVERIFY(m_f->library->showsSubfolders());
+        QVERIFY(m_f->library->showsRelatedTags());
+        QCOMPARE(m_f->library->facetSort(), LibraryFacetSort::alphabetical);
+        m_f->options->setStyleSource(StyleSource::smart);
+        QCOMPARE(m_f->library->styleSource(), StyleSource::smart);
+        // The script filter reaches the specimens' text.
+        m_f->library->setFilterScript(Script::cyrillic);
+        QCOMPARE(m_f->preview->scopeSample(), std::optional<QString>(Script(Script::cyrillic).alphabet()));
+        m_f->library->setFilterScript(std::nullopt);
+        QCOMPARE(m_f->preview->scopeSample(), std::nullopt);
+    }
+
+    void collectionEditor()
+    {
+        MainWindowParts parts = testParts();
+        std::function<void(const SmartCollection &)> save;
+        SmartCollection seen;
+        parts.collectionEditor = [&](ContentView &window, const SmartCollection &collection,
+                                     const std::function<void(const SmartCollection &)> &onSave) {
+            seen = collection;
+            save = onSave;
+            return sheet(window, QStringLiteral("editor"));
+        };
+        open(std::move(parts));
+        m_window->newCollection();
+        QCOMPARE(seen.name, QStringLiteral("Untitled"));
+        QVERIFY(m_window->collectionEditor());
+        QCOMPARE(m_window->collectionEditor()->windowModality(), Qt::WindowModal);
+        SmartCollection edited = seen;
+        edited.name = QStringLiteral("Mine");
+        save(edited);
+        m_window->collectionEditor()->accept();
+        QTRY_VERIFY(!m_window->editedCollection());
+        QCOMPARE(m_f->library->collections().size(), 1);
+        QCOMPARE(m_f->library->selection(), SidebarSelection::smart(edited.id));
+        QCOMPARE(m_window->title(), QStringLiteral("Mine"));
+
+        m_f->library->setSelection(SidebarSelection::all());
+        m_window->editCollection(edited);
+        edited.name = QStringLiteral("Renamed");
+        save(edited);
+        m_window->collectionEditor()->reject();
+        QCOMPARE(m_f->library->collections().first().name, QStringLiteral("Renamed"));
+        QCOMPARE(m_f->library->selection(), SidebarSelection::all());
+
+        m_window->newCollection();
+        m_window->collectionEditor()->reject();
+        QTRY_VERIFY(!m_window->editedCollection());
+        QCOMPARE(m_f->library->collections().size(), 1);
+    }
+
+    void sheets()
+    {
+        MainWindowParts parts = testParts();
+        std::optional<QString> shotFile;
+        QImage shotImage;
+        int changelogs = 0;
+        parts.feedbackSheet = [&](ContentView &window, const std::optional<QString> &file, const QImage &image) {
+            shotFile = file;
+            shotImage = image;
+            return sheet(window, QStringLiteral("feedback"));
+        };
+        parts.changelogSheet = [&](ContentView &window) {
+            ++changelogs;
+            return sheet(window, QStringLiteral("changelog"));
+        };
+        parts.licencesSheet = [](ContentView &window) { return sheet(window, QStringLiteral("licences")); };
+        open(std::move(parts));
+
+        m_f->options->setFeedbackRequests(m_f->options->feedbackRequests() + 1);
+        QVERIFY(m_window->feedbackSheet());
+        QCOMPARE(shotFile, std::optional<QString>(DataPaths::temporary() + "/Quillbin-Feedback.png"));
+        QCOMPARE(QImage(*shotFile).size(), shotImage.size());
+        QCOMPARE(shotImage.deviceIndependentSize().toSize(), m_window->size());
+        m_window->feedbackSheet()->reject();
+        QTRY_VERIFY(!m_window->feedbackSheet());
+
+        // Requests while the sheet is shown are absorbed.
+        m_f->options->setChangelogRequests(1);
+        m_window->requestChangelog();
+        m_f->options->setChangelogRequests(2);
+        QCOMPARE(changelogs, 1);
+        m_window->changelogSheet()->reject();
+        QTRY_VERIFY(!m_window->changelogSheet());
+        m_window->requestChangelog();
+        QCOMPARE(changelogs, 2);
+
+        m_f->options->setLicencesRequests(1);
+        QVERIFY(m_window->licencesSheet());
+    }
+};
+
+QTEST_MAIN(TestContentView)
+#include "TestContentView.moc"

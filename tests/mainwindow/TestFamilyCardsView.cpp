@@ -1,0 +1,231 @@
+// The virtualised card container: the column rule, widgets only for the rows
+// in view at any length of list, the margins at the end, height corrections
+// that keep the first visible card in place, expanded states kept by family
+// through reuse, a new list keeping its cards, and the background click.
+#include "mainwindow/FamilyCardsView.h"
+
+#include "MainWindowFixture.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+
+namespace {
+
+// A card whose height the test decides: 100 px, +200 when expanded, plus a
+// per-family extra.
+class FakeCard : public FamilyCardView
+{
+public:
+    static inline QHash<QString, int> extra;
+    FontFamily family;
+    bool expanded = false;
+    int assignments = 0;
+
+    void setFamily(const FontFamily &f, const QList<FontFamily> &) override
+    {
+        family = f;
+        ++assignments;
+    }
+    bool isExpanded() const override { return expanded; }
+    void setExpanded(bool e) override { expanded = e; }
+    int heightForWidth(int) const override { return 100 + (expanded ? 200 : 0) + extra.value(family.id); }
+    // What a click on the card's chevron does.
+    void toggleByUser()
+    {
+        expanded = !expanded;
+        emit expandedChanged(expanded);
+        emit heightChanged();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+};
+
+QList<FontFamily> madeUpFamilies(int count)
+{
+    QList<FontFamily> families;
+    families.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        FontFamily f;
+        f.name = QStringLiteral("Family %1").arg(i);
+        f.faces = {MainWindowFixture::madeUpFace(f.name, "Regular", QStringLiteral("/f/%1.ttf").arg(i))};
+        f.id = f.faces.first().familyKey();
+        families.append(f);
+    }
+    return families;
+}
+
+struct Browser
+{
+    MainWindowFixture f;
+    std::unique_ptr<FamilyCardsView> view;
+    QStringList opened;
+
+    explicit Browser(FamilyCardsView::Layout layout, QSize size = QSize(900, 700))
+    {
+        FakeCard::extra.clear();
+        f.start();
+        FamilyCardContext context{*f.library, *f.preview, *f.selection, *f.manager, false,
+                                  [this](const FontFamily &family) { opened.append(family.id); }};
+        view = std::make_unique<FamilyCardsView>(layout, context, [](const FamilyCardContext &) { return new FakeCard; });
+        view->resize(size);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    FakeCard *cardFor(int index) const
+    {
+        const QString id = view->families().at(index).id;
+        for (FamilyCardView *card : view->liveCards())
+            if (view->familyOf(card) == id)
+                return static_cast<FakeCard *>(card);
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class TestFamilyCardsView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void columnRule_data()
+    {
+        QTest::addColumn<double>("density");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("2 at 619") << 2.0 << 619 << 1;
+        QTest::newRow("2 at 620") << 2.0 << 620 << 2;
+        QTest::newRow("5 at 619") << 5.0 << 619 << 4;
+        QTest::newRow("5 at 620") << 5.0 << 620 << 5;
+        QTest::newRow("3.9 is 3") << 3.9 << 1000 << 3;
+        QTest::newRow("3.5 narrow") << 3.5 << 300 << 2;
+    }
+
+    void columnRule()
+    {
+        QFETCH(double, density);
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(FamilyCardsView::columnCount(width, density), columns);
+    }
+
+    void columnsFollowTheViewsWidth()
+    {
+        Browser b(FamilyCardsView::Layout::grid, QSize(619, 600));
+        b.view->setFamilies(madeUpFamilies(10));
+        QCOMPARE(b.view->columns(), 1);
+        b.view->resize(620, 600);
+        QTRY_COMPARE(b.view->columns(), 2);
+        b.f.preview->setGridDensity(4);
+        QCOMPARE(b.view->columns(), 4);
+        // Rows have one column whatever the width and density.
+        Browser rows(FamilyCardsView::Layout::rows, QSize(1400, 600));
+        rows.view->setFamilies(madeUpFamilies(3));
+        QCOMPARE(rows.view->columns(), 1);
+    }
+
+    void widgetsOnlyForRowsInView()
+    {
+        Browser b(FamilyCardsView::Layout::grid, QSize(1280, 800));
+        b.f.preview->setGridDensity(3);
+        b.view->setFamilies(madeUpFamilies(30000));
+        // 800 px show about seven rows of 112 px: a row each side more, never thousands.
+        const int bound = (800 / 112 + 4) * 3 + 24;
+        QVERIFY2(b.view->cardWidgetCount() <= bound, qPrintable(QString::number(b.view->cardWidgetCount())));
+        QScrollBar *bar = b.view->verticalScrollBar();
+        for (int step = 0; step < 40; ++step) {
+            bar->setValue(bar->maximum() * step / 39);
+            QVERIFY(b.view->cardWidgetCount() <= bound);
+        }
+        // Scrolled to the end, the last card ends 80 px above the bottom.
+        QCOMPARE(bar->value(), bar->maximum());
+        const QRect last = b.view->cardRect(29999);
+        QCOMPARE(b.view->contentHeight() - (last.bottom() + 1), 80);
+        QCOMPARE(b.view->liveCards().last(), b.cardFor(29999));
+        QCOMPARE(b.cardFor(29999)->geometry().bottom() + 1, b.view->viewport()->height() - 80);
+    }
+
+    void marginsInRows()
+    {
+        Browser b(FamilyCardsView::Layout::rows, QSize(700, 500));
+        b.view->setFamilies(madeUpFamilies(20));
+        b.view->verticalScrollBar()->setValue(b.view->verticalScrollBar()->maximum());
+        QCOMPARE(b.cardFor(19)->geometry().bottom() + 1, b.view->viewport()->height() - 80);
+        QCOMPARE(b.cardFor(19)->geometry().left(), 16);
+    }
+
+    void correctionsKeepTheFirstVisibleCard()
+    {
+        Browser b(FamilyCardsView::Layout::rows, QSize(700, 500));
+        const QList<FontFamily> families = madeUpFamilies(400);
+        // Cards far down are taller than the first ones measured.
+        for (int i = 200; i < 400; ++i)
+            FakeCard::extra.insert(families.at(i).id, 60);
+        b.view->setFamilies(families);
+        b.view->scrollToIndex(300);
+        QTRY_VERIFY(b.cardFor(300));
+        QCOMPARE(b.cardFor(300)->geometry().top(), 0);
+        // The card above it, kept as the row before the view, grows.
+        FakeCard *above = b.cardFor(299);
+        QVERIFY(above);
+        FakeCard::extra.insert(families.at(299).id, 500);
+        emit above->heightChanged();
+        QTRY_COMPARE(above->geometry().height(), 600);
+        QCOMPARE(b.cardFor(300)->geometry().top(), 0);
+    }
+
+    void expandedStateFollowsTheFamily()
+    {
+        Browser b(FamilyCardsView::Layout::rows, QSize(700, 500));
+        b.view->setFamilies(madeUpFamilies(300));
+        FakeCard *first = b.cardFor(0);
+        first->toggleByUser();
+        QTRY_COMPARE(first->geometry().height(), 300);
+        b.view->scrollToIndex(250);
+        QVERIFY(!b.cardFor(0));
+        b.view->scrollToIndex(0);
+        QTRY_VERIFY(b.cardFor(0));
+        QVERIFY(b.cardFor(0)->isExpanded());
+        QCOMPARE(b.cardFor(0)->geometry().height(), 300);
+        // A reused card shows its new family collapsed.
+        QVERIFY(!b.cardFor(2)->isExpanded());
+    }
+
+    void newListKeepsCards()
+    {
+        Browser b(FamilyCardsView::Layout::grid, QSize(900, 700));
+        const QList<FontFamily> families = madeUpFamilies(50);
+        b.view->setFamilies(families);
+        FakeCard *third = b.cardFor(2);
+        QVERIFY(third);
+        b.view->setFamilies({families.at(2), families.at(7)});
+        QCOMPARE(b.cardFor(0), third);
+        QCOMPARE(b.view->liveCards().size(), 2);
+        b.view->setFamilies({});
+        QVERIFY(b.view->liveCards().isEmpty());
+        QCOMPARE(b.view->contentHeight(), 16 + 16 + 64);
+    }
+
+    void backgroundClick()
+    {
+        Browser b(FamilyCardsView::Layout::grid, QSize(900, 700));
+        b.view->setFamilies(madeUpFamilies(3));
+        b.f.selection->setIds({b.view->families().at(0).id});
+        QSignalSpy editing(b.f.preview.get(), &PreviewSettings::editingIDChanged);
+        // A press on a card is the card's.
+        QTest::mouseClick(b.cardFor(0), Qt::LeftButton);
+        QCOMPARE(b.f.selection->ids().size(), 1);
+        // Below the last row.
+        QTest::mouseClick(b.view->viewport(), Qt::LeftButton, {}, QPoint(400, 600));
+        QVERIFY(b.f.selection->ids().isEmpty());
+        QCOMPARE(editing.count(), 0);
+        b.f.preview->setEditingID(QStringLiteral("face"));
+        QTest::mouseClick(b.view->viewport(), Qt::LeftButton, {}, QPoint(400, 600));
+        QCOMPARE(b.f.preview->editingID(), std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestFamilyCardsView)
+#include "TestFamilyCardsView.moc"
