@@ -1,5 +1,7 @@
 #include "mainwindow/ContentRules.h"
 
+#include "preferences/SpecimenSize.h"
+
 #include <QFileInfo>
 #include <QLocale>
 
@@ -116,23 +118,12 @@ SmartCollection newCollectionTemplate()
     return collection;
 }
 
-double clampedSpecimenSize(double size)
-{
-    // std::round takes halves away from zero.
-    const double rounded = std::round(size);
-    if (std::isnan(rounded) || rounded <= 10)
-        return 10;
-    return std::min(rounded, 200.0);
-}
-
-double biggerSpecimenSize(double size)
-{
-    return clampedSpecimenSize(size * 1.25);
-}
-
 double pinchedSpecimenSize(double baseSize, double factor)
 {
-    return clampedSpecimenSize(baseSize * factor);
+    const double size = std::round(baseSize * factor);
+    if (std::isnan(size))
+        return SpecimenSize::minimum;
+    return std::clamp(size, SpecimenSize::minimum, SpecimenSize::maximum);
 }
 
 } // namespace ContentRules

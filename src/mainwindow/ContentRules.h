@@ -1,7 +1,7 @@
 // ContentRules: the main window's decisions that need no widgets: the
 // window's title and subtitle, which families the browser shows, the sidebar
 // selection that a hidden row leaves stranded, the template of a new smart
-// collection and the specimen size steps of the keyboard and the pinch.
+// collection and the specimen size a pinch makes.
 // Pure functions; any thread.
 #pragma once
 
@@ -37,12 +37,8 @@ std::optional<SidebarSelection> strandedSelection(const SidebarSelection &select
 // of one empty family-name rule.
 SmartCollection newCollectionTemplate();
 
-// Specimen sizes run from 10 to 200 points in whole points; halves round
-// away from zero, then the result is kept in that range (10 and below give 10).
-double clampedSpecimenSize(double size);
-// The size one "Bigger" step makes of `size` (x 1.25).
-double biggerSpecimenSize(double size);
-// The size a pinch of `factor` makes of the size at the pinch's start.
+// The size a pinch of `factor` makes of the size at the pinch's start: a
+// whole number (halves away from zero) within SpecimenSize's range.
 double pinchedSpecimenSize(double baseSize, double factor);
 
 } // namespace ContentRules

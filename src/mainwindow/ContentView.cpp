@@ -13,6 +13,7 @@
 #include "mainwindow/WindowCapture.h"
 #include "platform/DataPaths.h"
 #include "preferences/PreviewSettings.h"
+#include "preferences/SpecimenSize.h"
 #include "preferences/ViewOptions.h"
 
 #include <QAction>
@@ -223,7 +224,7 @@ void ContentView::buildActions()
     bigger->setObjectName(QStringLiteral("biggerAction"));
     bigger->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
     connect(bigger, &QAction::triggered, this,
-            [this] { preview().setSize(ContentRules::biggerSpecimenSize(preview().size())); });
+            [this] { preview().setSize(SpecimenSize::bigger(preview().size())); });
     addAction(bigger);
 
     auto *back = new QAction(QStringLiteral("Back"), this);

@@ -178,15 +178,12 @@ private slots:
         QVERIFY(a.id != b.id && a.rules[0].id != b.rules[0].id);
     }
 
-    void sizes_data()
+    void pinchSizes_data()
     {
         QTest::addColumn<double>("size");
         QTest::addColumn<double>("factor");
         QTest::addColumn<double>("result");
-        // Bigger is a factor of 1.25; a pinch scales the size at its start.
-        QTest::newRow("bigger 48") << 48.0 << 1.25 << 60.0;
-        QTest::newRow("bigger 10: 12.5 rounds away") << 10.0 << 1.25 << 13.0;
-        QTest::newRow("bigger 170: 212.5 to 200") << 170.0 << 1.25 << 200.0;
+        QTest::newRow("12.5 rounds away") << 10.0 << 1.25 << 13.0;
         QTest::newRow("pinch 48 x 1.5") << 48.0 << 1.5 << 72.0;
         QTest::newRow("pinch 48 x 0.1: up to 10") << 48.0 << 0.1 << 10.0;
         QTest::newRow("pinch 48 x 5: down to 200") << 48.0 << 5.0 << 200.0;
@@ -195,14 +192,12 @@ private slots:
         QTest::newRow("infinity is 200") << 48.0 << std::numeric_limits<double>::infinity() << 200.0;
     }
 
-    void sizes()
+    void pinchSizes()
     {
         QFETCH(double, size);
         QFETCH(double, factor);
         QFETCH(double, result);
         QCOMPARE(ContentRules::pinchedSpecimenSize(size, factor), result);
-        if (factor == 1.25)
-            QCOMPARE(ContentRules::biggerSpecimenSize(size), result);
     }
 
 private:
