@@ -1,10 +1,11 @@
 // Soft shadows under rounded rectangles, without QGraphicsDropShadowEffect
 // (which re-renders the whole widget on every paint).
 //
-// A shadow is drawn from a small blurred tile, cut in nine and stretched
-// over the shape, so one tile serves every size of a shape with the same
-// corner, blur, colour and pixel ratio. Tiles are cached for the life of the
-// process (a few hundred at most). Main thread only.
+// A shadow is drawn from a small blurred tile (DevicePixels), so one tile
+// serves every larger shape with the same corner, blur, colour and pixel
+// ratio. Tiles are cached for the life of the process (a few hundred at
+// most). The middle is left out: the shape is painted opaque over it (every
+// shadowed shape here is). Main thread only.
 #pragma once
 
 #include <QColor>
