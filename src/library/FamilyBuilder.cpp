@@ -204,10 +204,15 @@ Merged mergeSplitFamilies(const FaceMap &faces, const DateMap &dates)
     }
     for (auto it = merged.faces.begin(); it != merged.faces.end(); ++it)
         sortFaces(it.value());
+    // A date follows its faces: to the base only when the split dropped a
+    // word. Otherwise the faces keep their own name, which the base may not
+    // spell alike ("Source_Code" splits to "Source Code").
     for (auto it = dates.cbegin(); it != dates.cend(); ++it) {
         const FontRecord::FamilyKeyParts parts = FontRecord::splitFamilyKey(it.key());
-        const QString &base = split(parts.familyName).base;
-        keepNewer(merged.dates, base + FontRecord::familyKeySeparator + parts.kind, it.value());
+        const FamilyNameSplitting::Split &nameSplit = split(parts.familyName);
+        keepNewer(merged.dates,
+                  nameSplit.dropped.isEmpty() ? it.key() : nameSplit.base + FontRecord::familyKeySeparator + parts.kind,
+                  it.value());
     }
     return merged;
 }

@@ -148,6 +148,33 @@ private slots:
         QCOMPARE(off.allFamilies[1].id, key("Foo Bold"));
     }
 
+    // A name that splitting would respell but drops no word from keeps its
+    // faces under their own key, and its date must stay with them.
+    void mergingKeepsDateOfUnsplitName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("hyphens") << QStringLiteral("8-bit Limit BRK");
+        QTest::newRow("hyphen in a word") << QStringLiteral("Head-Ding Maker BRK");
+        QTest::newRow("underscore") << QStringLiteral("Source_Code");
+        QTest::newRow("double space") << QStringLiteral("Foo  Sans");
+        QTest::newRow("outer spaces") << QStringLiteral(" Foo Sans ");
+    }
+
+    void mergingKeepsDateOfUnsplitName()
+    {
+        QFETCH(QString, name);
+        const FaceMap faces{{key(name), {face(name, "Regular", "/a/f.ttf")}}};
+        const DateMap dates{{key(name), at(4)}};
+        Input input;
+        const LibraryScope folder = LibraryScope::source(QUuid::createUuid());
+        input.faces.insert(folder, faces);
+        input.dates.insert(folder, dates);
+        const Output output = build(input);
+        QCOMPARE(output.allFamilies.size(), 1);
+        QCOMPARE(output.allFamilies[0].id, key(name));
+        QCOMPARE(output.allFamilies[0].newestFileDate, at(4));
+    }
+
     void poolingAndSystemFonts()
     {
         const FontRecord shared = face("Shared", "Regular", "/fonts/outer/inner/s.ttf");
