@@ -17,9 +17,9 @@ namespace SpecimenMetrics {
 qreal extraHeight(const QString &text, const Font &font, qreal kern, qreal lineHeightMultiple,
                   qreal width, qreal firstLineBox);
 
-// The memo key: PostScript name, size, kern, line height multiple, width,
-// first line box and the text, joined by "|". Features and variations are not
-// part of it.
+// The memo key: PostScript name, size, variation coordinates and feature
+// settings (every axis of a face shares one PostScript name), kern, line
+// height multiple, width, first line box and the text, joined by "|".
 QString cacheKey(const QString &text, const Font &font, qreal kern, qreal lineHeightMultiple,
                  qreal width, qreal firstLineBox);
 

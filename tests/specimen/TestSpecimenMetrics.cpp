@@ -3,16 +3,20 @@
 
 #include "platform/text/Font.h"
 #include "platform/text/FontFile.h"
+#include "platform/text/FontTag.h"
 #include "specimen/SpecimenLayout.h"
 #include "specimen/SpecimenMetrics.h"
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(VariationSettings)
+Q_DECLARE_METATYPE(FeatureSettings)
+
 namespace {
 
-Font boxFont(double size, const FeatureSettings &features = {})
+Font boxFont(double size)
 {
-    return Font::open(FontFile::read(TestSupport::fixture("SpecimenBox.ttf")).descriptors().first(), size, {}, features);
+    return Font::open(FontFile::read(TestSupport::fixture("SpecimenBox.ttf")).descriptors().first(), size);
 }
 
 } // namespace
@@ -94,14 +98,56 @@ private slots:
         SpecimenMetrics::extraHeight("HH HH", font, 0, 1, 100, 57.6);
         SpecimenMetrics::extraHeight("HH HH", font, 0, 1, 100, 57.6);
         QCOMPARE(SpecimenMetrics::layoutCount(), layouts + 1);
-        // Features are not part of the key: the same name and size share an entry.
-        const Font featured = boxFont(48, {{37, {1}}});
-        SpecimenMetrics::extraHeight("HH HH", featured, 0, 1, 100, 57.6);
-        QCOMPARE(SpecimenMetrics::layoutCount(), layouts + 1);
-        QCOMPARE(SpecimenMetrics::cacheSize(), 1);
         // Answers of 0 for missing input are not memoised.
         SpecimenMetrics::extraHeight("", font, 0, 1, 100, 57.6);
         QCOMPARE(SpecimenMetrics::cacheSize(), 1);
+    }
+
+    // Every axis setting of a face shares its PostScript name, so the memo
+    // must tell settings apart by the coordinates and features themselves.
+    void settingsHaveTheirOwnEntries_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<VariationSettings>("narrowVariations");
+        QTest::addColumn<FeatureSettings>("narrowFeatures");
+        QTest::addColumn<VariationSettings>("wideVariations");
+        QTest::addColumn<FeatureSettings>("wideFeatures");
+        const quint32 wght = FontTag::make('w', 'g', 'h', 't');
+        // At 100 points "H" is 40 wide at weight 100 and 90 at 900.
+        QTest::newRow("weights") << "SpecimenVarBox.ttf" << "HH HH HH" << 400.0
+                                 << VariationSettings{{wght, 100}} << FeatureSettings{}
+                                 << VariationSettings{{wght, 900}} << FeatureSettings{};
+        // Figures are 48 wide proportional, 60 tabular (Number Spacing); spaces 25.
+        QTest::newRow("figure spacing") << "Features-figures.ttf" << "0123 4567 89" << 600.0
+                                        << VariationSettings{} << FeatureSettings{{6, {1}}}
+                                        << VariationSettings{} << FeatureSettings{{6, {0}}};
+    }
+
+    void settingsHaveTheirOwnEntries()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(double, width);
+        QFETCH(VariationSettings, narrowVariations);
+        QFETCH(FeatureSettings, narrowFeatures);
+        QFETCH(VariationSettings, wideVariations);
+        QFETCH(FeatureSettings, wideFeatures);
+        const FontDescriptor face = FontFile::read(TestSupport::fixture(file)).descriptors().first();
+        const Font narrow = Font::open(face, 100, narrowVariations, narrowFeatures);
+        const Font wide = Font::open(face, 100, wideVariations, wideFeatures);
+        const auto extra = [&](const Font &font) { return SpecimenMetrics::extraHeight(text, font, 0, 1, width, 120); };
+        const qreal narrowAlone = extra(narrow);
+        SpecimenMetrics::clearCache();
+        const qreal wideAlone = extra(wide);
+        QCOMPARE(narrowAlone, 0.0);
+        QVERIFY(wideAlone > 0);
+        QCOMPARE(extra(narrow), narrowAlone); // the wide answer memoised first
+        SpecimenMetrics::clearCache();
+        extra(narrow);
+        QCOMPARE(extra(wide), wideAlone);
+        QCOMPARE(SpecimenMetrics::cacheSize(), 2);
     }
 
     void keyNumbersAreShortestDecimals_data()

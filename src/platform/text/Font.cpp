@@ -185,7 +185,12 @@ const FeatureSettings &Font::features() const { return d->features; }
 
 QString Font::cacheKey() const
 {
-    QString key = d->descriptor.id() + QLatin1Char('@') + QString::number(d->size, 'g', 10);
+    return d->descriptor.id() + QLatin1Char('@') + QString::number(d->size, 'g', 10) + settingsKey();
+}
+
+QString Font::settingsKey() const
+{
+    QString key;
     for (auto it = d->effective.cbegin(); it != d->effective.cend(); ++it)
         key += QLatin1Char('|') + FontTag::toString(it.key()) + QLatin1Char('=') + QString::number(it.value(), 'g', 10);
     for (auto it = d->features.cbegin(); it != d->features.cend(); ++it) {

@@ -62,6 +62,9 @@ public:
     const FeatureSettings &features() const;
     // Identity for caches: descriptor id, size, variations and features.
     QString cacheKey() const;
+    // The variation coordinates in effect and the feature settings, each
+    // entry led by "|"; empty for a static face without feature settings.
+    QString settingsKey() const;
 
     // ---- Names and tables ------------------------------------------------
     QString postScriptName() const { return descriptor().postScriptName; }
