@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdg-utils adwaita-icon-theme
   # real fonts for integration tests and benchmarks
   fonts-dejavu-core fonts-dejavu-extra fonts-inter-variable fonts-wqy-microhei fonts-karla
+  fonts-linuxlibertine
 )
 
 missing=()

@@ -9,8 +9,6 @@
 #include <QSet>
 #include <QStringList>
 
-#include <algorithm>
-
 namespace {
 
 // Enough for the alternates sample; stops the walk of a font with hundreds
@@ -56,17 +54,7 @@ QList<AlternatePair> AlternatesProbe::pairs(const FontRecord &record)
     QList<AlternatePair> result;
     const QList<FontFeature> features = FontFeature::readDetached(record);
     for (const FontFeature &feature : features) {
-        if (feature.selectors.isEmpty())
-            continue;
-        // What the text looks like when nothing is set: the default selector,
-        // or the first one when none is marked (it is then never probed).
-        const auto reference = std::find_if(feature.selectors.cbegin(), feature.selectors.cend(),
-                                            [](const FontFeature::Selector &s) { return s.isDefault; });
-        const int referenceId =
-            reference != feature.selectors.cend() ? reference->identifier : feature.selectors.first().identifier;
-        for (const FontFeature::Selector &selector : feature.selectors) {
-            if (selector.identifier == referenceId)
-                continue;
+        for (const FontFeature::Selector &selector : feature.selectorsToCompare()) {
             const QString affected = FeatureImpact::affected(record, feature.typeIdentifier, selector.identifier);
             for (const QString &text : textsOf(affected)) {
                 if (text == QLatin1String(" ") || seen.contains(text))

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -101,6 +102,14 @@ QList<FontFeature> FontFeature::read(const QList<FeatureType> &table)
     std::stable_sort(result.begin(), result.end(), [&](const FontFeature &a, const FontFeature &b) {
         return collator.compare(a.name, b.name) < 0;
     });
+    return result;
+}
+
+QList<FontFeature::Selector> FontFeature::selectorsToCompare() const
+{
+    QList<Selector> result;
+    std::copy_if(selectors.cbegin(), selectors.cend(), std::back_inserter(result),
+                 [](const Selector &s) { return !s.isDefault; });
     return result;
 }
 

@@ -47,6 +47,13 @@ struct FontFeature
 
     bool operator==(const FontFeature &) const = default;
 
+    // The selectors to compare with the face without any feature setting to
+    // learn what they change: every selector not marked default. A switch
+    // lists only its "on" selector and figure styles (onum/lnum, tnum/pnum)
+    // mark no default, so no listed selector could stand for the plain face.
+    // The alternates probe and the detail page's Alternates tab both use it.
+    QList<Selector> selectorsToCompare() const;
+
     // Tags whose non-default selectors are never offered: "kern", "dnom", "numr".
     static const QSet<QString> &hiddenTags();
     // Short chip labels by OpenType tag ("smcp" -> "Small Caps"); read() does not use them.

@@ -1,10 +1,13 @@
-// The alternates of a face: every non-reference selector probed in feature
-// order, the first setting to change a text wins it, the list stops at 64,
-// and each face's list is kept for the life of the process.
+// The alternates of a face: every selector not marked default probed in
+// feature order, the first setting to change a text wins it, the list stops
+// at 64, and each face's list is kept for the life of the process.
 #include "fontfiles/AlternatesProbe.h"
 
 #include "TestSupport.h"
+#include "fontfiles/FeatureImpact.h"
+#include "fontfiles/FontFeature.h"
 #include "fontfiles/FontRecord.h"
+#include "platform/text/FontTag.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +34,12 @@ QString run(const char *texts, int type, int selector)
     return parts.join(QLatin1Char(' '));
 }
 
+// The feature type of the character variant cvNN: its tag as an integer.
+int cv(int n)
+{
+    return int(FontTag::make('c', 'v', '0', char('0' + n)));
+}
+
 } // namespace
 
 class TestAlternatesProbe : public QObject
@@ -46,7 +55,7 @@ private slots:
         // Features in name order: Character Alternatives (salt: a, g and
         // the "a e" probe, so e too), Lower Case (small caps: the first 14
         // letters, a to n, of which a, e and g are taken already), then the
-        // stylistic set, whose only selector is its reference and never probed.
+        // stylistic set, whose "a" salt took already.
         QTest::newRow("first setting wins a text")
             << "Features-smcp-salt-liga-ss01-kern.ttf"
             << run("age", 17, 1) + " " + run("bcdfhijklmn", 37, 1);
@@ -58,15 +67,21 @@ private slots:
             << QStringList {run("abcdefghijklmn", 17, 1), run("opqrstuvwxyzAB", 17, 2),
                             run("CDEFGHIJKLMNOP", 17, 3), run("QRSTUVWXYZ0123", 17, 4), run("456789&@", 17, 5)}
                    .join(' ');
-        // The character variants are single non-default selectors, hence
-        // their own references: only salt is probed, 14 texts.
-        QTest::newRow("each probe stops at 14")
-            << "Features-every-probe.ttf" << run("abcdefghijklmn", 17, 1);
+        // Switches list only their "on" selector, none marked default, and
+        // each is compared with the plain face: cv01 (named "Alternates a to
+        // n", so first) wins a to n, which are all that salt's probe, cut at
+        // 14, reports; then cv02 to cv05 take their runs up to the 64th pair.
+        QTest::newRow("switches are probed; each probe stops at 14")
+            << "Features-every-probe.ttf"
+            << QStringList {run("abcdefghijklmn", cv(1), 0), run("opqrstuvwxyzAB", cv(2), 0),
+                            run("CDEFGHIJKLMNOP", cv(3), 0), run("QRSTUVWXYZ0123", cv(4), 0), run("456789&@", cv(5), 0)}
+                   .join(' ');
         // Number Case (onum, lnum) and Number Spacing (tnum, pnum) mark no
-        // default: their first selectors are the references, so only lnum
-        // and pnum are probed, and pnum's digits (and "1/2") are taken by then.
-        QTest::newRow("without a default the first selector is the reference")
-            << "Features-figures.ttf" << run("0123456789", 21, 1) + " 1/2/21/1";
+        // default, so every selector is compared with the plain face: onum,
+        // listed first, wins the digits and "1/2"; lnum, tnum and pnum
+        // change nothing new.
+        QTest::newRow("oldstyle figures without a default")
+            << "Features-figures.ttf" << run("0123456789", 21, 0) + " 1/2/21/0";
         QTest::newRow("hidden features only") << "Features-hidden-only.ttf" << QString();
         QTest::newRow("no features") << "Sans-Regular-OFL.ttf" << QString();
     }
@@ -78,6 +93,24 @@ private slots:
         const QList<AlternatePair> pairs = AlternatesProbe::shared().pairs(TestSupport::faceRecord(TestSupport::fixture(file)));
         QCOMPARE(describe(pairs), expected);
         QVERIFY(pairs.size() <= 64);
+    }
+
+    // Linux Libertine's figures are lining unless onum is on, and Number Case
+    // marks no default: its oldstyle selector must be compared too, by the
+    // rule the probe and the detail page's Alternates tab share.
+    void libertineOldstyleFiguresAreCompared()
+    {
+        const QString path = QStringLiteral("/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf");
+        if (!QFile::exists(path))
+            QSKIP("Linux Libertine is not installed (fonts-linuxlibertine)");
+        const FontRecord record = TestSupport::faceRecord(path);
+        const QList<FontFeature> features = FontFeature::readDetached(record);
+        const auto numberCase = std::find_if(features.cbegin(), features.cend(), [](const FontFeature &f) { return f.typeIdentifier == 21; });
+        QVERIFY(numberCase != features.cend());
+        const QList<FontFeature::Selector> compared = numberCase->selectorsToCompare();
+        const auto onum = std::find_if(compared.cbegin(), compared.cend(), [](const FontFeature::Selector &s) { return s.otTag == QStringLiteral("onum"); });
+        QVERIFY(onum != compared.cend());
+        QCOMPARE(FeatureImpact::affected(record, 21, onum->identifier), QStringLiteral("0 1 2 3 4 5 6 7 8 9 1/2"));
     }
 
     void listIsKeptForTheProcess()
