@@ -707,9 +707,10 @@ void Library::restartWatcher()
     for (const FontSource &source : std::as_const(m_sources))
         if (QFileInfo(source.url).isDir())
             paths.append(source.url);
-    for (const QString &root : rootsOf(BuiltInLibrary::installed))
-        if (DataPaths::isFolder(root))
-            paths.append(root);
+    // Installed roots are watched even before they exist: a fresh account
+    // gets its font folder from the first activation or another program's
+    // install, and the watcher reports the folder's arrival.
+    paths.append(rootsOf(BuiltInLibrary::installed));
 
     const quint64 generation = m_watcherGeneration.advance();
     // Taken here, on the main thread; the tasks only ever post through it.
@@ -740,6 +741,9 @@ void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)
     for (const FolderWatcher::Change &change : changes) {
         if (change.rootChanged) {
             const QString path = QDir::cleanPath(change.path);
+            // An installed root appeared (or went): what it holds now is installed.
+            if (installedRoots.contains(path))
+                affected.insert(Scope::builtIn(BuiltInLibrary::installed));
             qsizetype index = -1;
             for (qsizetype i = 0; i < m_sources.size() && index < 0; ++i)
                 if (m_sources.at(i).url == path)

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <QTemporaryFile>
 
@@ -80,19 +81,29 @@ private:
 
     QString cacheFolder() const { return m_root.filePath(QStringLiteral("cache")); }
 
-    void openCache()
+    // Scans outlive their library and still commit to the cache: let them
+    // end before the cache goes.
+    void closeCache()
     {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kWait));
         m_backend.reset();
         m_cache.reset();
+    }
+
+    void openCache()
+    {
+        closeCache();
         m_cache = std::make_unique<FontCache>(cacheFolder(), std::chrono::milliseconds(50));
         m_backend = std::make_shared<StandardScanBackend>(*m_cache, &readByName);
     }
 
-    Library::Options options()
+    // `installed` is the one installed-fonts root; "installed" in the test's folder when empty.
+    Library::Options options(QString installed = {})
     {
         Library::Options o;
         o.scanBackend = m_backend;
-        const QString installed = m_root.filePath(QStringLiteral("installed"));
+        if (installed.isEmpty())
+            installed = m_root.filePath(QStringLiteral("installed"));
         o.builtInRoots = [installed](BuiltInLibrary location) {
             return location == BuiltInLibrary::installed ? QStringList{installed} : QStringList{};
         };
@@ -121,11 +132,7 @@ private slots:
         s_reads = 0;
     }
 
-    void cleanup()
-    {
-        m_backend.reset();
-        m_cache.reset();
-    }
+    void cleanup() { closeCache(); }
 
     void addWatchAndFollow()
     {
@@ -188,6 +195,24 @@ private slots:
         QDir(installed).removeRecursively();
     }
 
+    void installedFolderMadeAfterStartIsWatched()
+    {
+        // A fresh account: not even the folders above the font folder exist.
+        const QString installed = m_root.filePath(QStringLiteral("fresh/.local/share/fonts"));
+        Library library(options(installed));
+        const auto installedFamilies = [&] {
+            return familyNames(library.familiesByScope().value(Library::Scope::builtIn(BuiltInLibrary::installed)));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(library.scanning().isEmpty(), kWait);
+        QTest::qWait(300); // the watcher is made in the background
+        addFont(installed, QStringLiteral("Fresh_Regular.ttf"));
+        QTRY_COMPARE_WITH_TIMEOUT(installedFamilies(), QStringList{"Fresh/1"}, kWait);
+        // From then on the folder is watched like one that was there at start.
+        addFont(installed, QStringLiteral("Later_Regular.ttf"));
+        QTRY_COMPARE_WITH_TIMEOUT(installedFamilies(), (QStringList{"Fresh/1", "Later/1"}), kWait);
+        QDir(m_root.filePath(QStringLiteral("fresh"))).removeRecursively();
+    }
+
     void fontManagerRemovalsRescan()
     {
         // The font manager moves installed files aside and asks the library to
@@ -195,10 +220,7 @@ private slots:
         // the change.
         const QString installed = DataPaths::userFonts();
         addFont(installed, QStringLiteral("Moving_Regular.ttf"));
-        Library::Options o = options();
-        o.builtInRoots = [installed](BuiltInLibrary location) {
-            return location == BuiltInLibrary::installed ? QStringList{installed} : QStringList{};
-        };
+        Library::Options o = options(installed);
         o.watcherLatencySeconds = 60;
         Library library(o);
         const auto installedFamilies = [&] {
