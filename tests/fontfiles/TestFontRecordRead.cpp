@@ -88,6 +88,8 @@ private slots:
         QTest::newRow("italic by name only") << "Italic-by-name-only.ttf" << "Fixture Slanted Name" << "Light Oblique" << "FixtureSlantedName-LightOblique" << -0.4 << 0.0 << true;
         QTest::newRow("weight 0 trait: the name's weight") << "Weight-class400-style-SemiBold.ttf" << "Fixture Weight Named" << "SemiBold" << "FixtureWeightNamed-SemiBold" << 0.3 << 0.0 << false;
         QTest::newRow("no weight trait: the name's weight") << "Weight-no-OS2-style-ExtraBold.ttf" << "Fixture Weight NoOS2" << "ExtraBold" << "FixtureWeightNoOS2-ExtraBold" << 0.5 << 0.0 << false;
+        QTest::newRow("weight class 0: the name's weight") << "Weight-class0-style-Bold.ttf" << "Fixture Weight Zero" << "Bold" << "FixtureWeightZero-Bold" << 0.4 << 0.0 << false;
+        QTest::newRow("weight class on the 1-9 scale: the name's weight") << "Weight-class3-style-Light.ttf" << "Fixture Weight Old Scale" << "Light" << "FixtureWeightOldScale-Light" << -0.4 << 0.0 << false;
         QTest::newRow("weight trait wins over the name") << "Weight-class600-style-Light.ttf" << "Fixture Weight Class" << "Light" << "FixtureWeightClass-Light" << 0.3 << 0.0 << false;
         QTest::newRow("condensed") << "Width-Condensed-Light.ttf" << "Fixture Narrow" << "Light Condensed" << "FixtureNarrow-LightCondensed" << -0.4 << -0.25 << false;
         QTest::newRow("expanded") << "Width-Expanded-Black.otf" << "Fixture Wide" << "Black Expanded" << "FixtureWide-BlackExpanded" << 0.62 << 0.25 << false;

@@ -170,6 +170,7 @@ private slots:
         QTest::newRow("semibold 600") << "Names-Typographic.ttf" << 0 << 0.3 << 0.0 << 0u;
         QTest::newRow("fixed pitch") << "Mono-FixedPitch.ttf" << 0 << 0.0 << 0.0 << 0x400u;
         QTest::newRow("no OS/2: no weight or width") << "OS2-none.ttf" << 0 << none << none << 0u;
+        QTest::newRow("weight class 0: no weight") << "Weight-class0-style-Bold.ttf" << 0 << none << 0.0 << 0u;
         QTest::newRow("instance wght/wdth") << "Var-wght-wdth.ttf" << 3 << 0.4 << -0.25 << 0x2u;
         QTest::newRow("instance thin") << "Var-wght-wdth.ttf" << 0 << -0.8 << 0.0 << 0u;
         QTest::newRow("instance slnt -10 is italic") << "Var-wght-slnt.ttf" << 1 << 0.0 << 0.0 << 0x1u;

@@ -195,7 +195,7 @@ FontTraits FaceReading::traits(FtFace &ftFace, const NamedInstance *instance)
     bool italic = false;
     bool bold = false;
     if (os2) {
-        traits.weight = FontTraits::normalisedWeight(os2->usWeightClass);
+        traits.weight = FontTraits::weightOfClass(os2->usWeightClass);
         traits.width = FontTraits::normalisedWidth(FontTraits::widthClassPercent(os2->usWidthClass));
         italic = os2->fsSelection & ((1u << 0) | (1u << 9)); // ITALIC or OBLIQUE
         bold = os2->fsSelection & (1u << 5);

@@ -24,6 +24,13 @@ double FontTraits::normalisedWeight(double weightClass)
     return table.back().second;
 }
 
+std::optional<double> FontTraits::weightOfClass(int weightClass)
+{
+    if (weightClass < 100)
+        return std::nullopt;
+    return normalisedWeight(weightClass);
+}
+
 double FontTraits::normalisedWidth(double widthPercent)
 {
     if (!std::isfinite(widthPercent))

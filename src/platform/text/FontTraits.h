@@ -12,7 +12,8 @@ struct FontTraits
     static constexpr quint32 Bold = 0x2;
     static constexpr quint32 Monospace = 0x400;
 
-    // From OS/2 usWeightClass, or a named instance's wght; absent without either.
+    // From OS/2 usWeightClass (100 and above), or a named instance's wght;
+    // absent without either.
     std::optional<double> weight;
     // From OS/2 usWidthClass, or a named instance's wdth; absent without either.
     std::optional<double> width;
@@ -22,6 +23,9 @@ struct FontTraits
     bool isBold() const { return symbolic & Bold; }
     bool isMonospace() const { return symbolic & Monospace; }
 
+    // OS/2 usWeightClass -> weight; none under 100 (0 = unset, or the old
+    // 1..9 scale), so that the style name decides instead.
+    static std::optional<double> weightOfClass(int weightClass);
     // usWeightClass-scale value (100..900) -> -1..1, piecewise linear through
     // 100 -0.8, 200 -0.6, 300 -0.4, 400 0, 500 0.23, 600 0.3, 700 0.4, 800 0.56,
     // 900 0.62, clamped at both ends.
