@@ -7,6 +7,7 @@
 
 #include "fontfiles/FontFamily.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -408,6 +409,10 @@ private slots:
                     std::this_thread::sleep_for(5ms);
                 }
             }
+            // The first round waits for a first write: a slow machine (or a
+            // sanitizer build) may take longer than any of the random delays.
+            for (QDeadlineTimer deadline(20000); round == 0 && !QFileInfo::exists(path) && !deadline.hasExpired();)
+                std::this_thread::sleep_for(10ms);
             std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 400));
             ::kill(pid, SIGKILL);
             int status = 0;
