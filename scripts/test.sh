@@ -35,7 +35,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/fontlark-fuzz-run.XXXXXX")
 trap 'rm -rf "$corpus" "$scratch"' EXIT
 find build/fixtures -maxdepth 1 -type f \
   \( -name '*.ttf' -o -name '*.otf' -o -name '*.ttc' -o -name '*.woff' -o -name '*.woff2' -o -name '*.dfont' \) \
-  -size -1M -exec cp {} "$corpus"/ \;
+  -size -1024k -exec cp {} "$corpus"/ \;
 cp tests/platform/crashers/* "$corpus"/
 mkdir -p build-fuzz/artifacts
 XDG_RUNTIME_DIR="$scratch" build-fuzz/fuzz_fontfile -max_total_time=60 -timeout=25 -rss_limit_mb=2048 \
