@@ -4,11 +4,69 @@
 #include "design/ToneLabel.h"
 #include "app/Utf8Text.h"
 
+#include <QApplication>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtMath>
 
 namespace {
 
 using Tone = ToneLabel::Tone;
+
+// A licence text: tens of kilobytes, selectable for copying, as tall as
+// its lines (the sheet scrolls, not the text). A read-only text view laid
+// out once at the sheet's fixed width: a selectable QLabel lays the whole
+// text out two or three times for every width a layout asks about, which
+// kept the sheet from opening in a tenth of a second. Drawn in the
+// secondary tone, worked out again when the palette changes.
+class LicenceText : public QTextEdit
+{
+public:
+    LicenceText(const QString &text, const QFont &font, int width)
+    {
+        setObjectName(QStringLiteral("licenceText"));
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setContextMenuPolicy(Qt::DefaultContextMenu);
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(width);
+        setFont(font);
+        applyTone();
+        setPlainText(text);
+        setFixedSize(width, qCeil(document()->size().height()));
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QTextEdit::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && !m_applying)
+            applyTone();
+    }
+
+    // The page scrolls over the text: wheel turns go to the sheet.
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+
+private:
+    void applyTone()
+    {
+        const QWidget *above = parentWidget();
+        const QPalette inherited = above ? above->palette() : QApplication::palette();
+        m_applying = true;
+        QPalette own;
+        own.setColor(QPalette::Text, ToneLabel::colour(inherited, ToneLabel::Tone::secondary));
+        setPalette(own);
+        m_applying = false;
+    }
+
+    bool m_applying = false;
+};
 
 ToneLabel *wrapped(const QString &text, const QFont &font, Tone tone)
 {
@@ -86,9 +144,7 @@ LicencesSheet::LicencesSheet(QWidget *parent)
         QStringList texts;
         for (const QString &file : entry.files)
             texts.append(text(file).trimmed());
-        ToneLabel *licence = wrapped(texts.join(QStringLiteral("\n\n\n")), DS::Text::monospaced(), Tone::secondary);
-        licence->setObjectName(QStringLiteral("licenceText"));
-        licence->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *licence = new LicenceText(texts.join(QStringLiteral("\n\n\n")), DS::Text::monospaced(), contentWidth());
         QWidget *widget = block(entry.name, {wrapped(entry.line, DS::Text::callout(), Tone::secondary), licence});
         widget->setObjectName(QStringLiteral("licence:") + entry.name);
         column()->addWidget(widget);

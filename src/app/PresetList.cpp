@@ -1,16 +1,45 @@
 #include "app/PresetList.h"
 
+#include "design/Colors.h"
+#include "design/Symbols.h"
 #include "design/TextStyles.h"
 #include "design/ToneLabel.h"
 #include "preferences/PreviewSettings.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLineEdit>
-#include <QToolButton>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
+
+// A borderless button showing one symbol in the secondary tone, read from
+// the palette when painted so it follows light and dark.
+class SymbolButton : public QAbstractButton
+{
+public:
+    explicit SymbolButton(const QString &symbol) : m_symbol(symbol)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    QSize sizeHint() const override { return {24, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const DS::Colors colours = DS::Colors::of(this);
+        const qreal side = DS::Symbols::pixelSize(DS::Text::body().pixelSize());
+        const QRectF box(QPointF(width() - side, height() - side) / 2, QSizeF(side, side));
+        DS::Symbols::paint(painter, box, m_symbol, isDown() ? colours.primary : colours.secondary);
+    }
+
+private:
+    QString m_symbol;
+};
 
 void setTextIfDifferent(QLineEdit *field, const QString &text)
 {
@@ -58,10 +87,8 @@ PresetList::Row PresetList::makeRow(const QUuid &id)
     auto *text = new QLineEdit;
     text->setObjectName(QStringLiteral("presetText"));
     text->setPlaceholderText(QStringLiteral("Text"));
-    auto *remove = new QToolButton;
+    auto *remove = new SymbolButton(QStringLiteral("trash"));
     remove->setObjectName(QStringLiteral("presetDelete"));
-    remove->setAutoRaise(true);
-    remove->setIcon(QIcon::fromTheme(QStringLiteral("user-trash-symbolic")));
     remove->setToolTip(QStringLiteral("Delete this preset"));
     remove->setAccessibleName(QStringLiteral("Delete this preset"));
     layout->addWidget(name);
@@ -70,7 +97,7 @@ PresetList::Row PresetList::makeRow(const QUuid &id)
 
     connect(name, &QLineEdit::textEdited, this, [this, id](const QString &value) { edit(id, &value, nullptr); });
     connect(text, &QLineEdit::textEdited, this, [this, id](const QString &value) { edit(id, nullptr, &value); });
-    connect(remove, &QToolButton::clicked, this, [this, id] { m_preview.removeUserPreset(id); });
+    connect(remove, &QAbstractButton::clicked, this, [this, id] { m_preview.removeUserPreset(id); });
     return {widget, name, text};
 }
 

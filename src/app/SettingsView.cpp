@@ -5,6 +5,8 @@
 #include "app/PresetList.h"
 #include "app/SettingsForm.h"
 #include "design/TextStyles.h"
+#include "design/SegmentRow.h"
+#include "design/Symbols.h"
 #include "design/ToneLabel.h"
 #include "fontfiles/BuiltInLibrary.h"
 #include "fontfiles/Script.h"
@@ -13,7 +15,6 @@
 #include "preferences/PreviewSettings.h"
 #include "preferences/ViewOptions.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -90,10 +91,11 @@ SettingsView::SettingsView(ViewOptions &options, PreviewSettings &preview, DataP
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("tabs"));
     m_tabs->setDocumentMode(true);
-    m_tabs->addTab(general(), QStringLiteral("General"));
-    m_tabs->addTab(sidebar(), QStringLiteral("Sidebar"));
-    m_tabs->addTab(filters(), QStringLiteral("Filters"));
-    m_tabs->addTab(new AboutPage(options), QStringLiteral("About"));
+    m_tabs->addTab(general(), DS::Symbols::icon(QStringLiteral("gearshape")), QStringLiteral("General"));
+    m_tabs->addTab(sidebar(), DS::Symbols::icon(QStringLiteral("sidebar.left")), QStringLiteral("Sidebar"));
+    m_tabs->addTab(filters(), DS::Symbols::icon(QStringLiteral("line.3.horizontal.decrease.circle")),
+                   QStringLiteral("Filters"));
+    m_tabs->addTab(new AboutPage(options), DS::Symbols::icon(QStringLiteral("info.circle")), QStringLiteral("About"));
     layout->addWidget(m_tabs);
 
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
@@ -119,30 +121,21 @@ QWidget *SettingsView::general()
 
     Section *appearance = form->addSection(QStringLiteral("Appearance"), QStringLiteral("Independent of the system theme."));
     {
-        auto *tiles = new QWidget;
-        tiles->setObjectName(QStringLiteral("appearance"));
-        auto *row = new QHBoxLayout(tiles);
-        row->setContentsMargins(0, 6, 0, 6);
-        row->setSpacing(0);
-        auto *group = new QButtonGroup(tiles);
-        const QList<std::pair<Appearance, QString>> items{
-            {Appearance::system, QStringLiteral("System")},
-            {Appearance::light, QStringLiteral("Light")},
-            {Appearance::dark, QStringLiteral("Dark")}};
+        auto *tiles = new SegmentRow;
+        tiles->setObjectName(ViewOptions::appearanceKey);
+        const QList<std::pair<Appearance, QString>> items{{Appearance::system, QStringLiteral("System")},
+                                                          {Appearance::light, QStringLiteral("Light")},
+                                                          {Appearance::dark, QStringLiteral("Dark")}};
+        QList<SegmentRow::Item> tileItems;
+        QList<Appearance> values;
         for (const auto &[value, label] : items) {
-            auto *tile = new QPushButton(label);
-            tile->setObjectName(u"appearance:"_qs + label);
-            tile->setToolTip(label);
-            tile->setCheckable(true);
-            tile->setChecked(o.appearance() == value);
-            group->addButton(tile, int(value));
-            row->addWidget(tile, 1);
+            tileItems.append({label, {}, label});
+            values.append(value);
         }
-        connect(group, &QButtonGroup::idClicked, &o, [&o](int id) { o.setAppearance(Appearance(id)); });
-        connect(&o, &ViewOptions::appearanceChanged, group, [group](Appearance value) {
-            const QSignalBlocker blocker(group);
-            group->button(int(value))->setChecked(true);
-        });
+        tiles->setItems(tileItems);
+        bindSegmentRow<Appearance>(tiles, values, [&o] { return o.appearance(); },
+                                   [&o](Appearance value) { o.setAppearance(value); });
+        connect(&o, &ViewOptions::appearanceChanged, tiles, &SegmentRow::refresh);
         appearance->addRow(tiles);
     }
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 SheetFrame::SheetFrame(const QString &title, const QSize &size, int spacing, QWidget *parent)
@@ -55,4 +56,10 @@ SheetFrame::SheetFrame(const QString &title, const QSize &size, int spacing, QWi
     contentLayout->addStretch(1);
     m_scrollArea->setWidget(content);
     outer->addWidget(m_scrollArea, 1);
+}
+
+int SheetFrame::contentWidth() const
+{
+    const QMargins insets = m_scrollArea->widget()->layout()->contentsMargins();
+    return width() - m_scrollArea->verticalScrollBar()->sizeHint().width() - insets.left() - insets.right();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "design/Symbols.h"
+#include "design/TextStyles.h"
 #include "preferences/ViewOptions.h"
 
 #include <QApplication>
@@ -11,11 +13,14 @@
 
 namespace AppViewTesting {
 
-// The style and palette the application starts with.
+// The style, font and palette the application starts with; symbols from
+// Adwaita, whatever the machine's desktop says.
 inline void useApplicationLook()
 {
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(DS::Text::body());
     QApplication::setPalette(ViewOptions::lightPalette());
+    DS::Symbols::useTheme(QStringLiteral("Adwaita"));
 }
 
 // Writes `<name>-light.png` and `<name>-dark.png` of `window` into

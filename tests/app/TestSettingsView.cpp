@@ -7,6 +7,7 @@
 #include "app/AppIcon.h"
 #include "app/PresetList.h"
 #include "app/SettingsView.h"
+#include "design/SegmentRow.h"
 #include "platform/UserDefaults.h"
 #include "preferences/DataPorterUi.h"
 #include "preferences/PreviewSettings.h"
@@ -154,8 +155,7 @@ private slots:
     void defaults()
     {
         Fixture f;
-        QVERIFY(isChecked(f, u"appearance:System"_qs));
-        QVERIFY(!isChecked(f, u"appearance:Dark"_qs));
+        QCOMPARE(f.find<SegmentRow>(ViewOptions::appearanceKey)->selectedIndexes(), QSet<int>{0});
         const QStringList on{ViewOptions::mergesSplitFamiliesKey, ViewOptions::syncsQuillbinLibraryKey,
                              ViewOptions::sendsCrashReportsKey, ViewOptions::showsSystemFontsKey,
                              ViewOptions::showsInstalledKey, ViewOptions::showsQuillbinLibraryKey,
@@ -231,7 +231,7 @@ private slots:
         f.options->setShowsStarred(false);
         QVERIFY(!isChecked(f, ViewOptions::showsStarredKey));
         f.options->setAppearance(ViewOptions::Appearance::dark);
-        QVERIFY(isChecked(f, u"appearance:Dark"_qs) && !isChecked(f, u"appearance:System"_qs));
+        QCOMPARE(f.find<SegmentRow>(ViewOptions::appearanceKey)->selectedIndexes(), QSet<int>{2});
         f.options->setFacetSort(LibraryFacetSort::alphabetical);
         QCOMPARE(f.find<QComboBox>(ViewOptions::facetSortKey)->currentText(), u"A to Z"_qs);
         f.preview->setGridDensity(4);
@@ -248,9 +248,13 @@ private slots:
     void pickersAndTiles()
     {
         Fixture f;
-        f.click(f.find<QAbstractButton>(u"appearance:Dark"_qs), Tab::general);
+        auto *tiles = f.find<SegmentRow>(ViewOptions::appearanceKey);
+        QCOMPARE(tiles->items().size(), 3);
+        QCOMPARE(tiles->items().at(2).label, u"Dark"_qs);
+        QCOMPARE(tiles->items().at(2).help, u"Dark"_qs);
+        QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(2).center().toPoint());
         QCOMPARE(f.defaults->stringValue(ViewOptions::appearanceKey), u"dark"_qs);
-        QVERIFY(!isChecked(f, u"appearance:System"_qs));
+        QCOMPARE(tiles->selectedIndexes(), QSet<int>{2});
 
         f.view->showTab(Tab::filters);
         auto *styles = f.find<QComboBox>(ViewOptions::styleSourceKey);

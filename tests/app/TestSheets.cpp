@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 namespace {
 
@@ -133,8 +134,11 @@ private slots:
             names.append(entry.name);
             QWidget *block = sheet.findChild<QWidget *>(u"licence:"_qs + entry.name);
             QVERIFY2(block, qPrintable(entry.name));
-            const QLabel *text = block->findChild<QLabel *>(QStringLiteral("licenceText"));
-            QVERIFY(!text->text().contains(LicencesSheet::missingText()));
+            const QTextEdit *text = block->findChild<QTextEdit *>(QStringLiteral("licenceText"));
+            QVERIFY(text->isReadOnly());
+            QVERIFY(!text->toPlainText().contains(LicencesSheet::missingText()));
+            // As tall as its text: the sheet scrolls, not the text.
+            QVERIFY(text->height() >= text->document()->size().height());
         }
         QCOMPARE(names, (QStringList{u"Qt"_qs, u"FreeType"_qs, u"HarfBuzz"_qs, u"fontconfig"_qs, u"OpenSSL 3"_qs,
                                      u"Adwaita icon theme"_qs}));
@@ -142,8 +146,7 @@ private slots:
         // Only the licence texts can be selected; no label guesses markup.
         for (const QLabel *label : sheet.findChildren<QLabel *>()) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
-            const bool selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
-            QCOMPARE(selectable, label->objectName() == u"licenceText"_qs);
+            QVERIFY(!(label->textInteractionFlags() & Qt::TextSelectableByMouse));
         }
     }
 
@@ -189,11 +192,15 @@ private slots:
         LicencesSheet sheet;
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        QLabel *text = sheet.findChild<QLabel *>(QStringLiteral("licenceText"));
-        QTest::mousePress(text, Qt::LeftButton, {}, QPoint(2, 4));
-        QTest::mouseMove(text, QPoint(200, 40));
-        QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(200, 40));
-        QVERIFY(text->hasSelectedText());
+        auto *text = sheet.findChild<QTextEdit *>(QStringLiteral("licenceText"));
+        QWidget *surface = text->viewport();
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(2, 4));
+        QTest::mouseMove(surface, QPoint(200, 40));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 40));
+        QVERIFY(text->textCursor().hasSelection());
+        // Return still closes the sheet from there.
+        QTest::keyClick(surface, Qt::Key_Return);
+        QVERIFY(!sheet.isVisible());
     }
 
     // Requests before the window is shown open nothing; a change while it
