@@ -39,6 +39,7 @@ const QList<Entry> &table()
         {"xmark.circle.fill", {"edit-clear-symbolic", "window-close-symbolic"}},
         {"exclamationmark.triangle", {"dialog-warning-symbolic"}},
         {"magnifyingglass", {"system-search-symbolic", "edit-find-symbolic"}},
+        {"chevron.left", {"go-previous-symbolic", "pan-start-symbolic"}},
         {"chevron.right", {"pan-end-symbolic", "go-next-symbolic"}},
         {"chevron.down", {"pan-down-symbolic", "go-down-symbolic"}},
         {"chevron.up.chevron.down", {"pan-down-symbolic", "go-down-symbolic"}},

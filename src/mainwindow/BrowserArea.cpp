@@ -1,5 +1,7 @@
 #include "mainwindow/BrowserArea.h"
 
+#include "design/BottomBarEdge.h"
+#include "design/FloatingSizeSlider.h"
 #include "library/FontSelection.h"
 #include "library/Library.h"
 #include "mainwindow/ContentRules.h"
@@ -19,7 +21,9 @@
 
 BrowserArea::BrowserArea(ContentView &window, QWidget *parent)
     : QWidget(parent), m_window(window), m_indexing(new IndexingView(window.library(), this)),
-      m_empty(new EmptyStateView(this)), m_status(new StatusBar(window.library(), window.options(), this))
+      m_empty(new EmptyStateView(this)), m_edge(new BottomBarEdge(this)),
+      m_status(new StatusBar(window.library(), window.options(), this)),
+      m_slider(new FloatingSizeSlider(window.preview(), 150, this))
 {
     setObjectName(QStringLiteral("browser"));
     setAutoFillBackground(true);
@@ -60,6 +64,7 @@ void BrowserArea::refresh()
         m_empty->setState(BrowserState::emptyState(in));
     }
     m_status->setShown(families.size());
+    m_slider->setVisible(!families.isEmpty());
     placeChildren();
 }
 
@@ -87,9 +92,14 @@ void BrowserArea::placeChildren()
     m_empty->setGeometry(all);
     if (m_cards)
         m_cards->setGeometry(all);
-    m_status->setVisible(m_window.options().showsStatusBar());
+    const bool status = m_window.options().showsStatusBar();
+    m_edge->setVisible(status);
+    m_edge->setGeometry(0, all.height() - StatusBar::EdgeHeight, all.width(), StatusBar::EdgeHeight);
+    m_status->setVisible(status);
     m_status->setGeometry(0, all.height() - StatusBar::Height, all.width(), StatusBar::Height);
+    m_edge->raise();
     m_status->raise();
+    m_slider->raise();
 }
 
 void BrowserArea::resizeEvent(QResizeEvent *event)

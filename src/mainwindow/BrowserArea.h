@@ -18,8 +18,10 @@
 
 #include <optional>
 
+class BottomBarEdge;
 class ContentView;
 class EmptyStateView;
+class FloatingSizeSlider;
 
 class IndexingView;
 class StatusBar;
@@ -40,6 +42,7 @@ public:
     EmptyStateView *emptyStateView() const { return m_empty; }
     IndexingView *indexingView() const { return m_indexing; }
     StatusBar *statusBar() const { return m_status; }
+    FloatingSizeSlider *sizeSlider() const { return m_slider; }
 
     // A pinch step: `factor` is the magnification since the pinch began.
     void pinchChanged(double factor);
@@ -59,7 +62,9 @@ private:
     IndexingView *m_indexing;
     EmptyStateView *m_empty;
     QPointer<FamilyCardsView> m_cards;
+    BottomBarEdge *m_edge;
     StatusBar *m_status;
+    FloatingSizeSlider *m_slider;
     // The specimen size when the running pinch began; none between pinches.
     std::optional<double> m_pinchBaseSize;
     // The product of the running pinch's steps.

@@ -30,7 +30,8 @@ enum class Action {
 struct EmptyState
 {
     QString title;
-    // Symbol names, the first one the icon table has wins.
+    // A symbol name; where a newer symbol is meant, it and the older one to
+    // use when the icon table lacks it.
     QStringList symbols;
     QString description;
     // Empty when the state has no button.

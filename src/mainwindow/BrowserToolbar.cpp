@@ -1,45 +1,58 @@
 #include "mainwindow/BrowserToolbar.h"
 
+#include "design/Colors.h"
+#include "design/SegmentRow.h"
+#include "design/Symbols.h"
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "library/Library.h"
 #include "mainwindow/SearchField.h"
 #include "preferences/PreviewSettings.h"
 #include "preferences/ViewOptions.h"
 
-#include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-QToolButton *toolButton(QWidget *parent, const QString &name, const QString &text, const QString &help)
+constexpr int SymbolSize = 16;
+
+QToolButton *symbolButton(QWidget *parent, const QString &name, const QString &symbol, const QString &title,
+                          const QString &help)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setText(text);
+    button->setIcon(DS::Symbols::icon(symbol));
+    button->setIconSize(QSize(SymbolSize, SymbolSize));
+    button->setAccessibleName(title);
     button->setToolTip(help);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
+    button->setFixedSize(30, 28);
     return button;
 }
 
-// One line of a title: plain text, line breaks as spaces, elided.
-class TitleLabel : public QLabel
+// One line of a title: plain text, line breaks as spaces, elided at the end.
+class TitleLabel : public ToneLabel
 {
 public:
-    using QLabel::QLabel;
+    TitleLabel(const QFont &font, Tone tone, QWidget *parent) : ToneLabel(QString(), font, tone, parent)
+    {
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     void setFullText(const QString &text)
     {
         m_full = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
         elide();
     }
-    QString fullText() const { return m_full; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        QLabel::resizeEvent(event);
+        ToneLabel::resizeEvent(event);
         elide();
     }
 
@@ -56,61 +69,47 @@ BrowserToolbar::BrowserToolbar(ViewOptions &options, Library &library, PreviewSe
     setObjectName(QStringLiteral("browserToolbar"));
     setFixedHeight(Height);
 
-    m_back = toolButton(this, QStringLiteral("backButton"), QStringLiteral("‹"), QStringLiteral("Back"));
+    m_back = symbolButton(this, QStringLiteral("backButton"), QStringLiteral("chevron.left"), QStringLiteral("Back"),
+                          QStringLiteral("Back"));
     m_back->setVisible(false);
     connect(m_back, &QToolButton::clicked, this, &BrowserToolbar::backRequested);
 
-    m_title = new TitleLabel(this);
+    m_title = new TitleLabel(DS::Text::headline(), ToneLabel::Tone::primary, this);
     m_title->setObjectName(QStringLiteral("windowTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(13);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    m_title->setMinimumWidth(40);
-    m_subtitle = new TitleLabel(this);
+    m_subtitle = new TitleLabel(DS::Text::status(), ToneLabel::Tone::secondary, this);
     m_subtitle->setObjectName(QStringLiteral("windowSubtitle"));
-    m_subtitle->setTextFormat(Qt::PlainText);
-    QFont subtitleFont = m_subtitle->font();
-    subtitleFont.setPixelSize(11);
-    m_subtitle->setFont(subtitleFont);
-    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
-    m_subtitle->setMinimumWidth(40);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(0);
+    titles->setSpacing(1);
     titles->addStretch(1);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     titles->addStretch(1);
 
-    m_filterToggle = toolButton(this, QStringLiteral("filterToggle"), QStringLiteral("View && Filters"),
-                                QStringLiteral("Show the filters panel"));
+    m_filterToggle = symbolButton(this, QStringLiteral("filterToggle"), QStringLiteral("sidebar.trailing"),
+                                  QStringLiteral("View & Filters"), QStringLiteral("Show the filters panel"));
     connect(m_filterToggle, &QToolButton::clicked, this, [this] { m_options.setShowsFilterBar(!m_options.showsFilterBar()); });
 
-    m_rows = toolButton(this, QStringLiteral("rowsButton"), QStringLiteral("Rows"), QStringLiteral("Rows"));
-    m_grid = toolButton(this, QStringLiteral("gridButton"), QStringLiteral("Grid"), QStringLiteral("Grid"));
-    for (QToolButton *segment : {m_rows, m_grid})
-        segment->setCheckable(true);
-    auto *segments = new QButtonGroup(this);
-    segments->setExclusive(true);
-    segments->addButton(m_rows);
-    segments->addButton(m_grid);
-    connect(m_rows, &QToolButton::clicked, this, [this] { m_preview.setDemoLayout(PreviewSettings::DemoLayout::line); });
-    connect(m_grid, &QToolButton::clicked, this, [this] { m_preview.setDemoLayout(PreviewSettings::DemoLayout::columns); });
+    m_layout = new SegmentRow(this);
+    m_layout->setObjectName(QStringLiteral("layoutPicker"));
+    m_layout->setAccessibleName(QStringLiteral("View"));
+    m_layout->setItems({{QStringLiteral("Rows"), QStringLiteral("rectangle.grid.1x2"), QStringLiteral("Rows")},
+                        {QStringLiteral("Grid"), QStringLiteral("square.grid.2x2"), QStringLiteral("Grid")}});
+    bindSegmentRow<PreviewSettings::DemoLayout>(
+        m_layout, {PreviewSettings::DemoLayout::line, PreviewSettings::DemoLayout::columns},
+        [this] { return m_preview.demoLayout(); },
+        [this](PreviewSettings::DemoLayout layout) { m_preview.setDemoLayout(layout); });
+    m_layout->setFixedWidth(76);
+    connect(&m_preview, &PreviewSettings::demoLayoutChanged, m_layout, &SegmentRow::refresh);
 
     m_search = new SearchField(library, this);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 0, 12, 0);
+    row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(8);
     row->addWidget(m_back);
     row->addLayout(titles, 1);
     row->addWidget(m_filterToggle);
-    auto *picker = new QHBoxLayout;
-    picker->setSpacing(0);
-    picker->addWidget(m_rows);
-    picker->addWidget(m_grid);
-    row->addLayout(picker);
+    row->addWidget(m_layout);
     row->addWidget(m_search);
 
     connect(&m_options, &ViewOptions::showsFilterBarChanged, this, &BrowserToolbar::refreshToggle);
@@ -118,9 +117,7 @@ BrowserToolbar::BrowserToolbar(ViewOptions &options, Library &library, PreviewSe
     for (auto signal : {&Library::filterScriptChanged, &Library::filterStyleChanged, &Library::filterDesignerChanged,
                         &Library::filterLicenseChanged, &Library::filterSubstyleChanged})
         connect(&m_library, signal, this, &BrowserToolbar::refreshToggle);
-    connect(&m_preview, &PreviewSettings::demoLayoutChanged, this, &BrowserToolbar::refreshLayout);
     refreshToggle();
-    refreshLayout();
 }
 
 void BrowserToolbar::setTitle(const QString &title, const QString &subtitle)
@@ -139,13 +136,20 @@ void BrowserToolbar::setBackVisible(bool visible)
 void BrowserToolbar::refreshToggle()
 {
     m_filled = m_options.showsFilterBar() || m_options.kind() != ViewOptions::Kind::all() || m_library.hasFacetFilters();
-    m_filterToggle->setDown(false);
-    m_filterToggle->setProperty("filled", m_filled);
+    const QString symbol = QStringLiteral("sidebar.trailing");
+    if (!m_filled) {
+        m_filterToggle->setIcon(DS::Symbols::icon(symbol));
+        return;
+    }
+    // The theme has no filled form of this symbol: the accent colour says it.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap filled = QPixmap::fromImage(DS::Symbols::image(symbol, SymbolSize, DS::Colors::of(this).accent, ratio));
+    m_filterToggle->setIcon(QIcon(filled));
 }
 
-void BrowserToolbar::refreshLayout()
+void BrowserToolbar::changeEvent(QEvent *event)
 {
-    const bool grid = m_preview.demoLayout() == PreviewSettings::DemoLayout::columns;
-    m_rows->setChecked(!grid);
-    m_grid->setChecked(grid);
+    if (event->type() == QEvent::PaletteChange)
+        refreshToggle();
+    QWidget::changeEvent(event);
 }

@@ -1,19 +1,20 @@
 // BrowserToolbar: the bar over the browser column: a back button while a
 // family's page is open, the title and subtitle of what is shown, the button
-// that shows and hides the filter panel (drawn filled while the panel is
-// shown or a filter narrows the browser), the Rows/Grid picker and the search
-// field. It writes ViewOptions::showsFilterBar, PreviewSettings::demoLayout
-// and the library's search text. Main thread only.
+// that shows and hides the filter panel (its symbol drawn in the accent
+// colour, our stand-in for a filled symbol, while the panel is shown or a
+// filter narrows the browser), the Rows/Grid picker and the search field.
+// It writes ViewOptions::showsFilterBar, PreviewSettings::demoLayout and the
+// library's search text. Main thread only.
 #pragma once
 
 #include <QWidget>
 
 class Library;
 class PreviewSettings;
-class QButtonGroup;
 class QLabel;
 class QToolButton;
 class SearchField;
+class SegmentRow;
 class ViewOptions;
 
 class BrowserToolbar : public QWidget
@@ -30,9 +31,8 @@ public:
 
     QToolButton *backButton() const { return m_back; }
     QToolButton *filterToggle() const { return m_filterToggle; }
-    // The picker's two segments: Rows, Grid.
-    QToolButton *rowsButton() const { return m_rows; }
-    QToolButton *gridButton() const { return m_grid; }
+    // The picker's two segments: 0 Rows, 1 Grid.
+    SegmentRow *layoutPicker() const { return m_layout; }
     SearchField *searchField() const { return m_search; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *subtitleLabel() const { return m_subtitle; }
@@ -42,9 +42,11 @@ public:
 signals:
     void backRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refreshToggle();
-    void refreshLayout();
 
     ViewOptions &m_options;
     Library &m_library;
@@ -53,8 +55,7 @@ private:
     QLabel *m_title;
     QLabel *m_subtitle;
     QToolButton *m_filterToggle;
-    QToolButton *m_rows;
-    QToolButton *m_grid;
+    SegmentRow *m_layout;
     SearchField *m_search;
     bool m_filled = false;
 };

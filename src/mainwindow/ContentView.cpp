@@ -1,5 +1,9 @@
 #include "mainwindow/ContentView.h"
 
+#include "design/SymbolView.h"
+#include "design/Symbols.h"
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "fontfiles/FontManager.h"
 #include "library/FontSelection.h"
 #include "library/Library.h"
@@ -7,6 +11,7 @@
 #include "mainwindow/BrowserToolbar.h"
 #include "mainwindow/ContentRules.h"
 #include "mainwindow/DiagnosticHooks.h"
+#include "mainwindow/EmptyStateView.h"
 #include "mainwindow/FamilyPageView.h"
 #include "mainwindow/FontOperationAlerts.h"
 #include "mainwindow/InputMonitor.h"
@@ -22,7 +27,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMimeData>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -54,7 +58,9 @@ QWidget *sidebarHeader(ContentView *window)
     header->setFixedHeight(BrowserToolbar::Height);
     auto *add = new QToolButton(header);
     add->setObjectName(QStringLiteral("addFolderButton"));
-    add->setText(QStringLiteral("+"));
+    add->setIcon(DS::Symbols::icon(QStringLiteral("plus")));
+    add->setIconSize(QSize(16, 16));
+    add->setFixedSize(30, 28);
     add->setAccessibleName(QStringLiteral("Add Folder"));
     add->setToolTip(QStringLiteral("Add a folder of fonts"));
     add->setAutoRaise(true);
@@ -74,14 +80,14 @@ QWidget *familyNotFound()
     view->setObjectName(QStringLiteral("familyNotFound"));
     view->setAutoFillBackground(true);
     view->setBackgroundRole(QPalette::Base);
-    auto *title = new QLabel(QStringLiteral("Family Not Found"), view);
+    auto *symbol = new SymbolView(QStringLiteral("questionmark"), EmptyStateView::SymbolSize, SymbolView::Tone::secondary, view);
+    auto *title = new ToneLabel(QStringLiteral("Family Not Found"), DS::Text::semibold(DS::Text::title2()),
+                                ToneLabel::Tone::primary, view);
     title->setObjectName(QStringLiteral("familyNotFoundTitle"));
-    QFont font = title->font();
-    font.setPixelSize(17);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
     auto *column = new QVBoxLayout(view);
+    column->setSpacing(12);
     column->addStretch(1);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
@@ -164,6 +170,7 @@ void ContentView::buildColumns()
         m_panel->setParent(m_panelColumn);
         m_panel->setObjectName(m_panel->objectName().isEmpty() ? QStringLiteral("panel") : m_panel->objectName());
         m_panel->setAutoFillBackground(true);
+        m_panel->show();
     }
     m_panelColumn->installEventFilter(this);
     body->addWidget(m_panelColumn);

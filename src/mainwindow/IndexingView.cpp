@@ -1,9 +1,10 @@
 #include "mainwindow/IndexingView.h"
 
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "library/Library.h"
 #include "mainwindow/BrowserState.h"
 
-#include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -11,38 +12,26 @@
 #include <cmath>
 
 IndexingView::IndexingView(Library &library, QWidget *parent)
-    : QWidget(parent), m_library(library), m_progress(new QProgressBar(this)), m_detail(new QLabel(this))
+    : QWidget(parent), m_library(library), m_progress(new QProgressBar(this)),
+      m_detail(new ToneLabel(QString(), DS::Text::body(), ToneLabel::Tone::secondary, this))
 {
     setObjectName(QStringLiteral("indexingView"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 
-    auto *title = new QLabel(QStringLiteral("Reading Fonts"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(15);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    title->setAlignment(Qt::AlignCenter);
-
+    auto *title = new ToneLabel(QStringLiteral("Reading Fonts"), DS::Text::semibold(DS::Text::title3()),
+                                ToneLabel::Tone::primary, this);
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
-    m_progress->setFixedWidth(280);
-    m_progress->setFixedHeight(6);
-
+    m_progress->setFixedSize(280, 6);
     m_detail->setObjectName(QStringLiteral("indexingDetail"));
-    m_detail->setAlignment(Qt::AlignCenter);
-    m_detail->setTextFormat(Qt::PlainText);
-    m_detail->setForegroundRole(QPalette::PlaceholderText);
-
-    auto *note = new QLabel(QStringLiteral("This happens once. Every later start reads the saved index instead."), this);
+    auto *note = new ToneLabel(QStringLiteral("This happens once. Every later start reads the saved index instead."),
+                               DS::Text::body(), ToneLabel::Tone::tertiary, this);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
     note->setFixedWidth(340);
-    QPalette notePalette = note->palette();
-    QColor tertiary = notePalette.color(QPalette::Text);
-    tertiary.setAlphaF(0.25);
-    notePalette.setColor(QPalette::WindowText, tertiary);
-    note->setPalette(notePalette);
+    // A centred wrapped label gets no height for its width from the layout.
+    note->setFixedHeight(note->heightForWidth(340));
 
     auto *column = new QVBoxLayout(this);
     column->setSpacing(14);

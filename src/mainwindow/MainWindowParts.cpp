@@ -12,7 +12,11 @@ MainWindowParts MainWindowParts::standard()
     MainWindowParts parts;
     // Stand-ins until the real sidebar and panel exist: empty columns.
     parts.sidebar = [](ContentView &) { return new QWidget; };
-    parts.panel = [](ContentView &) { return new QWidget; };
+    parts.panel = [](ContentView &) {
+        auto *panel = new QWidget;
+        panel->setBackgroundRole(QPalette::Window);
+        return panel;
+    };
     parts.detailPage = [](ContentView &, const FontFamily &family) { return new PlaceholderPage(family); };
     parts.card = [](const FamilyCardContext &context) { return new PlaceholderCard(context); };
     // No editor and no sheets yet: their requests show nothing.

@@ -1,5 +1,8 @@
 #include "mainwindow/PlaceholderCard.h"
 
+#include "design/CardChrome.h"
+#include "design/Colors.h"
+#include "design/TextStyles.h"
 #include "library/FontSelection.h"
 #include "preferences/PreviewSettings.h"
 #include "specimen/SpecimenRenderer.h"
@@ -13,18 +16,10 @@
 
 namespace {
 
-constexpr int Padding = 14;
+constexpr int Padding = 16;
 constexpr int NameHeight = 18;
 constexpr int StylesHeight = 15;
 constexpr int SpecimenGap = 10;
-
-QFont pixelFont(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 } // namespace
 
@@ -102,47 +97,41 @@ void PlaceholderCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPalette &pal = palette();
+    const DS::Colors colors = DS::Colors::of(this);
     const bool selected = m_context.selection.ids().contains(m_family.id);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = pal.color(QPalette::Text);
-    fill.setAlphaF(0.04);
-    QColor stroke = selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Text);
-    if (!selected)
-        stroke.setAlphaF(0.10);
-    p.setPen(QPen(stroke, selected ? 2 : 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(card, 12, 12);
+    // Room for the chrome's shadow inside the widget.
+    const QRectF card = QRectF(rect()).adjusted(2, 1, -2, -3);
+    CardChrome::paintBackground(p, card, colors);
 
     const int inner = width() - 2 * Padding;
-    QColor ink = pal.color(QPalette::Text);
-    p.setPen(ink);
-    p.setFont(pixelFont(13, true));
+    p.setPen(colors.primary);
+    p.setFont(DS::Text::headline());
     const QString name = QString(m_family.name).replace(QLatin1Char('\n'), QLatin1Char(' '));
     p.drawText(QRect(Padding, Padding, inner, NameHeight), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(name, Qt::ElideRight, inner));
-    QColor secondary = ink;
-    secondary.setAlphaF(0.5);
-    p.setPen(secondary);
-    p.setFont(pixelFont(11));
+    p.setPen(colors.secondary);
+    p.setFont(DS::Text::status());
     const qsizetype styles = m_family.faces.size();
     p.drawText(QRect(Padding, Padding + NameHeight, inner, StylesHeight), Qt::AlignLeft | Qt::AlignVCenter,
                styles == 1 ? QStringLiteral("1 style") : QStringLiteral("%1 styles").arg(styles));
 
     const QRect specimenRect(Padding, Padding + NameHeight + StylesHeight + SpecimenGap, inner, specimenHeight());
-    if (m_specimen.isNull())
-        return;
-    // The renderer draws black ink; the card shows it in the text colour,
-    // tinted once per image and colour.
-    if (m_tinted.isNull() || m_tintColor != ink) {
-        m_tinted = m_specimen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter t(&m_tinted);
-        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        t.fillRect(m_tinted.rect(), ink);
-        m_tintColor = ink;
+    if (!m_specimen.isNull()) {
+        // The renderer draws black ink; the card shows it in the text colour,
+        // tinted once per image and colour.
+        if (m_tinted.isNull() || m_tintColor != colors.primary) {
+            m_tinted = m_specimen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter t(&m_tinted);
+            t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            t.fillRect(m_tinted.rect(), colors.primary);
+            m_tintColor = colors.primary;
+        }
+        p.save();
+        p.setClipRect(specimenRect);
+        p.drawImage(specimenRect.topLeft(), m_tinted);
+        p.restore();
     }
-    p.setClipRect(specimenRect);
-    p.drawImage(specimenRect.topLeft(), m_tinted);
+    CardChrome::paintBorder(p, card, colors, selected);
 }
 
 void PlaceholderCard::mousePressEvent(QMouseEvent *event)

@@ -1,21 +1,20 @@
 #include "mainwindow/PlaceholderPage.h"
 
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(const FontFamily &family, QWidget *parent)
-    : FamilyPageView(parent), m_name(new QLabel(this)), m_styles(new QLabel(this))
+    : FamilyPageView(parent),
+      m_name(new ToneLabel(QString(), DS::Text::semibold(DS::Text::title2()), ToneLabel::Tone::primary, this)),
+      m_styles(new ToneLabel(QString(), DS::Text::body(), ToneLabel::Tone::secondary, this))
 {
     setObjectName(QStringLiteral("familyPage"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     m_name->setObjectName(QStringLiteral("familyPageName"));
-    m_name->setTextFormat(Qt::PlainText);
-    QFont font = m_name->font();
-    font.setPixelSize(24);
-    font.setBold(true);
-    m_name->setFont(font);
-    m_styles->setTextFormat(Qt::PlainText);
     m_styles->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);

@@ -1,7 +1,8 @@
 // SearchField: the toolbar's search: a magnifying glass, a borderless text
-// field ("Search") and, while there is text, a button that clears it. Every
-// edit goes to Library::setSearchText() at once; a search text set elsewhere
-// is shown when it differs from the field's. Main thread only.
+// field ("Search") and, while there is text, a button that clears it, on the
+// search-field chrome. Every edit goes to Library::setSearchText() at once; a
+// search text set elsewhere is shown when it differs from the field's.
+// Main thread only.
 #pragma once
 
 #include <QWidget>
@@ -21,6 +22,9 @@ public:
 
     QLineEdit *lineEdit() const { return m_edit; }
     QToolButton *clearButton() const { return m_clear; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void followLibrary();

@@ -1,16 +1,18 @@
 #include "mainwindow/StatusBar.h"
 
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "library/Library.h"
-#include "preferences/ViewOptions.h"
 #include "mainwindow/ContentRules.h"
+#include "preferences/ViewOptions.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 
 #include <algorithm>
 #include <cmath>
-#include <QProgressBar>
 
 QString StatusBar::counts(qsizetype shown, int styles, bool filtered)
 {
@@ -31,8 +33,8 @@ QString StatusBar::progressLabel(int filesRead, int filesTotal)
 }
 
 StatusBar::StatusBar(Library &library, ViewOptions &options, QWidget *parent)
-    : QWidget(parent), m_library(library), m_options(options), m_progress(new QProgressBar(this)),
-      m_label(new QLabel(this))
+    : WindowDragArea(parent), m_library(library), m_options(options), m_progress(new QProgressBar(this)),
+      m_label(new ToneLabel(QString(), DS::Text::status(), ToneLabel::Tone::secondary, this))
 {
     setObjectName(QStringLiteral("statusBar"));
     setFixedHeight(Height);
@@ -41,11 +43,9 @@ StatusBar::StatusBar(Library &library, ViewOptions &options, QWidget *parent)
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(110, 6);
     m_label->setObjectName(QStringLiteral("statusText"));
-    m_label->setTextFormat(Qt::PlainText);
-    QFont font = m_label->font();
-    font.setPixelSize(11);
-    m_label->setFont(font);
-    m_label->setForegroundRole(QPalette::PlaceholderText);
+    // Presses on the texts reach the bar, which moves the window.
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_progress->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);

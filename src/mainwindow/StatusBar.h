@@ -4,23 +4,26 @@
 // library and the view options and is told how many families the browser
 // shows; it changes nothing.
 //
-// An overlay the browser places along its bottom edge (Height px high);
-// pressing on it and dragging moves the window. Main thread only.
+// An overlay the browser places along its bottom edge (Height px high), in
+// front of a BottomBarEdge EdgeHeight px high. The bar is a window-drag area:
+// pressing on it (its texts let presses through) and dragging moves the
+// window. Main thread only.
 #pragma once
 
-#include <QWidget>
+#include "design/WindowDragArea.h"
 
 class Library;
 class QLabel;
 class QProgressBar;
 class ViewOptions;
 
-class StatusBar : public QWidget
+class StatusBar : public WindowDragArea
 {
     Q_OBJECT
 
 public:
     static constexpr int Height = 28;
+    static constexpr int EdgeHeight = 76;
 
     // "1 family" or "<n> families", then ", <n> style(s)" when styles > 0,
     // then ", filtered"; numbers in the user's locale.

@@ -8,6 +8,10 @@
 
 #include "MainWindowFixture.h"
 
+#include "design/FloatingSizeSlider.h"
+#include "design/SegmentRow.h"
+#include "design/Symbols.h"
+
 #include "mainwindow/BrowserArea.h"
 #include "mainwindow/BrowserToolbar.h"
 #include "mainwindow/EmptyStateView.h"
@@ -54,17 +58,17 @@ QDialog *sheet(ContentView &window, const QString &name)
     return dialog;
 }
 
-// Light and dark pictures of a widget.
-void shoot(QWidget *widget, const QString &name)
+// Light and dark pictures of a widget, or of a part of it.
+void shoot(QWidget *widget, const QString &name, QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
     const QString dir = TestSupport::outputDir(QStringLiteral("mainwindow"));
     for (const auto &[suffix, palette] : {std::pair{QStringLiteral("light"), ViewOptions::lightPalette()},
                                           std::pair{QStringLiteral("dark"), ViewOptions::darkPalette()}}) {
-        QWidget *top = widget->window();
-        top->setPalette(palette);
+        // As the appearance does: the application's palette.
+        QApplication::setPalette(palette);
         QTest::qWait(60); // images asked for by cards arrive
         QCoreApplication::processEvents();
-        QVERIFY(widget->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
+        QVERIFY(widget->grab(part).save(dir + QLatin1Char('/') + name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
     }
 }
 
@@ -129,6 +133,7 @@ private:
 private slots:
     void initTestCase()
     {
+        DS::Symbols::useTheme(QStringLiteral("Adwaita"));
         FileRevealer::installShared(std::make_unique<FakeRevealer>());
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     }
@@ -156,6 +161,7 @@ private slots:
         QCOMPARE(m_window->sidebar()->parentWidget()->minimumWidth(), ContentView::SidebarMinimumWidth);
         QCOMPARE(m_window->panelColumn()->width(), ContentView::PanelWidth);
         QCOMPARE(m_window->panel()->width(), ContentView::PanelWidth);
+        QVERIFY(m_window->panel()->isVisible());
         const int browserWide = browser()->width();
 
         QToolButton *toggle = m_window->toolbar()->filterToggle();
@@ -181,11 +187,12 @@ private slots:
     {
         UserDefaults::standard().setValue(PreviewSettings::demoLayoutKey, QJsonValue(QStringLiteral("columns")));
         open(testParts());
-        BrowserToolbar *bar = m_window->toolbar();
-        QVERIFY(bar->gridButton()->isChecked() && !bar->rowsButton()->isChecked());
+        SegmentRow *picker = m_window->toolbar()->layoutPicker();
+        QCOMPARE(picker->selectedIndexes(), QSet<int>{1});
         QCOMPARE(cards()->cardLayout(), FamilyCardsView::Layout::grid);
         shoot(m_window.get(), QStringLiteral("grid"));
-        QTest::mouseClick(bar->rowsButton(), Qt::LeftButton);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->tileRect(0).center().toPoint());
+        QCOMPARE(picker->selectedIndexes(), QSet<int>{0});
         QCOMPARE(m_f->preview->demoLayout(), PreviewSettings::DemoLayout::line);
         QCOMPARE(cards()->cardLayout(), FamilyCardsView::Layout::rows);
         QCOMPARE(cards()->families(), m_window->families());
@@ -237,7 +244,8 @@ private slots:
         // The style count is the library's, not narrowed by the kind.
         QCOMPARE(status->text(), QStringLiteral("1 family, 6 styles, filtered"));
         m_f->options->setKind(ViewOptions::Kind::all());
-        shoot(status, QStringLiteral("status-bar"));
+        // The bar with the edge it stands on.
+        shoot(browser(), QStringLiteral("status-bar"), QRect(0, browser()->height() - 90, browser()->width(), 90));
         m_f->options->setShowsStatusBar(false);
         QVERIFY(status->isHidden());
         m_f->options->setShowsStatusBar(true);
@@ -274,7 +282,7 @@ private slots:
         QTRY_COMPARE(browser()->indexingView()->detail(), QStringLiteral("0 of 4 files"));
         QVERIFY(browser()->statusBar()->showsProgress());
         shoot(browser(), QStringLiteral("indexing"));
-        shoot(browser()->statusBar(), QStringLiteral("status-bar-progress"));
+        shoot(browser(), QStringLiteral("status-bar-progress"), QRect(0, browser()->height() - 90, browser()->width(), 90));
         m_f->backend->gateOpen = true;
         QVERIFY(m_f->settled(4));
         QTRY_COMPARE(browser()->content(), BrowserState::Content::cards);
@@ -465,8 +473,9 @@ private slots:
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, inField);
         QVERIFY(edit->hasFocus());
         // Even a press on another control ends the field's editing.
-        QToolButton *grid = m_window->toolbar()->gridButton();
-        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, grid->mapTo(m_window.get(), QPoint(3, 3)));
+        SegmentRow *picker = m_window->toolbar()->layoutPicker();
+        const QPoint grid = picker->tileRect(1).center().toPoint();
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, picker->mapTo(m_window.get(), grid));
         QVERIFY(!edit->hasFocus());
         QTRY_COMPARE(m_f->preview->demoLayout(), PreviewSettings::DemoLayout::columns);
 
