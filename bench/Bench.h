@@ -17,6 +17,9 @@ struct Registration {
 // Wall-clock milliseconds of one call.
 double timeMs(const std::function<void()> &work);
 
+// The positive number after `name` in `args` ("--families 5000"), else `fallback`.
+int optionValue(const QStringList &args, const QString &name, int fallback);
+
 } // namespace Bench
 
 #define FL_BENCH_CONCAT2(a, b) a##b

@@ -35,16 +35,6 @@
 
 namespace {
 
-int optionValue(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int value = args.at(at + 1).toInt(&ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 const QStringList s_styles{"Regular", "Italic", "Bold", "Bold Italic", "Light", "Medium", "Black", "Thin"};
 
 // Face i of a made-up library: families of eight faces; one family in four
@@ -116,7 +106,7 @@ std::atomic<int> s_reads{0};
 
 int libraryStart(const QStringList &args)
 {
-    const int faces = optionValue(args, QStringLiteral("--faces"), 5000);
+    const int faces = Bench::optionValue(args, QStringLiteral("--faces"), 5000);
     QTemporaryDir dir;
     isolate(dir);
     const QString fonts = dir.filePath(QStringLiteral("Fonts"));
@@ -169,7 +159,7 @@ int libraryStart(const QStringList &args)
 
 int libraryRebuild(const QStringList &args)
 {
-    const int faces = optionValue(args, QStringLiteral("--faces"), 20000);
+    const int faces = Bench::optionValue(args, QStringLiteral("--faces"), 20000);
     const int rounds = 7;
 
     // Four locations, the faces dealt out among them by family.

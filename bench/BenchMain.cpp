@@ -38,6 +38,16 @@ double timeMs(const std::function<void()> &work)
     return timer.nsecsElapsed() / 1e6;
 }
 
+int optionValue(const QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0 || at + 1 >= args.size())
+        return fallback;
+    bool ok = false;
+    const int value = args.at(at + 1).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
 } // namespace Bench
 
 int main(int argc, char **argv)

@@ -38,16 +38,6 @@
 
 namespace {
 
-int optionValue(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int value = args.at(at + 1).toInt(&ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 const QStringList syllables{"ar", "bel", "cor", "da", "el", "fra", "gro", "hel", "in", "jo", "ka", "lu",
                             "mon", "nor", "ost", "pra", "qua", "ri", "sa", "tes", "ul", "ver", "wi", "xa",
                             "yo", "zen"};
@@ -168,8 +158,8 @@ void print(const char *label, const Figure &figure)
 
 int benchQueries(const QStringList &args)
 {
-    const int count = optionValue(args, QStringLiteral("--families"), 5000);
-    const int runs = optionValue(args, QStringLiteral("--runs"), 21);
+    const int count = Bench::optionValue(args, QStringLiteral("--families"), 5000);
+    const int runs = Bench::optionValue(args, QStringLiteral("--runs"), 21);
     const MadeUp library = makeLibrary(count);
 
     QTemporaryDir data;
@@ -301,8 +291,8 @@ int benchQueries(const QStringList &args)
 // everything it sets off (the list, the facets, the signals).
 int benchLibraryQueries(const QStringList &args)
 {
-    const int count = optionValue(args, QStringLiteral("--families"), 5000);
-    const int runs = optionValue(args, QStringLiteral("--runs"), 21);
+    const int count = Bench::optionValue(args, QStringLiteral("--families"), 5000);
+    const int runs = Bench::optionValue(args, QStringLiteral("--runs"), 21);
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());

@@ -20,16 +20,6 @@
 
 namespace {
 
-int optionValue(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int value = args.at(at + 1).toInt(&ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 struct ScanFigures
 {
     double ms = 0;
@@ -67,7 +57,7 @@ int benchScan(const QStringList &args)
     QString root = args.value(0);
     if (root.isEmpty() || root.startsWith(QLatin1String("--"))) {
         // Made-up files in a small tree, as font folders are laid out.
-        const int count = optionValue(args, QStringLiteral("--files"), 5000);
+        const int count = Bench::optionValue(args, QStringLiteral("--files"), 5000);
         root = made.path();
         const QByteArray bytes(20000, 'x');
         for (int i = 0; i < count; ++i) {
@@ -122,7 +112,7 @@ FontRecord syntheticRecord(const QString &path, int file, int face)
 
 int benchCache(const QStringList &args)
 {
-    const int faces = optionValue(args, QStringLiteral("--faces"), 10000);
+    const int faces = Bench::optionValue(args, QStringLiteral("--faces"), 10000);
     // Two faces per file on average: single files and four-face collections.
     QHash<QString, CachedFile> entries;
     int made = 0;

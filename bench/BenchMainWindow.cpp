@@ -1,0 +1,348 @@
+// The main window:
+//   bench window-start [folder] [--runs N]   fresh processes over a warm
+//                   metadata cache, each timed from its start to the first
+//                   painted cards and to every visible card's image
+//   bench grid-scroll [--families N]         the grid of N made-up families
+//                   (5000) in a 1280 x 800 window, images cached, scrolled
+//                   end to end: frame times and live card widgets
+//   bench search-typing [--families N]       a word typed into the search
+//                   field and deleted, each key to its repaint
+// Frames are drawn offscreen, like the tests; figures are printed, never asserted.
+#include "Bench.h"
+#include "MemoryScanBackend.h"
+
+#include "fontfiles/AppFiles.h"
+#include "fontfiles/FontManager.h"
+#include "library/FontSelection.h"
+#include "library/Library.h"
+#include "library/SourceStore.h"
+#include "mainwindow/BrowserArea.h"
+#include "mainwindow/BrowserToolbar.h"
+#include "mainwindow/ContentView.h"
+#include "mainwindow/FamilyCardsView.h"
+#include "mainwindow/PlaceholderCard.h"
+#include "mainwindow/SearchField.h"
+#include "platform/UserDefaults.h"
+#include "preferences/PreviewSettings.h"
+#include "preferences/ViewOptions.h"
+#include "specimen/SpecimenRenderer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString s_face = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+struct Spread
+{
+    double median = 0, p95 = 0, worst = 0;
+};
+
+Spread spread(QList<double> ms)
+{
+    if (ms.isEmpty())
+        return {};
+    std::sort(ms.begin(), ms.end());
+    return {ms.at(ms.size() / 2), ms.at(std::min<qsizetype>(ms.size() - 1, qsizetype(ms.size() * 0.95))), ms.last()};
+}
+
+// The process's own data, settings and cache folders, inside `dir`.
+void useFolders(const QTemporaryDir &dir)
+{
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, dir.filePath(QString::fromLatin1(name)).toLocal8Bit());
+    AppFiles::resetForTesting();
+    UserDefaults::installStandard(UserDefaults::inMemory());
+}
+
+// A window over N families, each one face of the same real file under a
+// name of its own, so every card shows the same specimen image: one render,
+// then cached. Nothing touches the disk.
+struct MadeUpWindow
+{
+    QTemporaryDir dir;
+    std::unique_ptr<ViewOptions> options;
+    std::unique_ptr<Library> library;
+    std::unique_ptr<PreviewSettings> preview;
+    std::unique_ptr<FontSelection> selection;
+    std::unique_ptr<FontManager> manager;
+    std::unique_ptr<ContentView> window;
+
+    explicit MadeUpWindow(int families, PreviewSettings::DemoLayout layout)
+    {
+        useFolders(dir);
+        const QList<FontRecord> read = FontRecord::read(s_face);
+        if (read.isEmpty()) {
+            std::fprintf(stderr, "needs %s (fonts-dejavu-core)\n", qPrintable(s_face));
+            return;
+        }
+        auto backend = std::make_shared<MemoryScanBackend>();
+        // The scans look for the folder itself; its files come from memory.
+        const QString folder = dir.filePath(QStringLiteral("Fonts"));
+        QDir().mkpath(folder);
+        QList<ScanSession::File> files;
+        for (int i = 0; i < families; ++i) {
+            FontRecord face = read.first();
+            face.familyName = QStringLiteral("Family %1").arg(i, 5, 10, QLatin1Char('0'));
+            files.append({folder + QStringLiteral("/%1.ttf").arg(i), QDateTime::currentDateTimeUtc(), {face}});
+        }
+        backend->files.insert(folder, files);
+        Library::Options libraryOptions;
+        libraryOptions.scanBackend = backend;
+        libraryOptions.builtInRoots = [folder](BuiltInLibrary location) {
+            return location == BuiltInLibrary::installed ? QStringList{folder} : QStringList();
+        };
+        options = std::make_unique<ViewOptions>();
+        library = std::make_unique<Library>(libraryOptions);
+        preview = std::make_unique<PreviewSettings>();
+        selection = std::make_unique<FontSelection>();
+        manager = std::make_unique<FontManager>();
+        preview->setDemoLayout(layout);
+        preview->setCustomText(QStringLiteral("Hamburgefonstiv"));
+        preview->setSample(PreviewSettings::Sample::custom);
+
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (library->scanning().isEmpty() && library->visibleFamilies().size() >= families)
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+
+        window = std::make_unique<ContentView>(ContentView::Shared{*options, *library, *preview, *selection, *manager});
+        window->resize(1280, 800);
+        window->show();
+        // The one image every card shows, rendered before anything is timed.
+        SpecimenRenderer::shared().image(read.first(), preview->firstLine(QString()), preview->size(),
+                                         window->devicePixelRatioF()).waitForFinished();
+        settle();
+    }
+
+    bool ok() const { return window && cards(); }
+    FamilyCardsView *cards() const { return window->browser()->cardsView(); }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone(50);
+        }
+    }
+};
+
+int gridScroll(const QStringList &args)
+{
+    const int families = Bench::optionValue(args, QStringLiteral("--families"), 5000);
+    MadeUpWindow w(families, PreviewSettings::DemoLayout::columns);
+    if (!w.ok())
+        return 1;
+    FamilyCardsView *cards = w.cards();
+    QScrollBar *bar = cards->verticalScrollBar();
+    // A brisk wheel: 200 px a frame, top to bottom.
+    QList<double> frames;
+    int liveMax = 0, widgetsMax = 0;
+    for (int y = 0;; y = std::min(y + 200, bar->maximum())) {
+        // The library's own background results (substyle tags of thousands
+        // of new families) arrive between frames, not in them.
+        QCoreApplication::processEvents();
+        frames.append(Bench::timeMs([&] {
+            bar->setValue(y);
+            cards->viewport()->repaint();
+        }));
+        liveMax = std::max<int>(liveMax, int(cards->liveCards().size()));
+        widgetsMax = std::max(widgetsMax, cards->cardWidgetCount());
+        if (y == bar->maximum())
+            break;
+    }
+    const Spread s = spread(frames);
+    std::printf("grid-scroll: %d families, %d columns, %lld frames of 200 px\n", families, cards->columns(),
+                qlonglong(frames.size()));
+    std::printf("  frame ms: median %.2f, 95th %.2f, worst %.2f (goal: 95th under 16)\n", s.median, s.p95, s.worst);
+    std::printf("  card widgets: at most %d showing a family, %d in all\n", liveMax, widgetsMax);
+    return 0;
+}
+
+void typeKey(QLineEdit *edit, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &release);
+}
+
+int searchTyping(const QStringList &args)
+{
+    const int families = Bench::optionValue(args, QStringLiteral("--families"), 5000);
+    MadeUpWindow w(families, PreviewSettings::DemoLayout::columns);
+    if (!w.ok())
+        return 1;
+    QLineEdit *edit = w.window->toolbar()->searchField()->lineEdit();
+    edit->setFocus();
+    MadeUpWindow::settle();
+    const QString word = QStringLiteral("family 0421");
+    QList<double> typing, deleting;
+    for (const QChar c : word)
+        typing.append(Bench::timeMs([&] {
+            typeKey(edit, c.toUpper().unicode(), QString(c));
+            w.window->repaint();
+        }));
+    const qsizetype narrowest = w.window->families().size();
+    for (qsizetype i = 0; i < word.size(); ++i)
+        deleting.append(Bench::timeMs([&] {
+            typeKey(edit, Qt::Key_Backspace, QString());
+            w.window->repaint();
+        }));
+    const Spread t = spread(typing), d = spread(deleting);
+    std::printf("search-typing: %d families, \"%s\" typed (%lld left) and deleted (%lld back) in the search field\n",
+                families, qPrintable(word), qlonglong(narrowest), qlonglong(w.window->families().size()));
+    std::printf("  typing   ms per key: median %.2f, worst %.2f\n", t.median, t.worst);
+    std::printf("  deleting ms per key: median %.2f, worst %.2f (goal: under 16)\n", d.median, d.worst);
+    QStringList each;
+    for (double ms : typing + deleting)
+        each.append(QString::number(ms, 'f', 1));
+    std::printf("  each key: %s\n", qPrintable(each.join(QLatin1Char(' '))));
+    return 0;
+}
+
+// ---- window-start: one fresh process per run
+
+// Notes the first paint of any card.
+class FirstCardPaint : public QObject
+{
+public:
+    std::function<void()> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (painted && event->type() == QEvent::Paint && qobject_cast<FamilyCardView *>(watched)) {
+            painted();
+            painted = nullptr;
+        }
+        return false;
+    }
+};
+
+// In the child: the application's start-up, then the two moments printed.
+int windowStartChild(const QStringList &args)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ViewOptions options;
+    Library library;
+    PreviewSettings preview;
+    FontSelection selection;
+    FontManager manager;
+    if (!args.isEmpty() && library.sources().isEmpty())
+        library.addSource(args.first());
+    ContentView window({options, library, preview, selection, manager});
+    window.show();
+
+    bool cardsPainted = false;
+    FirstCardPaint firstPaint;
+    firstPaint.painted = [&] {
+        cardsPainted = true;
+        std::printf("cards %.1f\n", clock.nsecsElapsed() / 1e6);
+        std::fflush(stdout);
+    };
+    qApp->installEventFilter(&firstPaint);
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        FamilyCardsView *cards = window.browser()->cardsView();
+        if (!cardsPainted || !cards)
+            return;
+        const QList<FamilyCardView *> live = cards->liveCards();
+        const bool all = std::all_of(live.begin(), live.end(), [cards](FamilyCardView *card) {
+            auto *placeholder = qobject_cast<PlaceholderCard *>(card);
+            // Cards below the window need no image yet.
+            return !placeholder || placeholder->y() > cards->viewport()->height() || !placeholder->specimen().isNull();
+        });
+        if (all) {
+            std::printf("images %.1f families %lld\n", clock.nsecsElapsed() / 1e6, qlonglong(window.families().size()));
+            std::fflush(stdout);
+            _exit(0);
+        }
+    });
+    check.start(1);
+    QTimer::singleShot(120000, [] { _exit(2); });
+    return QApplication::exec();
+}
+
+int windowStart(const QStringList &args)
+{
+    const int runs = Bench::optionValue(args, QStringLiteral("--runs"), 7);
+    QStringList folder;
+    if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
+        folder.append(QDir(args.first()).absolutePath());
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        env.insert(QString::fromLatin1(name), dir.filePath(QString::fromLatin1(name)));
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    QDir().mkpath(dir.filePath(QStringLiteral("home")));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QList<double> cards, images;
+    QString families;
+    // The first run fills the metadata cache; the others start warm.
+    for (int run = 0; run <= runs; ++run) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        double cardsAt = -1, imagesAt = -1;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] {
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith("cards"))
+                    cardsAt = clock.nsecsElapsed() / 1e6;
+                if (line.startsWith("images")) {
+                    imagesAt = clock.nsecsElapsed() / 1e6;
+                    families = QString::fromUtf8(line.mid(line.indexOf("families") + 9));
+                }
+            }
+        });
+        clock.start();
+        child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("window-start-child")} + folder);
+        if (!child.waitForFinished(180000) || cardsAt < 0 || imagesAt < 0) {
+            std::fprintf(stderr, "window-start: run %d did not finish\n", run);
+            return 1;
+        }
+        if (run > 0) {
+            cards.append(cardsAt);
+            images.append(imagesAt);
+        }
+    }
+    const Spread c = spread(cards), i = spread(images);
+    std::printf("window-start: %s families (%s), %d warm runs, from process start\n", qPrintable(families),
+                folder.isEmpty() ? "the system's fonts" : qPrintable(folder.first()), runs);
+    std::printf("  first painted cards ms: median %.0f, worst %.0f (goal at ~800 families: under 400)\n", c.median, c.worst);
+    std::printf("  all visible images  ms: median %.0f, worst %.0f\n", i.median, i.worst);
+    return 0;
+}
+
+} // namespace
+
+FL_BENCH("window-start", "[folder] [--runs N]: fresh processes over a warm cache, to first cards and their images",
+         windowStart);
+FL_BENCH("window-start-child", "(run by window-start)", windowStartChild);
+FL_BENCH("grid-scroll", "[--families N]: the grid scrolled end to end, frame times and card widgets", gridScroll);
+FL_BENCH("search-typing", "[--families N]: a word typed and deleted in the search field, each key to its repaint",
+         searchTyping);
