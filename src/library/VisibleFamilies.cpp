@@ -2,6 +2,7 @@
 
 #include "library/FamilyBuilder.h"
 #include "library/SeededGenerator.h"
+#include "platform/DataPaths.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -189,8 +190,10 @@ QList<FontFamily> scoped(const SidebarSelection &activeScope, const Input &input
     case SidebarSelection::Kind::subfolder: {
         const QString path = activeScope.text();
         const QList<FontFamily> *from = &input.allFamilies;
-        const auto owner = std::find_if(input.sources.cbegin(), input.sources.cend(),
-                                        [&path](const FontSource &source) { return path.startsWith(source.url); });
+        // Whole components: "/u/Fonts Old/sub" is not inside "/u/Fonts".
+        const auto owner = std::find_if(input.sources.cbegin(), input.sources.cend(), [&path](const FontSource &source) {
+            return path == source.url || DataPaths::isUnder(path, source.url);
+        });
         if (owner != input.sources.cend()) {
             const auto it = input.familiesByScope.constFind(LibraryScope::source(owner->id));
             if (it != input.familiesByScope.cend())

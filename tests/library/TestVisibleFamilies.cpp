@@ -152,6 +152,21 @@ private slots:
         QCOMPARE(names(result), expected);
     }
 
+    // A folder whose name begins with another's, listed after it: its
+    // subfolders belong to it, not to the one listed first.
+    void subfolderOfAFolderNamedLikeAnother()
+    {
+        Input input;
+        const QList<FontFamily> inFonts = make(QList<Sketch>{{.name = "Alpha Sans", .paths = {"/home/u/Fonts/sub"}}});
+        const QList<FontFamily> inOld = make(QList<Sketch>{{.name = "Beta Serif", .paths = {"/home/u/Fonts Old/sub"}}});
+        input.familiesByScope.insert(LibraryScope::source(folderA), inFonts);
+        input.familiesByScope.insert(LibraryScope::source(folderB), inOld);
+        input.sources = {FontSource{folderA, "/home/u/Fonts", std::nullopt},
+                         FontSource{folderB, "/home/u/Fonts Old", std::nullopt}};
+        const SidebarSelection sub = SidebarSelection::subfolder("/home/u/Fonts Old/sub");
+        QCOMPARE(names(VisibleFamilies::scoped(sub, input)), QStringList{"Beta Serif"});
+    }
+
     void filters_data()
     {
         QTest::addColumn<Filters>("filters");
