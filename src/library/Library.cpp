@@ -1,6 +1,5 @@
 #include "library/Library.h"
 
-#include "fontfiles/AppFiles.h"
 #include "library/ScanBackend.h"
 #include "library/SidebarStore.h"
 #include "library/SourceStore.h"
@@ -196,9 +195,10 @@ void Library::setSyncsQuillbin(bool syncs)
         it->cancel();
         m_scanTasks.erase(it);
     }
+    // Only the location goes. Nothing downloads into the collection's folder
+    // here: what it holds is the user's, and stays on disk.
     dropScope(scope);
     rebuild();
-    QDir(AppFiles::directory() + QStringLiteral("/collection")).removeRecursively();
 }
 
 void Library::setIncludesSystemFonts(bool includes)

@@ -129,8 +129,9 @@ public:
     void setStyleSource(StyleSource source);
     bool mergesSplitFamilies() const { return m_mergesSplitFamilies; }
     void setMergesSplitFamilies(bool merges);
-    // Off: the curated collection's scan is cancelled, its faces dropped and
-    // the data folder's "collection" folder deleted. On: it is scanned.
+    // Off: the curated collection's scan is cancelled and its location
+    // dropped; its folder (BuiltInLibrary's root) is left as it is. On: it
+    // is scanned.
     bool syncsQuillbin() const { return m_syncsQuillbin; }
     void setSyncsQuillbin(bool syncs);
     // Off: the system's fonts leave the pooled families (not their own location's).

@@ -406,15 +406,20 @@ private slots:
 
     void curatedCollectionSwitch()
     {
-        m_collection = folder(QStringLiteral("collection-root"));
+        // Where the collection lives by default (and where the data folder is
+        // by default): what is there is the user's.
+        m_collection = AppFiles::directory() + QStringLiteral("/collection");
+        QVERIFY(QDir().mkpath(m_collection));
+        QFile own(m_collection + "/q.ttf");
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.close();
         m_backend->files.insert(m_collection, {file(m_collection + "/q.ttf", {face("Quill", "Regular", m_collection + "/q.ttf")})});
-        const QString dataCollection = AppFiles::directory() + QStringLiteral("/collection");
-        QVERIFY(QDir().mkpath(dataCollection + "/sub"));
         Library library(options());
         QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Quill", "Sysfont"}));
         library.setSyncsQuillbin(false);
         QVERIFY(!library.facesByScope().contains(Scope::builtIn(BuiltInLibrary::quillbin)));
-        QVERIFY(!QFileInfo::exists(dataCollection));
+        QVERIFY(!library.scanning().contains(Scope::builtIn(BuiltInLibrary::quillbin)));
+        QVERIFY(QFileInfo::exists(m_collection + "/q.ttf"));
         QTRY_COMPARE(familyNames(library.allFamilies()), QStringList{"Sysfont"});
         library.setSyncsQuillbin(true);
         QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Quill", "Sysfont"}));
