@@ -4,6 +4,7 @@
 #include "platform/DataPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonValue>
 #include <QUrl>
 
@@ -92,4 +93,24 @@ std::optional<FontSource> FontSource::fromJson(const QJsonValue &value)
 size_t qHash(const FontSource &source, size_t seed) noexcept
 {
     return qHashMulti(seed, source.id, source.url, source.bookmark.value_or(QByteArray()), source.bookmark.has_value());
+}
+
+FolderSet::FolderSet(const QList<FontSource> &sources)
+{
+    for (const FontSource &source : sources)
+        insert(source.url);
+}
+
+QString FolderSet::insert(const QString &path)
+{
+    const QString clean = FontSource::normalizedPath(path);
+    if (clean.isEmpty() || m_paths.contains(clean))
+        return {};
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    if (!canonical.isEmpty() && m_canonical.contains(canonical))
+        return {};
+    m_paths.insert(clean);
+    if (!canonical.isEmpty())
+        m_canonical.insert(canonical);
+    return clean;
 }

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QJsonObject>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -51,3 +53,24 @@ struct FontSource
 };
 
 size_t qHash(const FontSource &source, size_t seed = 0) noexcept;
+
+// Folder paths told apart by the folder they name, as the library's list
+// keeps them: two spellings of one folder (normalizedPath()), or two paths
+// that lead to one existing folder (links), count as one.
+class FolderSet
+{
+public:
+    FolderSet() = default;
+    // Holds the sources' folders.
+    explicit FolderSet(const QList<FontSource> &sources);
+
+    // The clean spelling of `path` when it names a folder not held yet (and
+    // holds it from now on); an empty string for an empty path or a folder
+    // held already.
+    QString insert(const QString &path);
+    qsizetype size() const { return m_paths.size(); }
+
+private:
+    QSet<QString> m_paths;     // clean spellings
+    QSet<QString> m_canonical; // canonical paths of those that exist
+};

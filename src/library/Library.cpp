@@ -618,16 +618,9 @@ void Library::refreshScanFraction()
 
 void Library::addSource(const QString &path)
 {
-    const QString clean = FontSource::normalizedPath(path);
+    const QString clean = FolderSet(m_sources).insert(path);
     if (clean.isEmpty())
-        return;
-    const QString canonical = QFileInfo(clean).canonicalFilePath();
-    for (const FontSource &source : std::as_const(m_sources)) {
-        if (source.url == clean)
-            return;
-        if (!canonical.isEmpty() && QFileInfo(source.url).canonicalFilePath() == canonical)
-            return;
-    }
+        return; // no path, or a folder listed already
     const FontSource source = FontSource::make(clean);
     QList<FontSource> sources = m_sources;
     sources.append(source);

@@ -27,6 +27,10 @@
 namespace {
 
 const QString userPresetsKey = QStringLiteral("userPresets");
+const QString customTextKey = QStringLiteral("previewCustomText");
+
+// Not-a-path folders named one by one in the import's report; the rest are counted.
+constexpr int maxNamedSkippedFolders = 10;
 
 // What a carried key must hold to be imported; anything else would replace
 // the user's value with one that only reads as the default.
@@ -264,6 +268,14 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201C%1\u201D").arg(text);
 }
 
+// The first `length` UTF-16 units of `text`, without half a surrogate pair at the end.
+QString cutText(const QString &text, qsizetype length)
+{
+    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
@@ -394,6 +406,12 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
                 skip(key);
                 continue;
             }
+            if (key == customTextKey && value.toString().size() > maxImportedTextLength) {
+                defaults.setValue(key, cutText(value.toString(), maxImportedTextLength));
+                result.cut.append(QStringLiteral("the custom text beyond its first %L1 characters")
+                                      .arg(maxImportedTextLength));
+                continue;
+            }
             if (carried.type == KeyType::presets) {
                 int bad = 0;
                 const QList<UserPreset> presets = UserPreset::fromJsonArray(value, &bad);
@@ -414,18 +432,36 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
         if (!value.isArray()) {
             skip(QStringLiteral("sources"));
         } else {
+            // Cleaned and told apart as the library's own list is, so a
+            // repeated folder becomes one entry; the list is capped, and the
+            // folders beyond the cap are counted, not read.
             QJsonArray entries;
+            FolderSet folders;
+            int notPaths = 0;
+            int beyondCap = 0;
             for (const QJsonValue &element : value.toArray()) {
                 const QString path = element.toString();
                 // A relative path would be taken relative to wherever the app
                 // happens to run.
                 if (!element.isString() || !path.startsWith(QLatin1Char('/'))) {
-                    skip(element.isString() ? QStringLiteral("folder %1").arg(quoted(path))
-                                            : QStringLiteral("a folder that is not a path"));
+                    if (++notPaths <= maxNamedSkippedFolders)
+                        skip(element.isString() ? QStringLiteral("folder %1").arg(quoted(path))
+                                                : QStringLiteral("a folder that is not a path"));
                     continue;
                 }
-                entries.append(FontSource::make(path).toJson());
+                if (folders.size() >= maxImportedFolders) {
+                    ++beyondCap;
+                    continue;
+                }
+                const QString clean = folders.insert(path);
+                if (!clean.isEmpty())
+                    entries.append(FontSource::make(clean).toJson());
             }
+            if (notPaths > maxNamedSkippedFolders)
+                skip(countOf(notPaths - maxNamedSkippedFolders, "more folder") + QStringLiteral(" that are not paths"));
+            if (beyondCap > 0)
+                result.cut.append(countOf(beyondCap, "folder")
+                                  + QStringLiteral(" beyond the first %L1").arg(maxImportedFolders));
             if (entries.isEmpty() && !value.toArray().isEmpty())
                 skip(QStringLiteral("sources"));
             else
@@ -597,10 +633,12 @@ void importFromFile(DataPorterUi &ui, UserDefaults &defaults, const QString &dat
         ui.showAlert(QStringLiteral("Some Settings Were Not Imported"),
                      QStringLiteral("These files could not be saved:\n") + problems.join(u'\n'));
     }
-    QString details;
+    QStringList details;
     if (!result.skipped.isEmpty())
-        details = QStringLiteral("Left out, as they could not be read:\n") + result.skipped.join(u'\n');
-    offerRelaunch(ui, details);
+        details.append(QStringLiteral("Left out, as they could not be read:\n") + result.skipped.join(u'\n'));
+    if (!result.cut.isEmpty())
+        details.append(QStringLiteral("Left out, over the import's limits:\n") + result.cut.join(u'\n'));
+    offerRelaunch(ui, details.join(QStringLiteral("\n\n")));
 }
 
 void offerRelaunch(DataPorterUi &ui, const QString &details)

@@ -28,6 +28,12 @@ namespace DataPorter {
 // Nothing a settings export holds comes near this; a bigger file is refused
 // before it is read.
 inline constexpr qint64 maxImportBytes = 16 * 1024 * 1024;
+// An import keeps at most this many folders (after repeats are merged) and
+// this many UTF-16 units of the custom specimen text; the rest is left out
+// and reported, so a hostile file cannot make every later start scan
+// without end.
+inline constexpr int maxImportedFolders = 1000;
+inline constexpr qsizetype maxImportedTextLength = 100000;
 
 // The 34 user-defaults keys that travel, in export order; also the import's
 // allow-list.
@@ -59,6 +65,7 @@ struct ImportResult
     Status status = Status::imported;
     QString error;            // why it failed, for the alert
     QStringList skipped;      // members and keys left out because they did not decode
+    QStringList cut;          // what was left out over the import's limits
     QStringList failedWrites; // files that could not be written, with the reason
 
     bool ok() const { return status == Status::imported; }
@@ -67,6 +74,9 @@ struct ImportResult
 // Parses `bytes` and stores what it holds. Values of the wrong type, entries
 // that do not decode and folder paths that are not absolute are skipped and
 // listed; what was stored before under a skipped key or member stays.
+// Folders are cleaned and merged as the library's list does; folders beyond
+// maxImportedFolders and custom text beyond maxImportedTextLength are cut
+// and listed.
 ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const QString &dataFolder);
 // Reads the file at `path` (refusing one over maxImportBytes) and imports it.
 ImportResult importFile(const QString &path, UserDefaults &defaults, const QString &dataFolder);

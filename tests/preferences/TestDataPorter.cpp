@@ -119,6 +119,10 @@ private slots:
     void importChangesOnlyWhatItHolds();
     void importOfAnEmptyFolderListEmptiesIt();
     void importedFoldersAreNewEntriesWithBookmarks();
+    void repeatedFoldersAreOne();
+    void importIsCappedAndTheCutListed_data();
+    void importIsCappedAndTheCutListed();
+    void exportWritesThroughAChosenLink();
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
     void unreadableFileIsReported();
@@ -371,6 +375,97 @@ void TestDataPorter::importedFoldersAreNewEntriesWithBookmarks()
     QVERIFY(entries.at(0).toObject().contains("bookmark"));
     QVERIFY(!entries.at(1).toObject().contains("bookmark")); // nothing there to remember
     QCOMPARE(entries.at(0).toObject().value("id").toString().size(), 36);
+}
+
+void TestDataPorter::repeatedFoldersAreOne()
+{
+    // Spellings of one folder, and a link to it, are one entry, as when added
+    // by hand; a hostile file of thousands of "/" writes one.
+    const QString folder = m_dir->filePath("Type");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::link(folder, m_dir->filePath("Linked")));
+    QJsonArray sources;
+    for (int i = 0; i < 5000; ++i)
+        sources.append("/");
+    sources.append(folder + "/");
+    sources.append(m_dir->filePath("x/../Type"));
+    sources.append(m_dir->filePath("Linked"));
+    const auto result = DataPorter::importBytes(QJsonDocument(QJsonObject{{"sources", sources}}).toJson(), *m_defaults, m_data);
+    QVERIFY(result.ok());
+    QVERIFY(result.cut.isEmpty());
+    QStringList paths;
+    for (const QJsonValue &entry : parse(readFile(m_data + "/sources.json")).array())
+        paths.append(QUrl(entry.toObject().value("url").toString()).toLocalFile());
+    QCOMPARE(paths, (QStringList{"/", folder}));
+}
+
+void TestDataPorter::importIsCappedAndTheCutListed_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<QString>("customText");
+    QTest::addColumn<QString>("cut");
+
+    auto folders = [](int count) {
+        QJsonArray array;
+        for (int i = 0; i < count; ++i)
+            array.append(QStringLiteral("/fonts/%1").arg(i));
+        return array;
+    };
+    auto file = [](const QJsonArray &sources, const QString &text) {
+        QJsonObject root{{"sources", sources}};
+        if (!text.isNull())
+            root.insert("defaults", QJsonObject{{"previewCustomText", text}});
+        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    };
+    const int cap = DataPorter::maxImportedFolders;
+    const qsizetype textCap = DataPorter::maxImportedTextLength;
+    QTest::newRow("folders at the cap") << file(folders(cap), {}) << cap << QString() << QString();
+    QTest::newRow("folders over the cap") << file(folders(cap + 5), {}) << cap << QString() << "5 folders beyond the first";
+    const QString longest(textCap, QLatin1Char('a'));
+    QTest::newRow("text at the cap") << file({}, longest) << 0 << longest << QString();
+    QTest::newRow("text over the cap") << file({}, longest + "bc") << 0 << longest << "the custom text beyond its first";
+    // Cut before a character of two UTF-16 units, never through it.
+    const QString emoji = QString(textCap - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600");
+    QTest::newRow("text cut before a pair") << file({}, emoji) << 0 << emoji.left(textCap - 1)
+                                            << "the custom text beyond its first";
+}
+
+void TestDataPorter::importIsCappedAndTheCutListed()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, folders);
+    QFETCH(QString, customText);
+    QFETCH(QString, cut);
+    const QString path = m_dir->filePath("capped.json");
+    writeFile(path, file);
+    FakeUi ui;
+    ui.importPath = path;
+    DataPorter::importFromFile(ui, *m_defaults, m_data);
+    QVERIFY(ui.alerts.isEmpty());
+    QCOMPARE(ui.relaunchQuestions, 1);
+    QCOMPARE(parse(readFile(m_data + "/sources.json")).array().size(), folders);
+    if (!customText.isNull())
+        QCOMPARE(m_defaults->value("previewCustomText").toString(), customText);
+    if (cut.isEmpty()) {
+        QCOMPARE(ui.relaunchDetails, QString());
+    } else {
+        QVERIFY2(ui.relaunchDetails.startsWith("Left out, over the import's limits:\n"), qPrintable(ui.relaunchDetails));
+        QVERIFY2(ui.relaunchDetails.contains(cut), qPrintable(ui.relaunchDetails));
+    }
+}
+
+void TestDataPorter::exportWritesThroughAChosenLink()
+{
+    // Unlike the data files, the destination is the user's choice: a link
+    // there leads to the file they meant.
+    const QString real = m_dir->filePath("dotfiles/settings.json");
+    writeFile(real, "old");
+    const QString link = m_dir->filePath("Fontlark Settings.json");
+    QVERIFY(QFile::link(real, link));
+    QCOMPARE(DataPorter::writeExport(link, *m_defaults, m_data), QString());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(parse(readFile(real)).isObject());
 }
 
 void TestDataPorter::badFilesChangeNothing_data()
