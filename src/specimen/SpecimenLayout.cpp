@@ -527,6 +527,9 @@ SpecimenLayout SpecimenLayout::layout(const QString &text, const Font &font,
             continue;
         ParagraphLayout(text, start, i, font, options, styles, styleOfUnit, coverage, outlineKeys, colour)
             .layout(result.m_lines);
+        // A pasted Windows line end is one break, not two.
+        if (i + 1 < text.size() && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
+            ++i;
         start = i + 1;
     }
 

@@ -105,10 +105,10 @@ public:
     SpecimenLayout() = default;
 
     // Lays `text` out in `font`. Every character of the newline set (U+000A to
-    // U+000D, U+0085, U+2028, U+2029) ends a line, so "\r\n" gives an empty line
-    // between. `styles` may override font and ink of stretches; the rest uses
-    // `font` with coverage dimming. Never fails: a text the face cannot show
-    // gives lines of .notdef glyphs, dimmed.
+    // U+000D, U+0085, U+2028, U+2029) ends a line; "\r\n" is one break (as in
+    // pasted Windows text). `styles` may override font and ink of stretches;
+    // the rest uses `font` with coverage dimming. Never fails: a text the face
+    // cannot show gives lines of .notdef glyphs, dimmed.
     static SpecimenLayout layout(const QString &text, const Font &font,
                                  const SpecimenLayoutOptions &options = {},
                                  const QList<SpecimenStyleRun> &styles = {});

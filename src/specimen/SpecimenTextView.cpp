@@ -521,6 +521,19 @@ bool SpecimenTextView::event(QEvent *event)
         }
         break;
     }
+    case QEvent::KeyPress: {
+        // Tab types a tab here, as in any text editor; the widget would take
+        // it for moving the focus before keyPressEvent() sees it. Shift+Tab
+        // and Ctrl+Tab still move the focus, so the keyboard can leave.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Tab && mods == Qt::NoModifier && m_selectable && m_editable) {
+            insertTyped(QStringLiteral("\t"));
+            key->accept();
+            return true;
+        }
+        break;
+    }
     case QEvent::LayoutRequest:
         m_layoutPosted = false;
         reportHeightIfWrapping();

@@ -86,7 +86,9 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("empty") << QString() << QStringList{QString()};
         QTest::newRow("two line feeds") << "H\n\nI" << QStringList{"H", "", "I"};
-        QTest::newRow("CR LF") << "HH\r\nII" << QStringList{"HH", "", "II"};
+        QTest::newRow("CR LF is one break") << "HH\r\nII\r\n\r\nx" << QStringList{"HH", "II", "", "x"};
+        QTest::newRow("LF CR is two") << "HH\n\rII" << QStringList{"HH", "", "II"};
+        QTest::newRow("lone CR") << "HH\rII" << QStringList{"HH", "II"};
         QTest::newRow("trailing separator") << QString("H\u2029") << QStringList{"H", ""};
         QTest::newRow("NEL and LS") << QString("H\u0085I\u2028x") << QStringList{"H", "I", "x"};
     }

@@ -49,6 +49,7 @@ private slots:
         QTest::newRow("taller box") << "HH HH" << 0.0 << 1.0 << 130.0 << 200.0 << 80.0;
         QTest::newRow("box much taller") << "HH HH" << 0.0 << 1.0 << 130.0 << 500.0 << 0.0;
         QTest::newRow("hard breaks") << "H\nH" << 0.0 << 1.0 << 300.0 << 120.0 << 120.0;
+        QTest::newRow("CR LF is one break") << "H\r\nH\r\n\r\nH" << 0.0 << 1.0 << 300.0 << 120.0 << 360.0;
     }
 
     void extraHeight()

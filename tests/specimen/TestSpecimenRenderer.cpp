@@ -155,7 +155,7 @@ private slots:
         QTest::newRow("one letter") << "H" << QSize(60, 120);
         QTest::newRow("trailing space counts") << "H " << QSize(90, 120);
         QTest::newRow("empty middle line") << "H\n\nI" << QSize(60, 360);
-        QTest::newRow("CR LF gives an empty line") << "HH\r\nI" << QSize(120, 360);
+        QTest::newRow("CR LF is one break") << "HH\r\nI" << QSize(120, 240);
         QTest::newRow("20 lines cut at 2000") << QString("H\n").repeated(19) + "H" << QSize(60, 2000);
         QTest::newRow("wide line cut at 4000") << QString("H").repeated(70) << QSize(4000, 120);
     }

@@ -89,6 +89,11 @@ private slots:
         QTest::newRow("delete an emoji") << QString::fromUtf8("|\U0001F600x") << QStringList{"Delete"} << "|x";
         QTest::newRow("control letters type nothing") << "Ham|" << QStringList{"Ctrl+K"} << "Ham|";
         QTest::newRow("alt letters type nothing") << "Ham|" << QStringList{"Alt+K"} << "Ham|";
+        QTest::newRow("tab types a tab") << "Ham^b|urg" << QStringList{"Tab"} << "Ham\t|urg";
+        QTest::newRow("shift tab types nothing") << "Ham|burg" << QStringList{"Shift+Tab"} << "Ham|burg";
+        // A Windows line end is one break: the next line is the text after it.
+        QTest::newRow("down over CR LF") << "H|H\r\nHH" << QStringList{"Down"} << "HH\r\nH|H";
+        QTest::newRow("up over CR LF") << "HH\r\nH|H" << QStringList{"Up"} << "H|H\r\nHH";
         // In a right-to-left paragraph the arrows move visually.
         QTest::newRow("left in Hebrew") << QString::fromUtf8("א|בג") << QStringList{"Left"}
                                         << QString::fromUtf8("אב|ג");
@@ -531,6 +536,23 @@ private slots:
         const qreal predicted = SpecimenMetrics::extraHeight(text, font, kern, multiple, width, box);
         QCOMPARE(reports.last(), predicted);
         QVERIFY(predicted > 0);
+    }
+
+    void crLfIsOneBreakInTheHeightReport()
+    {
+        // Pasted Windows text: each line end adds one line, as a line feed does.
+        QList<qreal> heights;
+        for (const QString &text : {QStringLiteral("H\nH\nH"), QStringLiteral("H\r\nH\r\nH")}) {
+            Window w(boxFont(100), QSize(600, 400), false);
+            QList<qreal> reports;
+            w.view->onHeightChange = [&](qreal extra) { reports.append(extra); };
+            w.view->setText(text);
+            w.view->setWraps(true);
+            QTRY_VERIFY(!reports.isEmpty());
+            heights.append(reports.last());
+        }
+        QCOMPARE(heights.at(1), heights.at(0));
+        QCOMPARE(heights.at(0), SpecimenMetrics::extraHeight(QStringLiteral("H\r\nH\r\nH"), boxFont(100), 0, 1, 600, 120));
     }
 
     void onlyANewWidthLaysOutAfresh()
