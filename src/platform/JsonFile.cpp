@@ -30,8 +30,12 @@ bool renameWithoutReplacing(const QString &from, const QString &to)
     const QByteArray target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL || itemExists(to)) // EINVAL: a file system without the flag
+    if (errno != EINVAL) // EINVAL: a file system without the flag
         return false;
+    if (itemExists(to)) {
+        errno = EEXIST;
+        return false;
+    }
     return ::rename(source.constData(), target.constData()) == 0;
 }
 
