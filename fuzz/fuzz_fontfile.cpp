@@ -2,36 +2,19 @@
 // reading path of the text engine (descriptors, names, traits, character set,
 // glyph boxes and drawing, axes, the feature table and shaping), and reads
 // the file into face records.
+#include "FuzzInput.h"
 #include "fontfiles/FontRecord.h"
 #include "platform/text/Font.h"
-#include "platform/text/FontFile.h"
 #include "platform/text/FontTag.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTransform>
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-QString scratchPath()
-{
-    // One file per fuzzing process, in a private folder.
-    static const QString path = [] {
-        QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (dir.isEmpty())
-            dir = QDir::tempPath();
-        return dir + QStringLiteral("/fontlark-fuzz-%1.font").arg(::getpid());
-    }();
-    return path;
-}
 
 void exercise(const Font &font)
 {
@@ -79,22 +62,11 @@ void exercise(const Font &font)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > (1 << 20))
-        return 0;
-    {
-        QFile file(scratchPath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
-    const FontFile file = FontFile::read(scratchPath());
-    int faces = 0;
-    for (const FontDescriptor &descriptor : file.descriptors()) {
-        if (faces++ >= 4)
-            break;
+    QString path;
+    for (const FontDescriptor &descriptor : FuzzInput::faces(data, size, 4, &path))
         exercise(Font::open(descriptor, 16, {{FontTag::make('w', 'g', 'h', 't'), 650}}));
-    }
     // Reading records measures every face: pitch, scripts and both style classes.
-    (void)FontRecord::read(scratchPath());
+    if (!path.isEmpty())
+        (void)FontRecord::read(path);
     return 0;
 }

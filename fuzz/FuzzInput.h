@@ -1,0 +1,54 @@
+// Shared by the fuzz targets: the input goes into a file, since the readers
+// under test open font files by path, and is read as a font file.
+#pragma once
+
+#include "platform/text/FontFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace FuzzInput {
+
+// Writes the input to one file per fuzzing process, in a private folder, and
+// returns its path; an empty string when it cannot be written, and for an
+// input over 1 MB (no font reader needs more to show its faults).
+inline QString write(const uint8_t *data, size_t size)
+{
+    if (size > (1 << 20))
+        return {};
+    static const QString path = [] {
+        QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (dir.isEmpty())
+            dir = QDir::tempPath();
+        return dir + QStringLiteral("/fontlark-fuzz-%1.font").arg(::getpid());
+    }();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(reinterpret_cast<const char *>(data), qint64(size));
+    return path;
+}
+
+// The first `limit` faces of the input read as a font file (write() gives
+// its path in `path`); none when it cannot be written.
+inline QList<FontDescriptor> faces(const uint8_t *data, size_t size, int limit, QString *path = nullptr)
+{
+    const QString written = write(data, size);
+    if (path)
+        *path = written;
+    if (written.isEmpty())
+        return {};
+    QList<FontDescriptor> descriptors = FontFile::read(written).descriptors();
+    if (descriptors.size() > limit)
+        descriptors.resize(limit);
+    return descriptors;
+}
+
+} // namespace FuzzInput
