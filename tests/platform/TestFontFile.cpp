@@ -253,7 +253,9 @@ private slots:
                     QStringLiteral("%{index}\t%{family[0]}\t%{style[0]}\t%{postscriptname}\t%{variable}\t"
                                    "%{slant}\t%{spacing}\t%{width}\n"),
                     path});
-        QVERIFY(scan.waitForFinished(30000));
+        // Generous: the first fc-scan builds the test's fresh fontconfig cache
+        // of every configured font folder, which takes long on a busy machine.
+        QVERIFY(scan.waitForFinished(180000));
         const FontFile file = FontFile::read(path);
         QVERIFY2(file.isOk(), qPrintable(file.error()));
 
