@@ -9,14 +9,7 @@ constexpr double s_featureReadSize = 16;
 
 size_t qHash(const FontActivator::CacheKey &key, size_t seed) noexcept
 {
-    size_t h = qHashMulti(seed, key.id, key.size);
-    for (auto it = key.variations.cbegin(); it != key.variations.cend(); ++it)
-        h = qHashMulti(h, it.key(), it.value());
-    // A type with an empty selector set is a key of its own, so the type
-    // takes part even without selectors.
-    for (auto it = key.features.cbegin(); it != key.features.cend(); ++it)
-        h = qHashMulti(h, it.key(), qHashRangeCommutative(it.value().cbegin(), it.value().cend()));
-    return h;
+    return qHashSettings(key.variations, key.features, qHashMulti(seed, key.id, key.size));
 }
 
 FontActivator &FontActivator::shared()
@@ -29,9 +22,11 @@ std::optional<Font> FontActivator::font(const FontRecord &record, double size, c
                                         const FeatureSettings &features)
 {
     const CacheKey key {record.id, size, variations, features};
-    const auto cached = m_cache.constFind(key);
-    if (cached != m_cache.constEnd())
-        return *cached;
+    const auto cached = m_cache.find(key);
+    if (cached != m_cache.end()) {
+        m_order.splice(m_order.end(), m_order, cached->position);
+        return cached->font;
+    }
 
     activate(record.url);
 
@@ -50,7 +45,12 @@ std::optional<Font> FontActivator::font(const FontRecord &record, double size, c
     const Font result = apply(variations, features, plain, size);
     if (!result.isValid())
         return std::nullopt;
-    m_cache.insert(key, result);
+    m_order.push_back(key);
+    m_cache.insert(key, Entry{result, std::prev(m_order.end())});
+    while (m_order.size() > size_t(CacheLimit)) {
+        m_cache.remove(m_order.front());
+        m_order.pop_front();
+    }
     return result;
 }
 

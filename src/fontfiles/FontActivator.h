@@ -2,8 +2,11 @@
 // is drawn its file is registered for this process (our registry, fontconfig
 // and Qt's font database; never for other programs), the face is looked up by
 // its file and PostScript name together, and the requested variations and
-// features are applied. Every font made stays cached for the life of the
-// process, so redrawing never builds the same font twice.
+// features are applied. The 256 fonts most recently asked for stay cached, so
+// redrawing never builds the same font twice; an older one is dropped from the
+// cache but lives on in every copy a view still holds (a Font is a handle).
+// Each size or slider step makes a font of its own (about 220 KB), so a cache
+// without a bound would grow to gigabytes under a size drag over many cards.
 //
 // One instance, shared(), created on first use and never destroyed.
 // Main thread only: it has no lock, and registering with Qt's font database
@@ -20,6 +23,7 @@
 #include <QSet>
 #include <QString>
 
+#include <list>
 #include <optional>
 
 struct FontRecord;
@@ -39,6 +43,10 @@ public:
     // applied (the cache entry every such request shares); empty when the face
     // cannot be opened.
     QList<FontFeature> features(const FontRecord &record);
+
+    static constexpr int CacheLimit = 256;
+    // How many fonts the cache holds now (tests, benchmarks).
+    int cachedFontCount() const { return int(m_cache.size()); }
 
     FontActivator(const FontActivator &) = delete;
     FontActivator &operator=(const FontActivator &) = delete;
@@ -65,6 +73,12 @@ private:
 
     // Every file already offered for registration.
     QSet<QString> m_activated;
-    // Every font made so far; only faces that passed the substitute test.
-    QHash<CacheKey, Font> m_cache;
+    struct Entry
+    {
+        Font font;
+        std::list<CacheKey>::iterator position;
+    };
+    // The most recently used fonts; only faces that passed the substitute test.
+    QHash<CacheKey, Entry> m_cache;
+    std::list<CacheKey> m_order; // least recently used first
 };

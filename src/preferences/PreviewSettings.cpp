@@ -248,6 +248,13 @@ void PreviewSettings::setEditingCardFrame(const std::optional<QRectF> &frame)
     assign(m_editingCardFrame, frame, &PreviewSettings::editingCardFrameChanged);
 }
 
+void PreviewSettings::storeWrapExtra(const QString &key, double extra)
+{
+    if (m_wrapExtraCache.size() >= WrapExtraCacheLimit && !m_wrapExtraCache.contains(key))
+        m_wrapExtraCache.clear();
+    m_wrapExtraCache.insert(key, extra);
+}
+
 void PreviewSettings::noteGridWrapExtra(double extra, const QString &key)
 {
     if (key == m_gridWrapKey) {

@@ -105,7 +105,12 @@ public:
     void setEditingCardFrame(const std::optional<QRectF> &frame);
 
     // Shared scratch values of the editable specimen: they never notify.
-    QHash<QString, double> &wrapExtraCache() { return m_wrapExtraCache; }
+    // Measured extra heights of wrapped text by face and wrap settings; the
+    // keys hold the whole text, one per keystroke, specimen and width, so the
+    // cache is emptied whole when a new key would take it past 4000 entries.
+    const QHash<QString, double> &wrapExtraCache() const { return m_wrapExtraCache; }
+    void storeWrapExtra(const QString &key, double extra);
+    static constexpr int WrapExtraCacheLimit = 4000;
     double demoWidth() const { return m_demoWidth; }
     void setDemoWidth(double width) { m_demoWidth = width; }
     QString gridWrapKey() const { return m_gridWrapKey; }

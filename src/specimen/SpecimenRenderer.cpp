@@ -30,13 +30,6 @@ constexpr qreal MaxWidth = 4000;
 constexpr qreal MaxHeight = 2000;
 constexpr int OpenFontLimit = 64;
 
-int roundedHalfAway(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return int(std::lround(std::clamp(value, -1e9, 1e9)));
-}
-
 // The line box rule of images: ceil(1.2 x size), the cap band centred in it.
 SpecimenLayoutOptions imageOptions(const Font &font)
 {
@@ -156,7 +149,7 @@ SpecimenRenderer::Key SpecimenRenderer::makeKey(const FontRecord &record, const 
                                                 double scale, const VariationSettings &variations,
                                                 const FeatureSettings &features)
 {
-    return Key{record.id, text, roundedHalfAway(size), roundedHalfAway(scale), variations, features};
+    return Key{record.id, text, SpecimenRenderer::rounded(size), SpecimenRenderer::rounded(scale), variations, features};
 }
 
 bool SpecimenRenderer::lookup(const Key &key, QImage *image)
@@ -272,7 +265,7 @@ QFuture<QImage> SpecimenRenderer::alternatesImage(const FontRecord &record, cons
 
 void SpecimenRenderer::forgetSizes(double size)
 {
-    const int keep = roundedHalfAway(size);
+    const int keep = SpecimenRenderer::rounded(size);
     QMutexLocker lock(&m_mutex);
     ++m_prunes;
     m_prunedTo = keep;
@@ -300,12 +293,14 @@ qint64 SpecimenRenderer::cachedBytes() const
     return m_bytes;
 }
 
+int SpecimenRenderer::rounded(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::lround(std::clamp(value, -1e9, 1e9)));
+}
+
 size_t qHash(const SpecimenRenderer::Key &key, size_t seed)
 {
-    size_t h = qHashMulti(seed, key.face, key.text, key.size, key.scale);
-    for (auto it = key.variations.cbegin(); it != key.variations.cend(); ++it)
-        h = qHashMulti(h, it.key(), it.value());
-    for (auto it = key.features.cbegin(); it != key.features.cend(); ++it)
-        h = qHashMulti(h, it.key(), qHash(it.value()));
-    return h;
+    return qHashSettings(key.variations, key.features, qHashMulti(seed, key.face, key.text, key.size, key.scale));
 }

@@ -79,6 +79,10 @@ public:
     QList<Key> cachedKeys() const;
     qint64 cachedBytes() const;
 
+    // A size or scale as keys hold it: rounded, halves away from zero; 0 when
+    // not finite.
+    static int rounded(double value);
+
     static Key makeKey(const FontRecord &record, const QString &text, double size, double scale,
                        const VariationSettings &variations, const FeatureSettings &features);
 

@@ -1,5 +1,6 @@
 #include "SpecimenTextView.h"
 
+#include "specimen/SpecimenFade.h"
 #include "specimen/SpecimenPainter.h"
 
 #include <QClipboard>
@@ -155,6 +156,31 @@ void SpecimenTextView::setAnchorBaseline(const std::optional<qreal> &baseline)
         return;
     m_anchorBaseline = baseline;
     markNeedsLayout();
+}
+
+void SpecimenTextView::setFadesTrailingEdge(bool fades)
+{
+    if (m_fadeTrailing == fades)
+        return;
+    m_fadeTrailing = fades;
+    update();
+}
+
+void SpecimenTextView::setFadesBottomEdge(bool fades)
+{
+    if (m_fadeBottom == fades)
+        return;
+    m_fadeBottom = fades;
+    update();
+}
+
+void SpecimenTextView::setOpacity(qreal opacity)
+{
+    opacity = std::isfinite(opacity) ? std::clamp<qreal>(opacity, 0, 1) : 1;
+    if (m_opacity == opacity)
+        return;
+    m_opacity = opacity;
+    update();
 }
 
 void SpecimenTextView::recolor()
@@ -938,11 +964,22 @@ void SpecimenTextView::resizeEvent(QResizeEvent *event)
 
 void SpecimenTextView::paintEvent(QPaintEvent *)
 {
-    if (!m_font.isValid())
+    if (!m_font.isValid() || m_opacity <= 0)
         return;
     QPainter painter(this);
-    painter.setClipRect(rect());
     painter.setRenderHint(QPainter::Antialiasing);
+    // The opacity is the painter's, not the ink's: dimmed clusters take a
+    // fixed alpha and would otherwise ignore it.
+    painter.setOpacity(m_opacity);
+    SpecimenFade::Edges edges;
+    edges.trailing = m_fadeTrailing;
+    edges.bottom = m_fadeBottom;
+    edges.direction = layoutDirection();
+    SpecimenFade::paint(painter, rect(), edges, [this](QPainter &p) { paintContent(p); });
+}
+
+void SpecimenTextView::paintContent(QPainter &painter)
+{
     const SpecimenLayout &layout = currentLayout();
     const QPointF origin = textOrigin();
     const QColor ink = this->ink();

@@ -96,6 +96,16 @@ public:
     std::optional<qreal> anchorBaseline() const { return m_anchorBaseline; }
     void setAnchorBaseline(const std::optional<qreal> &baseline);
 
+    // Fading out the trailing edge (the last 32 points) and the bottom (the
+    // lower 18 %) of everything the view draws.
+    bool fadesTrailingEdge() const { return m_fadeTrailing; }
+    void setFadesTrailingEdge(bool fades);
+    bool fadesBottomEdge() const { return m_fadeBottom; }
+    void setFadesBottomEdge(bool fades);
+    // Opacity of the whole drawing (the dimmed clusters' alpha is relative to it).
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity);
+
     // Makes the drawing follow the current ink and coverage (repaints).
     void recolor();
     // The colour glyphs are drawn in now (dimmed ones in it at alpha 0.3).
@@ -196,6 +206,7 @@ private:
     int hitTest(const QPointF &point) const;
     void restartBlink();
     void watchWindow();
+    void paintContent(QPainter &painter);
 
     SpecimenTextViewDelegate *m_delegate = nullptr;
     SpecimenText m_document;
@@ -209,6 +220,9 @@ private:
     std::optional<QColor> m_inkOverride;
     qreal m_firstLineBox = 0;
     std::optional<qreal> m_anchorBaseline;
+    bool m_fadeTrailing = false;
+    bool m_fadeBottom = false;
+    qreal m_opacity = 1;
     SpecimenUndoStack m_undo;
 
     bool m_editable = true;

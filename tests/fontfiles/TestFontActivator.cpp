@@ -52,6 +52,31 @@ private slots:
         QVERIFY(!sameFont(*first, *activator.font(record, 24)));
     }
 
+    void keepsTheMostRecentlyUsedFonts()
+    {
+        // A size drag makes one font per step and specimen: only the most
+        // recently used stay cached; a font a view holds lives on.
+        const FontRecord record = TestSupport::faceRecord(TestSupport::fixture("Var-wght-wdth.ttf"));
+        FontActivator &activator = FontActivator::shared();
+        const auto first = activator.font(record, 10);
+        const auto touched = activator.font(record, 11);
+        QVERIFY(first && touched);
+        for (int step = 0; step < FontActivator::CacheLimit - 1; ++step) {
+            QVERIFY(activator.font(record, 12 + step * 0.25));
+            if (step == 100)
+                QVERIFY(sameFont(*touched, *activator.font(record, 11)));
+        }
+        QCOMPARE(activator.cachedFontCount(), FontActivator::CacheLimit);
+        QVERIFY(sameFont(*touched, *activator.font(record, 11)));
+        const auto again = activator.font(record, 10);
+        QVERIFY(again);
+        QVERIFY(!sameFont(*first, *again));
+        QCOMPARE(activator.cachedFontCount(), FontActivator::CacheLimit);
+        // The dropped font still draws for whoever holds it.
+        QVERIFY(first->isValid());
+        QVERIFY(!first->shapeGlyphIds("H").isEmpty());
+    }
+
     void featureListSharesThePlainFontAt16Points()
     {
         const FontRecord record = TestSupport::faceRecord(TestSupport::fixture("Features-salt-three-alternates.ttf"));

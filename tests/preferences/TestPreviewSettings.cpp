@@ -228,7 +228,7 @@ private slots:
 
         // The scratch values never notify and are never stored.
         const QStringList keys = defaults->keys();
-        settings.wrapExtraCache().insert("k", 3);
+        settings.storeWrapExtra("k", 3);
         settings.setDemoWidth(300);
         QCOMPARE(defaults->keys(), keys);
     }
@@ -336,6 +336,22 @@ private slots:
         settings.noteGridWrapExtra(5, "c");
         QCOMPARE(settings.gridWrapKey(), "c");
         QCOMPARE(spy.count(), 2);
+    }
+
+    void wrapExtraCacheIsEmptiedWhenFull()
+    {
+        auto defaults = UserDefaults::inMemory();
+        PreviewSettings settings(*defaults);
+        for (int i = 0; i < PreviewSettings::WrapExtraCacheLimit; ++i)
+            settings.storeWrapExtra(QString::number(i), i);
+        QCOMPARE(settings.wrapExtraCache().size(), PreviewSettings::WrapExtraCacheLimit);
+        // A key already there is replaced in place; a new one empties the cache first.
+        settings.storeWrapExtra("7", 70);
+        QCOMPARE(settings.wrapExtraCache().size(), PreviewSettings::WrapExtraCacheLimit);
+        QCOMPARE(settings.wrapExtraCache().value("7"), 70.0);
+        settings.storeWrapExtra("new", 5);
+        QCOMPARE(settings.wrapExtraCache().size(), 1);
+        QCOMPARE(settings.wrapExtraCache().value("new"), 5.0);
     }
 
     void densestGrid()

@@ -7,12 +7,15 @@
 
 #include "platform/text/Font.h"
 #include "platform/text/FontFile.h"
+#include "preferences/ViewOptions.h"
 #include "specimen/SpecimenTextView.h"
 
 #include <QImage>
 #include <QKeySequence>
 #include <QTest>
 #include <QWidget>
+
+#include <functional>
 
 namespace SpecimenViewTesting {
 
@@ -134,6 +137,26 @@ inline std::pair<int, int> inkColumns(const QImage &image, int threshold = 128)
                 break;
             }
     return {first, last};
+}
+
+// Grabs `window` in the light and then the dark palette, on the text
+// background a card has, into <dir>/<name>-light.png and <name>-dark.png.
+// `settle` runs after each palette change (to let timers and layouts run).
+inline bool saveLightAndDark(QWidget *window, const QString &dir, const QString &name,
+                             const std::function<void()> &settle = {})
+{
+    window->setAutoFillBackground(true);
+    window->setBackgroundRole(QPalette::Base);
+    bool saved = true;
+    for (const bool dark : {false, true}) {
+        window->setPalette(dark ? ViewOptions::darkPalette() : ViewOptions::lightPalette());
+        QCoreApplication::processEvents();
+        if (settle)
+            settle();
+        const QString file = dir + QLatin1Char('/') + name + (dark ? "-dark.png" : "-light.png");
+        saved = window->grab().toImage().save(file) && saved;
+    }
+    return saved;
 }
 
 } // namespace SpecimenViewTesting

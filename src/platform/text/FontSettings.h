@@ -2,6 +2,7 @@
 // feature settings in the platform engine's terms. Plain values.
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -24,3 +25,14 @@ struct OpenTypeFeature
 
     bool operator==(const OpenTypeFeature &) const = default;
 };
+
+// One hash over both kinds of settings, for cache keys that hold them. A type
+// with an empty selector set counts, as it is a key of its own.
+inline size_t qHashSettings(const VariationSettings &variations, const FeatureSettings &features, size_t seed)
+{
+    for (auto it = variations.cbegin(); it != variations.cend(); ++it)
+        seed = qHashMulti(seed, it.key(), it.value());
+    for (auto it = features.cbegin(); it != features.cend(); ++it)
+        seed = qHashMulti(seed, it.key(), qHashRangeCommutative(it.value().cbegin(), it.value().cend()));
+    return seed;
+}

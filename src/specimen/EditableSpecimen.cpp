@@ -1,0 +1,720 @@
+#include "EditableSpecimen.h"
+
+#include "fontfiles/AlternatesProbe.h"
+#include "fontfiles/FontActivator.h"
+#include "platform/text/FontRegistry.h"
+#include "preferences/PreviewSettings.h"
+#include "specimen/DecimalText.h"
+#include "specimen/EditableSpecimenRules.h"
+#include "specimen/GlyphSampler.h"
+#include "specimen/SpecimenAdjustmentPanel.h"
+#include "specimen/SpecimenColours.h"
+#include "specimen/SpecimenField.h"
+#include "specimen/SpecimenImage.h"
+#include "specimen/SpecimenMetricGuides.h"
+#include "specimen/SpecimenMetrics.h"
+#include "specimen/SpecimenTextView.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <cstdio>
+
+// How the parts are kept current: every change of a setting the specimen
+// reads, of an input or of its own state calls refresh(), which recomputes
+// the font, the text, the wrap key and the parts from scratch and hands the
+// text field a new description (SpecimenField::update touches only what
+// differs). Anything refresh() causes that notifies back (noting the grid's
+// wrap height, say) runs one more pass after the current one.
+//
+// The panel's close check is a 200 ms single-shot timer. Presses on the
+// specimen reach an application event filter (installed only while the panel
+// is open, never consuming anything) after Qt has moved the focus for that
+// press, so a click on a panel field first schedules the close (the text lost
+// focus) and then cancels it. The same filter reports the specimen's frame
+// when an ancestor moves: scrolling moves the content, not the specimen.
+
+namespace Rules = EditableSpecimenRules;
+
+namespace {
+
+constexpr int IconSampleLimit = 48;
+constexpr int NoAlternatesPixelSize = 22;
+
+} // namespace
+
+const QString &EditableSpecimen::editHelp()
+{
+    static const QString text = QStringLiteral("Click the text to edit the sample");
+    return text;
+}
+
+EditableSpecimen::EditableSpecimen(PreviewSettings &preview, QWidget *parent)
+    : QWidget(parent), m_preview(preview)
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    m_closeTimer.setSingleShot(true);
+    m_closeTimer.setInterval(CloseDelayMs);
+    connect(&m_closeTimer, &QTimer::timeout, this, &EditableSpecimen::closeCheck);
+
+    m_textArea = new QWidget(this);
+
+    // Every setting the specimen reads redraws it.
+    const auto again = [this] { refresh(); };
+    connect(&m_preview, &PreviewSettings::sampleChanged, this, again);
+    connect(&m_preview, &PreviewSettings::customTextChanged, this, again);
+    connect(&m_preview, &PreviewSettings::scopeSampleChanged, this, again);
+    connect(&m_preview, &PreviewSettings::sampleBodyChanged, this, again);
+    connect(&m_preview, &PreviewSettings::densestGridChanged, this, again);
+    connect(&m_preview, &PreviewSettings::wrapsSampleChanged, this, again);
+    connect(&m_preview, &PreviewSettings::letterSpacingChanged, this, again);
+    connect(&m_preview, &PreviewSettings::lineHeightChanged, this, again);
+    connect(&m_preview, &PreviewSettings::caseTransformChanged, this, again);
+    connect(&m_preview, &PreviewSettings::featuresChanged, this, again);
+    connect(&m_preview, &PreviewSettings::globalWeightChanged, this, again);
+    connect(&m_preview, &PreviewSettings::alignmentChanged, this, again);
+    connect(&m_preview, &PreviewSettings::overlayOpacityChanged, this, again);
+    connect(&m_preview, &PreviewSettings::gridWrapExtraChanged, this, again);
+    refresh();
+}
+
+EditableSpecimen::~EditableSpecimen()
+{
+    // A deleted view's focus-out handler never runs (its class is gone by
+    // the time Qt moves the focus): end the editing here, as focus loss and
+    // close at once.
+    m_dying = true;
+    if (m_view) {
+        m_view->onFocusChange = [](bool) {};
+        m_view->onHeightChange = [](qreal) {};
+    }
+    endEditingNow();
+    watchApplication(false);
+}
+
+// ---- Inputs ---------------------------------------------------------------------
+
+void EditableSpecimen::setRecord(const FontRecord &record)
+{
+    if (record.id == m_record.id) {
+        m_record = record;
+        refresh();
+        return;
+    }
+    // Another face (a pooled card): start afresh.
+    endEditingNow();
+    m_record = record;
+    ++m_faceGeneration;
+    m_text.clear();
+    m_alternatePairs.clear();
+    m_alternatesResolved = false;
+    m_alternatesIdentity.clear();
+    m_variations.clear();
+    m_features.clear();
+    m_availableFeatures.clear();
+    m_axisStops.clear();
+    m_wrapExtra = 0;
+    m_wrapKey.clear();
+    m_fallbackSize = -1;
+    m_fallbackFont = Font();
+    if (m_view)
+        m_view->forgetUndo();
+    refresh();
+}
+
+void EditableSpecimen::setFamilyName(const QString &name)
+{
+    m_familyName = name;
+    refresh();
+}
+
+void EditableSpecimen::setPointSize(double size)
+{
+    if (m_size == size || !std::isfinite(size) || size <= 0)
+        return;
+    m_size = size;
+    refresh();
+}
+
+void EditableSpecimen::setShowsAdjustments(bool shows)
+{
+    m_showsAdjustments = shows;
+    refresh();
+}
+
+void EditableSpecimen::setFixedWrapHeight(bool fixed)
+{
+    m_fixedWrapHeight = fixed;
+    refresh();
+}
+
+void EditableSpecimen::setOverlayFont(const std::optional<Font> &font)
+{
+    m_overlayFont = font && font->isValid() ? font : std::nullopt;
+    refresh();
+}
+
+void EditableSpecimen::setTags(const SpecimenTags &tags)
+{
+    m_tags = tags;
+    refresh();
+}
+
+void EditableSpecimen::setVariation(quint32 axis, double value)
+{
+    if (!std::isfinite(value))
+        return;
+    m_variations.insert(axis, value);
+    refresh();
+}
+
+void EditableSpecimen::toggleSelector(int type, int selector)
+{
+    QSet<int> selectors = m_features.value(type);
+    if (selectors.contains(selector))
+        selectors.remove(selector);
+    else
+        selectors.insert(selector);
+    if (selectors.isEmpty())
+        m_features.remove(type);
+    else
+        m_features.insert(type, selectors);
+    refresh();
+}
+
+void EditableSpecimen::setAxisFieldFocused(bool focused)
+{
+    if (m_axisFieldFocused == focused)
+        return;
+    m_axisFieldFocused = focused;
+    if (focused)
+        m_closeTimer.stop();
+    else
+        scheduleCloseCheck();
+    reportEditingFrame();
+}
+
+// ---- Derived values ----------------------------------------------------------------
+
+double EditableSpecimen::measuredWidth() const
+{
+    return m_demoWidth > 0 ? m_demoWidth : m_preview.demoWidth();
+}
+
+double EditableSpecimen::effectiveWrapExtra() const
+{
+    return ownExtraFor(measuredWidth());
+}
+
+double EditableSpecimen::ownExtraFor(double width) const
+{
+    if (m_wrapExtra != 0 && width == measuredWidth())
+        return m_wrapExtra;
+    if (Rules::isWrapping(m_preview)) {
+        const Rules::FieldSettings field = Rules::fieldSettings(m_preview, m_size);
+        return SpecimenMetrics::extraHeight(m_text, m_fieldFont, field.kern, field.lineHeightMultiple, width,
+                                            field.firstLineBox);
+    }
+    return m_preview.wrapExtraCache().value(m_record.id + QLatin1Char('|') + m_wrapKey, 0);
+}
+
+double EditableSpecimen::demoHeight() const
+{
+    return Rules::demoHeight(m_size, m_preview, m_fixedWrapHeight, effectiveWrapExtra());
+}
+
+bool EditableSpecimen::showsPanel() const
+{
+    return m_showsAdjustments && m_panelOpen
+        && SpecimenAdjustmentPanel::hasContent(m_record.axes, m_availableFeatures, m_tags);
+}
+
+Font EditableSpecimen::makeFieldFont()
+{
+    FontActivator &activator = FontActivator::shared();
+    const VariationSettings variations =
+        Rules::effectiveVariations(m_variations, m_record.axes, m_preview.globalWeight());
+    // The app-wide features join the panel's selectors in one setting.
+    FeatureSettings features = m_features;
+    const QSet<QString> tags = Rules::globalFeatureTags(m_preview.features(), m_preview.caseTransform());
+    if (!tags.isEmpty())
+        if (const std::optional<Font> plain = activator.font(m_record, m_size))
+            features = Rules::withGlobalFeatures(m_features, tags, plain->featureTable());
+    if (const std::optional<Font> live = activator.font(m_record, m_size, variations, features))
+        return *live;
+
+    // The face cannot be opened as itself (gone, damaged, substituted): the
+    // font of its PostScript name, else the system font; no axis or feature
+    // applies. Looked up once per size, so a broken face costs no lookups per
+    // keystroke.
+    if (m_fallbackSize != m_size) {
+        m_fallbackSize = m_size;
+        m_fallbackFont = Font();
+        FontRegistry &registry = FontRegistry::instance();
+        if (const auto named = registry.findByPostScriptName(m_record.postScriptName))
+            m_fallbackFont = Font::open(*named, m_size);
+        if (!m_fallbackFont.isValid())
+            if (const auto system = registry.systemFont())
+                m_fallbackFont = Font::open(*system, m_size);
+    }
+    return m_fallbackFont;
+}
+
+// ---- Keeping the parts current -------------------------------------------------------
+
+void EditableSpecimen::refresh()
+{
+    if (m_dying)
+        return;
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    int passes = 0;
+    do {
+        m_refreshAgain = false;
+        refreshNow();
+    } while (m_refreshAgain && ++passes < 4);
+    m_refreshing = false;
+}
+
+void EditableSpecimen::refreshNow()
+{
+    m_fieldFont = makeFieldFont();
+    const QString display = Rules::displayText(m_preview, m_familyName, [this] {
+        return GlyphSampler::sample(m_record, m_fieldFont, IconSampleLimit);
+    });
+    // The field shows what the user types while it has the focus.
+    if (!m_isFocused)
+        m_text = display;
+    updateAlternates();
+    updateField();
+    updateWrapKey();
+    updatePanel();
+    layoutParts();
+}
+
+void EditableSpecimen::updateField()
+{
+    const Rules::FieldSettings settings = Rules::fieldSettings(m_preview, m_size);
+    SpecimenField field;
+    field.text.get = [this] { return m_text; };
+    field.text.set = [this](const QString &text) { m_text = text; };
+    field.font = m_fieldFont;
+    field.alignment = settings.alignment;
+    field.kern = settings.kern;
+    field.lineHeightMultiple = settings.lineHeightMultiple;
+    field.wraps = settings.wraps;
+    field.firstLineBox = settings.firstLineBox;
+    field.onFocusChange = [this](bool focused) { focusChanged(focused); };
+    field.onTextChange = [this](const QString &text) { textEdited(text); };
+    field.onHeightChange = [this](qreal extra) { heightReported(extra); };
+    if (!m_view) {
+        m_view = field.make(m_textArea);
+        m_view->setToolTip(editHelp());
+    } else {
+        field.update(m_view);
+    }
+    m_view->setVisible(m_preview.sample() != PreviewSettings::Sample::alternates);
+}
+
+void EditableSpecimen::updateOverlay()
+{
+    const bool shows = m_overlayFont && m_preview.sample() != PreviewSettings::Sample::alternates;
+    if (!shows) {
+        delete m_overlayView;
+        m_overlayView = nullptr;
+        delete m_guides;
+        m_guides = nullptr;
+        return;
+    }
+    const Rules::FieldSettings settings = Rules::fieldSettings(m_preview, m_size);
+    SpecimenField field;
+    field.text = SpecimenField::TextBinding::constant(m_text);
+    field.font = *m_overlayFont;
+    field.alignment = settings.alignment;
+    field.kern = settings.kern;
+    field.lineHeightMultiple = settings.lineHeightMultiple;
+    field.wraps = settings.wraps;
+    field.firstLineBox = settings.firstLineBox;
+    field.tint = SpecimenColours::red(palette());
+    field.isPassive = true;
+    // On the baseline of the specimen's own text.
+    field.anchorBaseline = m_view->firstBaselineY();
+    if (!m_overlayView) {
+        m_overlayView = field.make(m_textArea);
+        m_overlayView->setFadesTrailingEdge(true);
+    } else {
+        field.update(m_overlayView);
+    }
+    m_overlayView->setOpacity(m_preview.overlayOpacity() / 100);
+    m_overlayView->setGeometry(m_view->geometry());
+    m_overlayView->show();
+    m_overlayView->raise();
+
+    if (!m_guides)
+        m_guides = new SpecimenMetricGuides(m_textArea);
+    SpecimenMetricGuides::Metrics metrics;
+    metrics.lineBox = settings.firstLineBox;
+    metrics.baseline = m_view->firstBaselineY();
+    metrics.capHeight = SpecimenMetricGuides::capHeight(m_fieldFont);
+    metrics.xHeight = m_fieldFont.isValid() ? m_fieldFont.metrics().xHeight : 0;
+    metrics.overlayCapHeight = SpecimenMetricGuides::capHeight(*m_overlayFont);
+    metrics.overlayXHeight = m_overlayFont->metrics().xHeight;
+    m_guides->setMetrics(metrics);
+    m_guides->setGeometry(m_textArea->rect());
+    m_guides->show();
+    m_guides->raise();
+}
+
+void EditableSpecimen::updateAlternates()
+{
+    const bool alternates = m_preview.sample() == PreviewSettings::Sample::alternates;
+    resolveAlternates();
+    if (!alternates) {
+        delete m_alternatesImage;
+        m_alternatesImage = nullptr;
+        delete m_noAlternates;
+        m_noAlternates = nullptr;
+        return;
+    }
+    const bool none = m_alternatesResolved && m_alternatePairs.isEmpty();
+    if (none) {
+        delete m_alternatesImage;
+        m_alternatesImage = nullptr;
+        if (!m_noAlternates) {
+            m_noAlternates = new QLabel(QStringLiteral("No alternates"), m_textArea);
+            m_noAlternates->setTextFormat(Qt::PlainText);
+            m_noAlternates->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+            QFont font = m_noAlternates->font();
+            font.setPixelSize(NoAlternatesPixelSize);
+            m_noAlternates->setFont(font);
+            m_noAlternates->show();
+        }
+        QPalette palette = m_noAlternates->palette();
+        palette.setColor(QPalette::WindowText, SpecimenColours::tertiary(this->palette()));
+        m_noAlternates->setPalette(palette);
+        return;
+    }
+    delete m_noAlternates;
+    m_noAlternates = nullptr;
+    if (!m_alternatesImage) {
+        m_alternatesImage = new SpecimenImage(m_textArea);
+        m_alternatesImage->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        m_alternatesImage->onNaturalHeight = [this](qreal height) {
+            if (m_preview.wrapsSample() && m_preview.sample() == PreviewSettings::Sample::alternates) {
+                m_wrapExtra = std::max<qreal>(0, height - Rules::LineBoxFactor * m_size);
+                refresh();
+            }
+        };
+        m_alternatesImage->show();
+    }
+    const bool wraps = m_preview.wrapsSample();
+    m_alternatesImage->setRecord(m_record);
+    m_alternatesImage->setText(QString());
+    m_alternatesImage->setPointSize(m_size);
+    m_alternatesImage->setLayout(wraps ? SpecimenImage::Layout::wrapped : SpecimenImage::Layout::singleLine);
+    m_alternatesImage->setAlternates(m_alternatePairs);
+    m_alternatesImage->setWrapWidth(wraps && m_demoWidth > 0 ? std::optional<double>(m_demoWidth) : std::nullopt);
+    // Nothing to draw until the search has found pairs.
+    m_alternatesImage->setActive(!m_alternatePairs.isEmpty());
+}
+
+void EditableSpecimen::resolveAlternates()
+{
+    const bool alternates = m_preview.sample() == PreviewSettings::Sample::alternates;
+    const QString identity = m_record.id + QLatin1Char('#') + (alternates ? QLatin1String("true") : QLatin1String("false"));
+    if (identity == m_alternatesIdentity)
+        return;
+    m_alternatesIdentity = identity;
+    if (!alternates) {
+        m_alternatePairs.clear();
+        m_alternatesResolved = false;
+        return;
+    }
+    m_alternatesResolved = false;
+    m_wrapExtra = 0;
+    if (m_record.id.isEmpty())
+        return;
+    AlternatesProbe::shared().pairs(m_record, this, [this, identity](QList<AlternatePair> pairs) {
+        if (identity != m_alternatesIdentity)
+            return; // the face or the sample changed meanwhile
+        m_alternatePairs = std::move(pairs);
+        m_alternatesResolved = true;
+        refresh();
+    });
+}
+
+void EditableSpecimen::updateWrapKey()
+{
+    const QString key = Rules::wrapSettingsKey(m_text, m_size, m_preview, measuredWidth());
+    if (key == m_wrapKey)
+        return;
+    // What was measured belongs to the old settings.
+    m_wrapKey = key;
+    m_wrapExtra = 0;
+    if (m_fixedWrapHeight && Rules::isWrapping(m_preview))
+        m_preview.noteGridWrapExtra(effectiveWrapExtra(), key);
+}
+
+void EditableSpecimen::updatePanel()
+{
+    if (!showsPanel()) {
+        if (m_panel)
+            m_panel->hide();
+        return;
+    }
+    if (!m_panel) {
+        m_panel = new SpecimenAdjustmentPanel(this);
+        m_panel->onAxisValue = [this](quint32 axis, double value) { setVariation(axis, value); };
+        m_panel->onToggleSelector = [this](int type, int selector) { toggleSelector(type, selector); };
+        m_panel->onAxisFieldEditing = [this](bool editing) { setAxisFieldFocused(editing); };
+    }
+    m_panel->setContent({m_record.axes, m_axisStops, m_availableFeatures, m_tags});
+    m_panel->setValues(m_variations, m_features);
+    m_panel->show();
+}
+
+void EditableSpecimen::layoutParts()
+{
+    const int width = this->width();
+    const int textHeight = int(std::ceil(demoHeight()));
+    m_textArea->setGeometry(0, 0, width, textHeight);
+    const QRect area(0, 0, width, textHeight);
+    if (m_view) {
+        m_view->setGeometry(area);
+        // A plain edge while typing; the last 32 points fade out otherwise.
+        m_view->setFadesTrailingEdge(!m_isFocused);
+        m_view->setFadesBottomEdge(Rules::fadesBottom(m_size, m_preview, m_fixedWrapHeight, effectiveWrapExtra()));
+    }
+    if (m_alternatesImage)
+        m_alternatesImage->setGeometry(area);
+    if (m_noAlternates)
+        m_noAlternates->setGeometry(area);
+    updateOverlay();
+    if (m_panel && m_panel->isVisibleTo(this))
+        m_panel->setGeometry(0, textHeight + PanelSpacing, width, m_panel->heightForWidth(width));
+    const int height = heightForWidth(width);
+    if (height != m_reportedHeight) {
+        m_reportedHeight = height;
+        updateGeometry();
+    }
+}
+
+// ---- Geometry ----------------------------------------------------------------------------
+
+int EditableSpecimen::heightForWidth(int width) const
+{
+    const double ownExtra = width == this->width() ? effectiveWrapExtra() : ownExtraFor(width);
+    int height = int(std::ceil(Rules::demoHeight(m_size, m_preview, m_fixedWrapHeight, ownExtra)));
+    if (m_panel && showsPanel())
+        height += PanelSpacing + std::max(0, m_panel->heightForWidth(width));
+    return height;
+}
+
+QSize EditableSpecimen::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 400;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize EditableSpecimen::minimumSizeHint() const
+{
+    return QSize(0, int(std::ceil(Rules::LineBoxFactor * m_size)));
+}
+
+void EditableSpecimen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_demoWidth && width() > 0) {
+        m_demoWidth = width();
+        m_preview.setDemoWidth(m_demoWidth);
+    }
+    refresh();
+    reportEditingFrame();
+}
+
+void EditableSpecimen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh(); // the overlay's red and the label's colour follow the appearance
+}
+
+void EditableSpecimen::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    reportEditingFrame();
+}
+
+// ---- Editing -------------------------------------------------------------------------------
+
+void EditableSpecimen::focusChanged(bool focused)
+{
+    if (m_dying)
+        return;
+    if (!focused) {
+        m_isFocused = false;
+        refresh(); // back to the display text
+        scheduleCloseCheck();
+        reportEditingFrame();
+        return;
+    }
+    m_isFocused = true;
+    m_closeTimer.stop();
+    m_panelOpen = true;
+    m_preview.setEditingID(m_record.id);
+    watchApplication(true);
+    // The face's features and named-instance stops, read afresh each time.
+    const quint64 generation = m_faceGeneration;
+    FontFeature::readDetached(m_record, this, [this, generation](QList<FontFeature> features) {
+        if (generation != m_faceGeneration)
+            return;
+        m_availableFeatures = std::move(features);
+        refresh();
+    });
+    FontRecord::namedInstanceStops(m_record.url).then(this, [this, generation](const QMap<quint32, QList<double>> &stops) {
+        if (generation != m_faceGeneration)
+            return;
+        m_axisStops = stops;
+        refresh();
+    });
+    refresh();
+    reportEditingFrame();
+    if (onEditingChanged) {
+        const auto callback = onEditingChanged;
+        callback(true);
+    }
+}
+
+void EditableSpecimen::textEdited(const QString &text)
+{
+    // Every keystroke becomes the sample of every specimen.
+    if (m_isFocused)
+        m_preview.setEdited(text);
+}
+
+void EditableSpecimen::heightReported(qreal extra)
+{
+    // Measured for the text and width the view has now: store it under the
+    // key of those, after the layout pass that reported it.
+    const QString key = m_wrapKey;
+    QMetaObject::invokeMethod(this, [this, extra, key] {
+        reportWrapMismatch(extra);
+        m_preview.storeWrapExtra(m_record.id + QLatin1Char('|') + key, extra);
+        if (key != m_wrapKey)
+            return;
+        m_wrapExtra = extra;
+        // Every report counts towards the grid's height, not only the first.
+        if (m_fixedWrapHeight && Rules::isWrapping(m_preview))
+            m_preview.noteGridWrapExtra(extra, key);
+        refresh();
+    }, Qt::QueuedConnection);
+}
+
+void EditableSpecimen::reportWrapMismatch(qreal reported) const
+{
+    if (!qEnvironmentVariableIsSet("FL_SCAN_LOG") || !Rules::isWrapping(m_preview))
+        return;
+    const Rules::FieldSettings field = Rules::fieldSettings(m_preview, m_size);
+    const qreal predicted = SpecimenMetrics::extraHeight(m_text, m_fieldFont, field.kern, field.lineHeightMultiple,
+                                                         measuredWidth(), field.firstLineBox);
+    if (std::abs(predicted - reported) <= 0.5)
+        return;
+    const QString line = QStringLiteral("WRAP %1 predicted=%2 actual=%3 width=%4\n")
+                             .arg(m_record.postScriptName, DecimalText::shortest(predicted),
+                                  DecimalText::shortest(reported), DecimalText::shortest(measuredWidth()));
+    std::fputs(line.toUtf8().constData(), stderr);
+}
+
+void EditableSpecimen::scheduleCloseCheck()
+{
+    m_closeTimer.start();
+}
+
+void EditableSpecimen::closeCheck()
+{
+    if (m_panelOpen && !m_isFocused && !m_axisFieldFocused)
+        closePanel();
+}
+
+void EditableSpecimen::closePanel()
+{
+    m_panelOpen = false;
+    // Another specimen may be the one being edited by now: its marks stay.
+    if (m_preview.editingID() == m_record.id) {
+        m_preview.setEditingID(std::nullopt);
+        m_preview.setEditingCardFrame(std::nullopt);
+    }
+    watchApplication(false);
+    refresh();
+    if (onEditingChanged) {
+        const auto callback = onEditingChanged;
+        callback(false);
+    }
+}
+
+void EditableSpecimen::endEditingNow()
+{
+    m_closeTimer.stop();
+    const bool editing = isEditing();
+    m_isFocused = false;
+    m_axisFieldFocused = false;
+    if (!m_dying && m_view && m_view->hasFocus()) {
+        // Its focus-out must not schedule a close of its own.
+        m_dying = true;
+        m_view->clearFocus();
+        m_dying = false;
+    }
+    if (editing)
+        closePanel();
+}
+
+void EditableSpecimen::reportEditingFrame()
+{
+    if (m_dying || !isEditing() || m_preview.editingID() != m_record.id)
+        return;
+    const QRectF frame(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size()));
+    m_preview.setEditingCardFrame(frame);
+}
+
+void EditableSpecimen::watchApplication(bool watch)
+{
+    if (watch == m_watching || !qApp)
+        return;
+    m_watching = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool EditableSpecimen::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A press on the specimen keeps the panel open (a click on a panel
+        // field has taken the focus from the text just before).
+        if (m_panelOpen && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget == this || isAncestorOf(widget))
+                m_closeTimer.stop();
+        }
+        break;
+    case QEvent::Move:
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isAncestorOf(this))
+            reportEditingFrame();
+        break;
+    default:
+        break;
+    }
+    return false; // never consumed
+}

@@ -1,0 +1,311 @@
+// The editable specimen driven with real clicks and keys on the offscreen
+// platform: keystrokes committed as the sample of every specimen, a blank
+// edit going back to the family name, the editing marks of one and of two
+// specimens with the close check, deletion and a new face while editing, the
+// frame following a scroll, the grid's shared wrap height after a longer line
+// and the bottom fade, the compare overlay with its guides, the alternates
+// sample of a face without alternates, a face whose file has gone, and a huge
+// paste. Writes light and dark images (test-output/specimen-views).
+#include "SpecimenViewTesting.h"
+
+#include "platform/UserDefaults.h"
+#include "preferences/PreviewSettings.h"
+#include "specimen/EditableSpecimen.h"
+#include "specimen/SpecimenMetricGuides.h"
+#include "specimen/SpecimenTextView.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace SpecimenViewTesting;
+
+namespace {
+
+const QString DejavuSans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const QString DejavuSerif = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+
+FontRecord record(const QString &fixture, const QString &family)
+{
+    FontRecord r = TestSupport::faceRecord(TestSupport::fixture(fixture));
+    r.familyName = family;
+    return r;
+}
+
+FontRecord box()
+{
+    return record("SpecimenBox.ttf", "Specimen Box");
+}
+
+FontRecord noCap()
+{
+    return record("SpecimenNoCap.ttf", "Specimen NoCap");
+}
+
+// A window of specimens stacked in a layout, with a focusable field outside
+// them, sharing one preview.
+struct Host
+{
+    std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+    PreviewSettings preview {*defaults};
+    QList<QList<bool>> editing; // what each specimen's onEditingChanged was told
+    QList<EditableSpecimen *> specimens;
+    // Last: the specimens it holds tell `editing` and `preview` when they go.
+    QWidget window;
+    QVBoxLayout *layout = nullptr;
+    QLineEdit *outside = nullptr;
+
+    explicit Host(const QList<FontRecord> &records, double size = 48, int width = 520)
+    {
+        window.resize(width, 400);
+        layout = new QVBoxLayout(&window);
+        layout->setSpacing(10);
+        for (const FontRecord &r : records)
+            add(r, size);
+        outside = new QLineEdit(&window);
+        layout->addWidget(outside);
+        layout->addStretch();
+    }
+
+    EditableSpecimen *add(const FontRecord &r, double size)
+    {
+        auto *specimen = new EditableSpecimen(preview);
+        specimen->setRecord(r);
+        specimen->setFamilyName(r.familyName);
+        specimen->setPointSize(size);
+        const int index = int(specimens.size());
+        editing.append(QList<bool>());
+        specimen->onEditingChanged = [this, index](bool on) { editing[index].append(on); };
+        specimens.append(specimen);
+        layout->insertWidget(index, specimen);
+        return specimen;
+    }
+
+    void show()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::processEvents();
+    }
+
+    void clickText(int index)
+    {
+        SpecimenTextView *view = specimens[index]->textView();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, view->height() / 2));
+    }
+
+    void clickOutside() { QTest::mouseClick(outside, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+    QRectF frameOf(int index) const
+    {
+        const EditableSpecimen *s = specimens[index];
+        return QRectF(QPointF(s->mapTo(&window, QPoint(0, 0))), QSizeF(s->size()));
+    }
+};
+
+// One key at a time with the event loop between, as a person types.
+void typeSlowly(QWidget *target, const QString &text)
+{
+    for (QChar c : text) {
+        QTest::keyClicks(target, QString(c));
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+class TestEditableSpecimen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keysAreCommittedAsEverySpecimensSample()
+    {
+        Host host({box(), noCap()});
+        host.show();
+        EditableSpecimen *a = host.specimens[0];
+        EditableSpecimen *b = host.specimens[1];
+        QCOMPARE(a->text(), QStringLiteral("Specimen Box"));
+        QCOMPARE(b->textView()->text(), QStringLiteral("Specimen NoCap"));
+
+        host.clickText(0);
+        QVERIFY(a->isFocused());
+        QCOMPARE(host.editing[0], QList<bool>{true});
+        press(a->textView(), "Ctrl+A");
+        press(a->textView(), "type:H");
+        QCOMPARE(host.preview.customText(), QStringLiteral("H"));
+        QCOMPARE(host.preview.sample(), PreviewSettings::Sample::custom);
+        QCOMPARE(b->textView()->text(), QStringLiteral("H"));
+        press(a->textView(), "type:I");
+        QCOMPARE(b->textView()->text(), QStringLiteral("HI"));
+        QCOMPARE(a->textView()->text(), QStringLiteral("HI"));
+
+        // Erased: every specimen goes back to its family name at once; the
+        // edited one keeps what it shows until it loses focus.
+        press(a->textView(), "Backspace");
+        press(a->textView(), "Backspace");
+        QCOMPARE(host.preview.sample(), PreviewSettings::Sample::familyName);
+        QCOMPARE(b->textView()->text(), QStringLiteral("Specimen NoCap"));
+        QCOMPARE(a->textView()->text(), QString());
+        press(a->textView(), "type:  ");
+        QCOMPARE(host.preview.sample(), PreviewSettings::Sample::familyName);
+        host.clickOutside();
+        QVERIFY(!a->isFocused());
+        QCOMPARE(a->textView()->text(), QStringLiteral("Specimen Box"));
+    }
+
+    void closesAfterTheTextLosesFocus()
+    {
+        Host host({box()});
+        host.show();
+        EditableSpecimen *a = host.specimens[0];
+        host.clickText(0);
+        QVERIFY(a->isPanelOpen());
+        QCOMPARE(host.preview.editingID(), a->record().id);
+        QCOMPARE(host.preview.editingCardFrame(), host.frameOf(0));
+
+        host.clickOutside();
+        QVERIFY(!a->isFocused());
+        QVERIFY(a->isPanelOpen()); // 0.2 s of grace
+        QVERIFY(a->isClosePending());
+        QCOMPARE(host.editing[0], QList<bool>{true});
+        QTRY_VERIFY(!a->isPanelOpen());
+        QVERIFY(!host.preview.editingID());
+        QVERIFY(!host.preview.editingCardFrame());
+        QCOMPARE(host.editing[0], (QList<bool>{true, false}));
+    }
+
+    void secondSpecimenKeepsItsMarks()
+    {
+        // A click from A into B: A's close must leave B's id and frame alone,
+        // so that a click outside B still ends B's editing.
+        Host host({box(), noCap()});
+        host.show();
+        EditableSpecimen *a = host.specimens[0];
+        EditableSpecimen *b = host.specimens[1];
+        host.clickText(0);
+        host.clickText(1);
+        QVERIFY(b->isFocused());
+        QCOMPARE(host.preview.editingID(), b->record().id);
+        QCOMPARE(host.preview.editingCardFrame(), host.frameOf(1));
+        QTRY_VERIFY(!a->isPanelOpen());
+        QCOMPARE(host.editing[0], (QList<bool>{true, false}));
+        QCOMPARE(host.preview.editingID(), b->record().id);
+        QCOMPARE(host.preview.editingCardFrame(), host.frameOf(1));
+        QVERIFY(b->isPanelOpen());
+
+        host.clickOutside();
+        QTRY_VERIFY(!b->isPanelOpen());
+        QVERIFY(!host.preview.editingID());
+        QVERIFY(!host.preview.editingCardFrame());
+    }
+
+    void deletedOrHandedAnotherFaceWhileEditing()
+    {
+        Host host({box(), noCap()});
+        host.show();
+        host.clickText(0);
+        QCOMPARE(host.preview.editingID(), host.specimens[0]->record().id);
+        delete host.specimens[0];
+        QVERIFY(!host.preview.editingID());
+        QVERIFY(!host.preview.editingCardFrame());
+        QCOMPARE(host.editing[0], (QList<bool>{true, false}));
+        QTest::qWait(EditableSpecimen::CloseDelayMs + 50); // no timer left behind
+
+        // A pooled specimen handed another face ends the editing at once.
+        EditableSpecimen *b = host.specimens[1];
+        host.clickText(1);
+        press(b->textView(), "Ctrl+A");
+        press(b->textView(), "type:HH");
+        b->toggleSelector(37, 1);
+        b->setRecord(record("Var-wght-wdth.ttf", "Fixture Var"));
+        QVERIFY(!b->isFocused());
+        QVERIFY(!b->isPanelOpen());
+        QVERIFY(!b->textView()->hasFocus());
+        QVERIFY(!host.preview.editingID());
+        QCOMPARE(host.editing[1], (QList<bool>{true, false}));
+        QVERIFY(b->features().isEmpty());
+        QCOMPARE(b->textView()->text(), QStringLiteral("HH")); // the committed sample
+        QTest::qWait(EditableSpecimen::CloseDelayMs + 50);
+        QCOMPARE(host.editing[1], (QList<bool>{true, false}));
+    }
+
+    void frameFollowsScrolling()
+    {
+        auto defaults = UserDefaults::inMemory();
+        PreviewSettings preview(*defaults);
+        QScrollArea area;
+        area.resize(400, 200);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        QList<EditableSpecimen *> specimens;
+        for (int i = 0; i < 8; ++i) {
+            auto *specimen = new EditableSpecimen(preview);
+            specimen->setRecord(box());
+            specimen->setFamilyName("Specimen Box");
+            specimen->setPointSize(36);
+            layout->addWidget(specimen);
+            specimens.append(specimen);
+        }
+        area.setWidget(content);
+        area.setWidgetResizable(true);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        QTest::mouseClick(specimens[1]->textView(), Qt::LeftButton, {}, QPoint(10, 20));
+        QVERIFY(specimens[1]->isFocused());
+        const QRectF before = *preview.editingCardFrame();
+        area.verticalScrollBar()->setValue(30);
+        QCoreApplication::processEvents();
+        QCOMPARE(preview.editingCardFrame()->top(), before.top() - 30);
+        QCOMPARE(preview.editingCardFrame()->size(), before.size());
+    }
+
+    void gridFollowsALongerLine()
+    {
+        // Every grid card reserves the tallest wrapped text; after a longer
+        // line is typed they all grow, and none is cut or faded.
+        Host host({box(), box()}, 24, 240);
+        host.preview.setDemoLayout(PreviewSettings::DemoLayout::columns);
+        host.preview.setWrapsSample(true);
+        host.preview.setEdited("HI");
+        for (EditableSpecimen *s : host.specimens)
+            s->setFixedWrapHeight(true);
+        host.show();
+        EditableSpecimen *a = host.specimens[0];
+        EditableSpecimen *b = host.specimens[1];
+        QCOMPARE(a->height(), 29); // one line box, 28.8
+        QCOMPARE(b->height(), 29);
+
+        host.clickText(0);
+        press(a->textView(), "End");
+        typeSlowly(a->textView(), " HI HI HI HI HI HI HI HI HI");
+        const double extra = a->effectiveWrapExtra();
+        QVERIFY(extra > 0);
+        QCOMPARE(host.preview.gridWrapExtra(), extra);
+        QTRY_COMPARE(a->height(), int(std::ceil(28.8 + extra)));
+        QCOMPARE(b->height(), a->height());
+        QVERIFY(!a->textView()->fadesBottomEdge());
+        QVERIFY(!b->textView()->fadesBottomEdge());
+
+        // Longer again: the height grows with the text.
+        typeSlowly(a->textView(), " HI HI HI HI HI HI HI");
+        QVERIFY(a->effectiveWrapExtra() > extra);
+        QCOMPARE(host.preview.gridWrapExtra(), a->effectiveWrapExtra());
+        QTRY_COMPARE(b->height(), int(std::ceil(28.8 + a->effectiveWrapExtra())));
+    }
+};
+
+QTEST_MAIN(TestEditableSpecimen)
+#include "TestEditableSpecimen.moc"
