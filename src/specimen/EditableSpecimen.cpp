@@ -597,8 +597,16 @@ void EditableSpecimen::focusChanged(bool focused)
 void EditableSpecimen::textEdited(const QString &text)
 {
     // Every keystroke becomes the sample of every specimen.
-    if (m_isFocused)
+    if (!m_isFocused)
+        return;
+    if (text.size() <= CommittedTextLimit) {
         m_preview.setEdited(text);
+        return;
+    }
+    int end = CommittedTextLimit;
+    if (text.at(end - 1).isHighSurrogate())
+        --end; // never half a character
+    m_preview.setEdited(text.left(end));
 }
 
 void EditableSpecimen::heightReported(qreal extra)

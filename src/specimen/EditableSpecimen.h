@@ -51,6 +51,9 @@ class EditableSpecimen : public QWidget
 public:
     static constexpr int CloseDelayMs = 200;
     static constexpr int PanelSpacing = 16;
+    // The most characters a typed or pasted text commits as every specimen's
+    // sample: a pasted book would otherwise be laid out by every card.
+    static constexpr int CommittedTextLimit = 10000;
     static const QString &editHelp(); // "Click the text to edit the sample"
 
     explicit EditableSpecimen(PreviewSettings &preview, QWidget *parent = nullptr);

@@ -48,7 +48,9 @@ void paintStrip(QPainter &painter, const QRect &strip, const QList<QLinearGradie
     QPainter inLayer(&layer);
     inLayer.setRenderHints(painter.renderHints());
     inLayer.translate(-strip.topLeft());
+    inLayer.setClipRect(strip); // lets the drawing skip what falls outside the strip
     draw(inLayer);
+    inLayer.setClipping(false);
     inLayer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     for (const QLinearGradient &gradient : gradients)
         inLayer.fillRect(strip, gradient);

@@ -270,10 +270,13 @@ const QImage &SpecimenImage::tinted()
     // dimmed characters 30 % of it. Redone when the palette changes.
     const QRgb colour = palette().color(QPalette::Text).rgba();
     if (m_tinted.isNull() || m_tintedIn != colour) {
-        m_tinted = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        m_tinted = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
+        m_tinted.fill(QColor::fromRgba(colour));
         QPainter painter(&m_tinted);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRect(QPoint(), m_tinted.size()), QColor::fromRgba(colour));
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QImage alpha = m_image;
+        alpha.setDevicePixelRatio(1);
+        painter.drawImage(0, 0, alpha);
         painter.end();
         m_tinted.setDevicePixelRatio(m_image.devicePixelRatio());
         m_tintedIn = colour;

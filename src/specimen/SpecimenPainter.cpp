@@ -41,18 +41,29 @@ void paint(QPainter &painter, const SpecimenLayout &layout, const QPointF &origi
         paintLine(painter, line, origin.x() + line.x, origin.y() + line.baseline, ink);
 }
 
-void paintLine(QPainter &painter, const SpecimenLine &line, qreal left, qreal baseline, const QColor &ink)
+void paintLine(QPainter &painter, const SpecimenLine &line, qreal left, qreal baseline, const QColor &ink, Masks masks)
 {
     if (line.glyphs.isEmpty())
         return;
     QColor dimmed = ink;
     dimmed.setAlphaF(DimmedAlpha);
     const QTransform base = painter.transform();
+    // Glyphs wholly outside the clip are skipped before any mask or path is
+    // made for them: a faded strip or a partial repaint draws a few glyphs of
+    // a long line.
+    const bool culls = painter.hasClipping();
+    const QRectF clip = culls ? painter.clipBoundingRect() : QRectF();
+    const auto outside = [&](const SpecimenGlyph &glyph) {
+        if (!culls || glyph.isColour())
+            return false;
+        const QRectF bounds = glyph.path.boundingRect().translated(left + glyph.origin.x(), baseline + glyph.origin.y());
+        return !bounds.adjusted(-1, -1, 1, 1).intersects(clip);
+    };
 
     // Without rotation or shear, and with device pixels equal to the painter's
     // own coordinates, glyphs are blitted from rasterised masks placed at a
     // quarter pixel; big glyphs, and anything else, fill the outlines.
-    const bool blit = base.type() <= QTransform::TxScale && base.m11() > 0 && base.m22() > 0
+    const bool blit = masks == Masks::cached && base.type() <= QTransform::TxScale && base.m11() > 0 && base.m22() > 0
         && painter.deviceTransform() == base && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     if (blit) {
         const QRgb inkRgb = ink.rgba();
@@ -66,7 +77,7 @@ void paintLine(QPainter &painter, const SpecimenLine &line, qreal left, qreal ba
                 painter.setTransform(QTransform());
                 continue;
             }
-            if (glyph.path.isEmpty())
+            if (glyph.path.isEmpty() || outside(glyph))
                 continue;
             const QRectF bounds = glyph.path.boundingRect();
             if (bounds.width() * base.m11() > GlyphMaskCache::MaxExtent
@@ -100,7 +111,7 @@ void paintLine(QPainter &painter, const SpecimenLine &line, qreal left, qreal ba
             paintColourGlyph(painter, glyph, at, ink, dimmed);
             continue;
         }
-        if (glyph.path.isEmpty())
+        if (glyph.path.isEmpty() || outside(glyph))
             continue;
         painter.setTransform(at);
         painter.fillPath(glyph.path, glyph.dimmed ? dimmedBrush : inkBrush);

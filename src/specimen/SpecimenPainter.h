@@ -21,8 +21,15 @@ inline constexpr qreal DimmedAlpha = 0.3;
 // Paints every line; `origin` is where the layout's (0, 0) goes.
 void paint(QPainter &painter, const SpecimenLayout &layout, const QPointF &origin, const QColor &ink);
 
+// How glyphs reach the device: blitted from the shared cache of rasterised
+// masks (views, which paint the same glyphs again and again), or filled
+// directly (images drawn once: a mask per glyph and phase would be made and
+// used once).
+enum class Masks { cached, none };
+
 // Paints one line with its left end at `left` and its baseline at `baseline`
 // (the line's own x and baseline are not used).
-void paintLine(QPainter &painter, const SpecimenLine &line, qreal left, qreal baseline, const QColor &ink);
+void paintLine(QPainter &painter, const SpecimenLine &line, qreal left, qreal baseline, const QColor &ink,
+               Masks masks = Masks::cached);
 
 } // namespace SpecimenPainter

@@ -8,15 +8,19 @@
 
 #include <QMutexLocker>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <deque>
 
-// The worker owns everything that touches FreeType: the descriptors found in
+// A worker owns everything that touches FreeType: the descriptors found in
 // files and the fonts opened at a size. It runs on one pool thread that never
 // expires, so the per-thread FreeType state stays warm between requests. A
+// few workers render side by side; a face always goes to the same one, so its
+// fonts are reused and two requests for one key are still never rendered at
+// once (the second finds the first's image). A
 // caller that blocks on a future's result() may run the job itself (Qt steals
 // queued runnables for waiting threads), so every job holds the worker's mutex:
 // renders stay one at a time whichever thread runs them. The image cache is
@@ -61,7 +65,7 @@ QImage drawLines(const SpecimenLayout &layout, double scale)
         const qreal baseline = i * lineHeight + (lineHeight + layout.capHeight()) / 2;
         if (baseline - lineHeight > height)
             break; // below the cut: not visible
-        SpecimenPainter::paintLine(painter, lines[i], 0, baseline, Qt::black);
+        SpecimenPainter::paintLine(painter, lines[i], 0, baseline, Qt::black, SpecimenPainter::Masks::none);
     }
     painter.end();
     image.setDevicePixelRatio(scale);
@@ -136,13 +140,22 @@ SpecimenRenderer &SpecimenRenderer::shared()
 }
 
 SpecimenRenderer::SpecimenRenderer(int limit, qint64 byteBudget)
-    : m_limit(limit), m_byteBudget(byteBudget), m_worker(std::make_unique<Worker>())
+    : m_limit(limit), m_byteBudget(byteBudget)
 {
+    const int workers = std::clamp(QThread::idealThreadCount() / 2, 1, MaxWorkers);
+    for (int i = 0; i < workers; ++i)
+        m_workers.push_back(std::make_unique<Worker>());
+}
+
+SpecimenRenderer::Worker &SpecimenRenderer::workerFor(const FontRecord &record) const
+{
+    return *m_workers[qHash(record.id) % m_workers.size()];
 }
 
 SpecimenRenderer::~SpecimenRenderer()
 {
-    m_worker->pool.waitForDone();
+    for (const auto &worker : m_workers)
+        worker->pool.waitForDone();
 }
 
 SpecimenRenderer::Key SpecimenRenderer::makeKey(const FontRecord &record, const QString &text, double size,
@@ -190,9 +203,10 @@ QFuture<QImage> SpecimenRenderer::image(const FontRecord &record, const QString 
             return QtFuture::makeReadyFuture(cached);
         prunes = m_prunes;
     }
-    return QtConcurrent::run(&m_worker->pool, [this, record, text, size, scale, variations, features, prunes,
-                                               key = std::move(key)]() -> QImage {
-        QMutexLocker turn(&m_worker->mutex);
+    Worker &worker = workerFor(record);
+    return QtConcurrent::run(&worker.pool, [this, &worker, record, text, size, scale, variations, features, prunes,
+                                            key = std::move(key)]() -> QImage {
+        QMutexLocker turn(&worker.mutex);
         {
             QMutexLocker lock(&m_mutex);
             QImage cached;
@@ -201,7 +215,7 @@ QFuture<QImage> SpecimenRenderer::image(const FontRecord &record, const QString 
         }
         if (!(size > 0) || !(scale > 0) || !std::isfinite(size) || !std::isfinite(scale))
             return {};
-        const Font font = m_worker->resolve(record, size, variations, features);
+        const Font font = worker.resolve(record, size, variations, features);
         if (!font.isValid())
             return {};
         const QImage image = drawLines(SpecimenLayout::layout(text, font, imageOptions(font)), scale);
@@ -217,11 +231,12 @@ QFuture<QImage> SpecimenRenderer::image(const FontRecord &record, const QString 
 QFuture<QImage> SpecimenRenderer::alternatesImage(const FontRecord &record, const QList<AlternatePair> &pairs,
                                                   double size, double scale, std::optional<double> wrapWidth)
 {
-    return QtConcurrent::run(&m_worker->pool, [this, record, pairs, size, scale, wrapWidth]() -> QImage {
-        QMutexLocker turn(&m_worker->mutex);
+    Worker &worker = workerFor(record);
+    return QtConcurrent::run(&worker.pool, [&worker, record, pairs, size, scale, wrapWidth]() -> QImage {
+        QMutexLocker turn(&worker.mutex);
         if (pairs.isEmpty() || !(size > 0) || !(scale > 0) || !std::isfinite(size) || !std::isfinite(scale))
             return {};
-        const Font base = m_worker->resolve(record, size);
+        const Font base = worker.resolve(record, size);
         if (!base.isValid())
             return {};
         // The separators are spacing only: a face without them gets the next
@@ -244,7 +259,7 @@ QFuture<QImage> SpecimenRenderer::alternatesImage(const FontRecord &record, cons
         };
         for (int i = 0; i < pairs.size(); ++i) {
             const AlternatePair &pair = pairs[i];
-            alternates.push_back(m_worker->resolve(record, size, {}, FeatureSettings{{pair.type, {pair.selector}}}));
+            alternates.push_back(worker.resolve(record, size, {}, FeatureSettings{{pair.type, {pair.selector}}}));
             const Font *alternate = alternates.back().isValid() ? &alternates.back() : &base;
             append(pair.text, &base, SpecimenInk::Dimmed);
             append(narrowSpace, &base, SpecimenInk::Ink);

@@ -4,8 +4,9 @@
 // centred in it, left-aligned, uncovered clusters dimmed to 30 %; colour
 // glyphs (COLR, sbix, CBDT) keep their own colours.
 //
-// One shared renderer, SpecimenRenderer::shared(), renders on its own worker
-// thread, one request at a time; requests come from any thread and are
+// One shared renderer, SpecimenRenderer::shared(), renders on a few worker
+// threads of its own (a face always on the same one, one request at a time
+// there); requests come from any thread and are
 // answered through QFutures (a caller that blocks on result() may run its
 // render itself, still one at a time). A cache keyed by content keeps the 900 most
 // recently used images, and no more than 256 MB of them (large sizes would
@@ -28,6 +29,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct FontRecord;
 
@@ -108,7 +110,9 @@ private:
     // requested before a prune of another size is not stored.
     quint64 m_prunes = 0;
     int m_prunedTo = 0;
-    std::unique_ptr<Worker> m_worker;
+    Worker &workerFor(const FontRecord &record) const;
+    static constexpr int MaxWorkers = 4;
+    std::vector<std::unique_ptr<Worker>> m_workers;
 };
 
 size_t qHash(const SpecimenRenderer::Key &key, size_t seed = 0);

@@ -10,7 +10,10 @@
 
 #include "platform/UserDefaults.h"
 #include "preferences/PreviewSettings.h"
+#include "fontfiles/FontActivator.h"
+#include "platform/text/FontTag.h"
 #include "specimen/EditableSpecimen.h"
+#include "specimen/SpecimenImage.h"
 #include "specimen/SpecimenMetricGuides.h"
 #include "specimen/SpecimenTextView.h"
 
@@ -304,6 +307,209 @@ private slots:
         QVERIFY(a->effectiveWrapExtra() > extra);
         QCOMPARE(host.preview.gridWrapExtra(), a->effectiveWrapExtra());
         QTRY_COMPARE(b->height(), int(std::ceil(28.8 + a->effectiveWrapExtra())));
+    }
+
+    void tallerTextFadesInTheGrid()
+    {
+        Host host({box()}, 24, 240);
+        host.preview.setDemoLayout(PreviewSettings::DemoLayout::columns);
+        host.preview.setWrapsSample(true);
+        host.preview.setEdited("HI HI HI HI HI HI HI HI HI HI HI HI HI HI");
+        EditableSpecimen *a = host.specimens[0];
+        a->setFixedWrapHeight(true);
+        host.show();
+        QVERIFY(a->effectiveWrapExtra() > 1);
+        QCOMPARE(a->height(), int(std::ceil(28.8 + a->effectiveWrapExtra())));
+        QVERIFY(!a->textView()->fadesBottomEdge());
+        // The shared height now comes from other settings and is lower: cut
+        // there, fading out over the last 18 %.
+        host.preview.noteGridWrapExtra(10, "other settings");
+        QTRY_COMPARE(a->height(), int(std::ceil(28.8 + 10)));
+        QVERIFY(a->textView()->fadesBottomEdge());
+        const QImage image = render(a->textView());
+        int lastRowAlpha = 0, middleAlpha = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            lastRowAlpha = std::max(lastRowAlpha, qAlpha(image.pixel(x, image.height() - 1)));
+            middleAlpha = std::max(middleAlpha, qAlpha(image.pixel(x, 15)));
+        }
+        QCOMPARE(middleAlpha, 255);
+        QVERIFY(lastRowAlpha < 40);
+    }
+
+    void overlaySitsOnTheBaselineWithGuides()
+    {
+        if (!QFile::exists(DejavuSans))
+            QSKIP("fonts-dejavu-core is not installed");
+        FontRecord dejavu = TestSupport::faceRecord(DejavuSans);
+        dejavu.familyName = QStringLiteral("DejaVu Sans");
+        Host host({dejavu}, 48);
+        host.preview.setEdited("Hz");
+        EditableSpecimen *a = host.specimens[0];
+        // The box face lacks "z": its dimmed cluster takes 30 % of the
+        // overlay's opacity, not 30 % of an ink that is already translucent.
+        a->setOverlayFont(boxFont(48));
+        host.show();
+        SpecimenTextView *overlay = a->overlayView();
+        QVERIFY(overlay);
+        QVERIFY(!overlay->isSelectable());
+        QVERIFY(overlay->fadesTrailingEdge());
+        QCOMPARE(overlay->anchorBaseline(), a->textView()->firstBaselineY());
+        QCOMPARE(overlay->opacity(), 0.5);
+        // One baseline: the bottom of both H's.
+        const QImage main = render(a->textView()).copy(0, 0, 20, a->textView()->height());
+        const QImage over = render(overlay).copy(0, 0, 20, overlay->height());
+        QCOMPARE(inkRows(over, 20).second, inkRows(main, 40).second);
+        // The box H is 29 points wide at 48; the dimmed z follows it.
+        const QImage whole = render(overlay);
+        int hAlpha = 0, zAlpha = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < 60; ++x) {
+                const int alpha = qAlpha(whole.pixel(x, y));
+                int &peak = x < 28 ? hAlpha : zAlpha;
+                peak = std::max(peak, alpha);
+            }
+        QVERIFY2(qAbs(hAlpha - 128) <= 3, qPrintable(QString::number(hAlpha)));
+        QVERIFY2(qAbs(zAlpha - 38) <= 3, qPrintable(QString::number(zAlpha)));
+        const QColor red = QColor::fromRgba(whole.pixel(10, inkRows(over, 20).second - 2));
+        QVERIFY(qAbs(red.hue() - 3) <= 3 && red.saturation() > 150); // the light appearance's red
+
+        // Seven guides: the box edges, the baseline, both fonts' cap and x heights.
+        SpecimenMetricGuides *guides = a->guides();
+        QVERIFY(guides);
+        const QImage drawn = render(guides);
+        QSet<int> rows;
+        for (int y = 0; y < drawn.height(); ++y)
+            if (qAlpha(drawn.pixel(drawn.width() / 2, y)) > 0 || qAlpha(drawn.pixel(drawn.width() / 2 + 3, y)) > 0)
+                rows.insert(y);
+        const SpecimenMetricGuides::Metrics &m = guides->metrics();
+        QCOMPARE(m.baseline, a->textView()->firstBaselineY());
+        QCOMPARE(m.lineBox, 48 * 1.2);
+        QCOMPARE(m.overlayCapHeight, 0.7 * 48);
+        const QList<SpecimenMetricGuides::Line> lines = SpecimenMetricGuides::lines(m, guides->palette());
+        QCOMPARE(lines.size(), 7);
+        for (const SpecimenMetricGuides::Line &line : lines)
+            QVERIFY2(rows.contains(int(std::floor(line.y))) || rows.contains(int(std::floor(line.y)) - 1),
+                     qPrintable(QString::number(line.y)));
+        QVERIFY(rows.size() <= 7);
+    }
+
+    void alternatesSample()
+    {
+        FontRecord features = record("Features-smcp-salt-liga-ss01-kern.ttf", "Fixture Features");
+        Host host({box(), features});
+        host.preview.setSample(PreviewSettings::Sample::alternates);
+        EditableSpecimen *none = host.specimens[0];
+        EditableSpecimen *some = host.specimens[1];
+        // "No alternates" only once the search has finished.
+        QVERIFY(!none->alternatesResolved());
+        QVERIFY(!none->noAlternatesLabel());
+        QVERIFY(none->textView()->isHidden());
+        host.show();
+        QTRY_VERIFY(none->alternatesResolved());
+        QVERIFY(none->noAlternatesLabel());
+        QCOMPARE(none->noAlternatesLabel()->text(), QStringLiteral("No alternates"));
+        QTRY_VERIFY(some->alternatesImage() && !some->alternatesImage()->image().isNull());
+        QVERIFY(!some->alternatePairs().isEmpty());
+
+        host.preview.setSample(PreviewSettings::Sample::familyName);
+        QVERIFY(!none->noAlternatesLabel());
+        QVERIFY(!some->alternatesImage());
+        QVERIFY(some->textView()->isVisible());
+    }
+
+    void faceWhoseFileWentBadAfterTheScan_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("replaced by noise") << "noise";
+    }
+
+    void faceWhoseFileWentBadAfterTheScan()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(damage + ".ttf");
+        QVERIFY(QFile::copy(TestSupport::fixture("Var-wght-wdth.ttf"), path));
+        FontRecord face = TestSupport::faceRecord(path);
+        face.familyName = QStringLiteral("Fixture Var");
+        QFile file(path);
+        if (damage == "deleted") {
+            QVERIFY(file.remove());
+        } else {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damage == "truncated")
+                QVERIFY(file.resize(file.size() / 3));
+            else
+                file.write(QByteArray(int(file.size()), 'x'));
+            file.close();
+        }
+        Host host({face});
+        EditableSpecimen *a = host.specimens[0];
+        host.show();
+        // Drawn in a stand-in font; the panel has nothing to offer.
+        QVERIFY(a->fieldFont().isValid());
+        QVERIFY(!FontActivator::shared().font(face, 48));
+        host.clickText(0);
+        QVERIFY(a->isFocused());
+        press(a->textView(), "Ctrl+A");
+        press(a->textView(), "type:HI");
+        a->setVariation(FontTag::make('w', 'g', 'h', 't'), 700);
+        QCOMPARE(a->textView()->text(), QStringLiteral("HI"));
+        QTest::qWait(50);
+        QVERIFY(a->availableFeatures().isEmpty());
+        QVERIFY(a->axisStops().isEmpty());
+    }
+
+    void hugePaste()
+    {
+        Host host({box(), noCap()});
+        host.show();
+        EditableSpecimen *a = host.specimens[0];
+        QString text;
+        while (text.size() < 100000)
+            text += QStringLiteral("HIx pH ");
+        QGuiApplication::clipboard()->setText(text);
+        host.clickText(0);
+        press(a->textView(), "Ctrl+A");
+        press(a->textView(), "Ctrl+V");
+        QCoreApplication::processEvents();
+        // The sample every specimen shows is capped; the edited field keeps
+        // what was pasted until it loses focus.
+        QCOMPARE(host.preview.customText().size(), EditableSpecimen::CommittedTextLimit);
+        QCOMPARE(host.specimens[1]->textView()->text().size(), EditableSpecimen::CommittedTextLimit);
+        QCOMPARE(a->textView()->text().size(), text.size());
+        host.clickOutside();
+        QCOMPARE(a->textView()->text().size(), EditableSpecimen::CommittedTextLimit);
+    }
+
+    void writesImagesToLookAt()
+    {
+        const QString dir = TestSupport::outputDir("specimen-views");
+        FontRecord serif = QFile::exists(DejavuSerif) ? TestSupport::faceRecord(DejavuSerif) : box();
+        serif.familyName = QStringLiteral("DejaVu Serif");
+        const Font overlay = QFile::exists(DejavuSans)
+            ? Font::open(FontFile::read(DejavuSans).descriptors().first(), 40) : boxFont(40);
+        {
+            Host host({serif, serif}, 40, 460);
+            host.preview.setEdited("Sphinx of black quartz, judge my vow");
+            host.specimens[1]->setOverlayFont(overlay);
+            host.show();
+            QVERIFY(saveLightAndDark(&host.window, dir, "editable-unfocused-and-overlay"));
+        }
+        {   // A grid of two cards: the second reserves less than its text needs.
+            Host host({serif}, 24, 260);
+            host.preview.setDemoLayout(PreviewSettings::DemoLayout::columns);
+            host.preview.setWrapsSample(true);
+            host.preview.setEdited("Sphinx of black quartz, judge my vow. The five boxing wizards jump quickly.");
+            host.specimens[0]->setFixedWrapHeight(true);
+            host.show();
+            host.preview.noteGridWrapExtra(40, "another grid");
+            QCoreApplication::processEvents();
+            QVERIFY(host.specimens[0]->textView()->fadesBottomEdge());
+            QVERIFY(saveLightAndDark(&host.window, dir, "editable-grid-fade"));
+        }
+        qInfo("images in %s", qPrintable(dir));
     }
 };
 
