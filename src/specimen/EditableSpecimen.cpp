@@ -558,7 +558,7 @@ void EditableSpecimen::moveEvent(QMoveEvent *event)
 
 void EditableSpecimen::focusChanged(bool focused)
 {
-    if (m_dying)
+    if (m_dying || m_endingEditing)
         return;
     if (!focused) {
         m_isFocused = false;
@@ -677,9 +677,9 @@ void EditableSpecimen::endEditingNow()
     m_axisFieldFocused = false;
     if (!m_dying && m_view && m_view->hasFocus()) {
         // Its focus-out must not schedule a close of its own.
-        m_dying = true;
+        m_endingEditing = true;
         m_view->clearFocus();
-        m_dying = false;
+        m_endingEditing = false;
     }
     if (editing)
         closePanel();

@@ -191,6 +191,7 @@ private:
     bool m_refreshing = false;
     bool m_refreshAgain = false;
     bool m_dying = false;
+    bool m_endingEditing = false;
     bool m_watching = false;
     int m_reportedHeight = -1; // heightForWidth() when the layout was last told
 

@@ -343,36 +343,39 @@ private slots:
 
     void layoutsPlaceTheImage()
     {
+        // The box face at 50 points, drawn by the shared renderer.
+        auto rendered = [](QSize size, const QString &text, SpecimenImage::Layout layout, Qt::Alignment alignment) {
+            auto shown = std::make_unique<Shown>(size);
+            shown->view->setRecord(boxRecord());
+            shown->view->setText(text);
+            shown->view->setPointSize(50);
+            shown->view->setLayout(layout);
+            shown->view->setAlignment(alignment);
+            shown->show();
+            QTest::qWaitFor([&] { return !shown->view->image().isNull(); });
+            return shown;
+        };
+
         // singleLine: natural size, cut at the edge, the last 32 points fading.
-        Shown line(QSize(200, 70));
-        line.view->setRecord(boxRecord());
-        line.view->setText("HHHHHHHHHH"); // 600 points at 100
-        line.view->setPointSize(50);
-        line.show();
-        QTRY_VERIFY(!line.view->image().isNull());
-        QImage image = render(line.view);
+        const auto line = rendered(QSize(200, 70), "HHHHHHHHHH", SpecimenImage::Layout::singleLine,
+                                   Qt::AlignLeading | Qt::AlignVCenter);
+        QVERIFY(!line->view->image().isNull());
+        QImage image = render(line->view);
         auto alphaAt = [&](int x) {
             int best = 0;
             for (int y = 0; y < image.height(); ++y)
                 best = std::max(best, qAlpha(image.pixel(x, y)));
             return best;
         };
-        const int stem = 5; // the first stem of an H at 50 points: x 2.5..27.5
-        QCOMPARE(alphaAt(stem), 255);
+        QCOMPARE(alphaAt(5), 255); // the first H: x 2.5..27.5
         QVERIFY(alphaAt(199) < 16);
         // Inside the last 32 points the fade falls off, never above the plain ink.
         QVERIFY(alphaAt(199 - 8) < alphaAt(199 - 24) || alphaAt(199 - 24) == 0);
 
         // fit: scaled into a frame at most 1.4 x size high, centred by the alignment.
-        Shown fit(QSize(400, 200));
-        fit.view->setRecord(boxRecord());
-        fit.view->setText("H");
-        fit.view->setPointSize(50);
-        fit.view->setLayout(SpecimenImage::Layout::fit);
-        fit.view->setAlignment(Qt::AlignCenter);
-        fit.show();
-        QTRY_VERIFY(!fit.view->image().isNull());
-        image = render(fit.view);
+        const auto fit = rendered(QSize(400, 200), "H", SpecimenImage::Layout::fit, Qt::AlignCenter);
+        QVERIFY(!fit->view->image().isNull());
+        image = render(fit->view);
         const auto rows = inkRows(image);
         QVERIFY(rows.first >= 100 - 35 && rows.second <= 100 + 35);
         // Scaled up from its natural 60 points to the 70-point frame: the
@@ -380,18 +383,12 @@ private slots:
         QVERIFY(rows.second - rows.first > 0.7 * 50);
 
         // wrapped: top leading corner whatever the alignment says.
-        Shown wrapped(QSize(400, 200));
-        wrapped.view->setRecord(boxRecord());
-        wrapped.view->setText("H\nH");
-        wrapped.view->setPointSize(50);
-        wrapped.view->setLayout(SpecimenImage::Layout::wrapped);
-        wrapped.view->setAlignment(Qt::AlignCenter);
-        wrapped.show();
-        QTRY_VERIFY(!wrapped.view->image().isNull());
-        image = render(wrapped.view);
+        const auto wrapped = rendered(QSize(400, 200), "H\nH", SpecimenImage::Layout::wrapped, Qt::AlignCenter);
+        QVERIFY(!wrapped->view->image().isNull());
+        image = render(wrapped->view);
         QVERIFY(inkColumns(image).first < 10);
         QVERIFY(inkRows(image).first < 20);
-        QCOMPARE(wrapped.view->sizeHint(), QSize(30, 120));
+        QCOMPARE(wrapped->view->sizeHint(), QSize(30, 120));
     }
 
     void tapsOnTheImageOnly()
