@@ -1,5 +1,7 @@
 #include "EditableSpecimen.h"
 
+#include "design/TextStyles.h"
+#include "design/ToneLabel.h"
 #include "fontfiles/AlternatesProbe.h"
 #include "fontfiles/FontActivator.h"
 #include "platform/text/FontRegistry.h"
@@ -17,7 +19,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLabel>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -390,17 +391,11 @@ void EditableSpecimen::updateAlternates()
         delete m_alternatesImage;
         m_alternatesImage = nullptr;
         if (!m_noAlternates) {
-            m_noAlternates = new QLabel(QStringLiteral("No alternates"), m_textArea);
-            m_noAlternates->setTextFormat(Qt::PlainText);
+            m_noAlternates = new ToneLabel(QStringLiteral("No alternates"), DS::Text::system(NoAlternatesPixelSize),
+                                           ToneLabel::Tone::tertiary, m_textArea);
             m_noAlternates->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-            QFont font = m_noAlternates->font();
-            font.setPixelSize(NoAlternatesPixelSize);
-            m_noAlternates->setFont(font);
             m_noAlternates->show();
         }
-        QPalette palette = m_noAlternates->palette();
-        palette.setColor(QPalette::WindowText, SpecimenColours::tertiary(this->palette()));
-        m_noAlternates->setPalette(palette);
         return;
     }
     delete m_noAlternates;
@@ -500,7 +495,7 @@ void EditableSpecimen::layoutParts()
         m_noAlternates->setGeometry(area);
     updateOverlay();
     if (m_panel && m_panel->isVisibleTo(this))
-        m_panel->setGeometry(0, textHeight + PanelSpacing, width, m_panel->heightForWidth(width));
+        m_panel->setGeometry(0, textHeight + PanelSpacing, width, panelHeight(width));
     const int height = heightForWidth(width);
     if (height != m_reportedHeight) {
         m_reportedHeight = height;
@@ -515,8 +510,15 @@ int EditableSpecimen::heightForWidth(int width) const
     const double ownExtra = width == this->width() ? effectiveWrapExtra() : ownExtraFor(width);
     int height = int(std::ceil(Rules::demoHeight(m_size, m_preview, m_fixedWrapHeight, ownExtra)));
     if (m_panel && showsPanel())
-        height += PanelSpacing + std::max(0, m_panel->heightForWidth(width));
+        height += PanelSpacing + panelHeight(width);
     return height;
+}
+
+int EditableSpecimen::panelHeight(int width) const
+{
+    // Only chip rows make the panel's height depend on its width.
+    const int height = m_panel->heightForWidth(width);
+    return height >= 0 ? height : m_panel->sizeHint().height();
 }
 
 QSize EditableSpecimen::sizeHint() const
@@ -539,6 +541,15 @@ void EditableSpecimen::resizeEvent(QResizeEvent *event)
     }
     refresh();
     reportEditingFrame();
+}
+
+bool EditableSpecimen::event(QEvent *event)
+{
+    // The panel's size hint changed (its chips laid out, a section added):
+    // place it again and pass the new height on.
+    if (event->type() == QEvent::LayoutRequest)
+        layoutParts();
+    return QWidget::event(event);
 }
 
 void EditableSpecimen::changeEvent(QEvent *event)

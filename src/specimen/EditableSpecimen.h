@@ -38,7 +38,7 @@
 #include <optional>
 
 class PreviewSettings;
-class QLabel;
+class ToneLabel;
 class SpecimenAdjustmentPanel;
 class SpecimenImage;
 class SpecimenMetricGuides;
@@ -109,7 +109,7 @@ public:
     SpecimenTextView *textView() const { return m_view; }
     SpecimenTextView *overlayView() const { return m_overlayView; }
     SpecimenImage *alternatesImage() const { return m_alternatesImage; }
-    QLabel *noAlternatesLabel() const { return m_noAlternates; }
+    ToneLabel *noAlternatesLabel() const { return m_noAlternates; }
     SpecimenMetricGuides *guides() const { return m_guides; }
     SpecimenAdjustmentPanel *panel() const { return m_panel; }
 
@@ -119,6 +119,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -155,6 +156,7 @@ private:
     bool showsPanel() const;
     double measuredWidth() const;
     double ownExtraFor(double width) const;
+    int panelHeight(int width) const;
 
     PreviewSettings &m_preview;
     FontRecord m_record;
@@ -200,6 +202,6 @@ private:
     SpecimenTextView *m_overlayView = nullptr;
     SpecimenMetricGuides *m_guides = nullptr;
     SpecimenImage *m_alternatesImage = nullptr;
-    QLabel *m_noAlternates = nullptr;
+    ToneLabel *m_noAlternates = nullptr;
     SpecimenAdjustmentPanel *m_panel = nullptr;
 };

@@ -15,9 +15,14 @@
 
 #include <QList>
 #include <QMap>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+
+class DSChip;
+class SliderValueField;
+class TrackSlider;
 
 class SpecimenAdjustmentPanel : public QWidget
 {
@@ -34,6 +39,8 @@ public:
     };
 
     enum class Group { alternates, variants };
+    // Related tags are shown dimmed.
+    static constexpr qreal RelatedOpacity = 0.55;
 
     explicit SpecimenAdjustmentPanel(QWidget *parent = nullptr);
 
@@ -67,8 +74,37 @@ public:
     static QString chipLabel(const FontFeature &feature, const FontFeature::Selector &selector);
     static QString groupTitle(Group group);
 
+    // The parts (tests, screenshots).
+    const QList<TrackSlider *> &sliders() const { return m_sliders; }
+    const QList<SliderValueField *> &fields() const { return m_fields; }
+    // Every chip in order: feature chips by group, then the style and tag chips.
+    QList<DSChip *> chips() const;
+
 private:
+    void build();
+    void refresh();
+    QWidget *axisRow(const VariationAxis &axis, QWidget *parent);
+
+    struct FeatureChip
+    {
+        DSChip *chip = nullptr;
+        int type = 0;
+        int selector = 0;
+    };
+    struct TagChip
+    {
+        DSChip *chip = nullptr;
+        QString tag;
+    };
+
     Content m_content;
+    QStringList m_related; // asked of the provider with the content
     VariationSettings m_variations;
     FeatureSettings m_features;
+    bool m_built = false;
+    QList<TrackSlider *> m_sliders;
+    QList<SliderValueField *> m_fields;
+    QList<FeatureChip> m_featureChips;
+    DSChip *m_styleChip = nullptr;
+    QList<TagChip> m_tagChips;
 };

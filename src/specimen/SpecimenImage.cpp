@@ -1,6 +1,8 @@
 #include "SpecimenImage.h"
 
-#include "specimen/SpecimenColours.h"
+#include "design/Colors.h"
+#include "design/Symbols.h"
+#include "design/TextStyles.h"
 #include "specimen/SpecimenFade.h"
 #include "specimen/SpecimenRenderer.h"
 
@@ -21,25 +23,13 @@ namespace {
 constexpr qreal FitHeightFactor = 1.4;
 constexpr qreal LoadingHeightFactor = 1.2;
 
-// The warning symbol in the title 3 text style (15 points; a symbol is about
-// 1.2 times its font size), in the tertiary text colour.
-// Stand-in until the design system's symbol table lands: a plain outlined
-// triangle with its exclamation mark.
-constexpr int WarningExtent = 18;
+// The warning symbol in the title 3 text style (a symbol is about 1.2 times
+// its font size), in the tertiary text colour.
+const QString WarningSymbol = QStringLiteral("exclamationmark.triangle");
 
-void paintWarning(QPainter &painter, const QRect &frame, Qt::Alignment alignment, Qt::LayoutDirection direction,
-                  const QPalette &palette)
+int warningExtent()
 {
-    const QRect box = QStyle::alignedRect(direction, alignment, QSize(WarningExtent, WarningExtent), frame);
-    const QColor colour = SpecimenColours::tertiary(palette);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QRectF r = QRectF(box).adjusted(1, 1.5, -1, -1.5);
-    painter.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
-    painter.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.35), QPointF(r.center().x(), r.top() + r.height() * 0.68));
-    painter.drawPoint(QPointF(r.center().x(), r.top() + r.height() * 0.84));
-    painter.restore();
+    return int(std::ceil(DS::Symbols::pixelSize(DS::Text::title3().pixelSize())));
 }
 
 } // namespace
@@ -234,7 +224,7 @@ QSize SpecimenImage::sizeHint() const
         return QSize(int(std::ceil(natural.width())), int(std::ceil(natural.height())));
     }
     if (m_failed)
-        return QSize(WarningExtent, WarningExtent);
+        return QSize(warningExtent(), warningExtent());
     return QSize(0, int(std::ceil(LoadingHeightFactor * m_size)));
 }
 
@@ -288,8 +278,11 @@ void SpecimenImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_image.isNull()) {
-        if (m_failed)
-            paintWarning(painter, rect(), m_alignment, layoutDirection(), palette());
+        if (m_failed) {
+            const QRect box = QStyle::alignedRect(layoutDirection(), m_alignment,
+                                                  QSize(warningExtent(), warningExtent()), rect());
+            DS::Symbols::paint(painter, box, WarningSymbol, DS::Colors::of(this).tertiary);
+        }
         return;
     }
     const QRectF target = imageRect();

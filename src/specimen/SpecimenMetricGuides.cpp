@@ -29,19 +29,15 @@ qreal SpecimenMetricGuides::capHeight(const Font &font)
 
 QList<SpecimenMetricGuides::Line> SpecimenMetricGuides::lines(const Metrics &m, const QPalette &palette)
 {
-    const QColor primary = palette.color(QPalette::Text);
-    auto faded = [](QColor colour, qreal opacity) {
-        colour.setAlphaF(colour.alphaF() * opacity);
-        return colour;
-    };
-    const QColor red = faded(SpecimenColours::red(palette), 0.5);
+    const DS::Colors colors = DS::Colors::from(palette);
+    const QColor red = DS::Colors::withOpacity(SpecimenColours::red(palette), 0.5);
     const qreal b = m.baseline;
     return {
-        {0.5, faded(primary, 0.12), false},
-        {m.lineBox - 0.5, faded(primary, 0.12), false},
-        {b, faded(primary, 0.3), false},
-        {b - m.capHeight, faded(primary, 0.18), false},
-        {b - m.xHeight, faded(primary, 0.18), false},
+        {0.5, colors.primaryAt(0.12), false},
+        {m.lineBox - 0.5, colors.primaryAt(0.12), false},
+        {b, colors.primaryAt(0.3), false},
+        {b - m.capHeight, colors.primaryAt(0.18), false},
+        {b - m.xHeight, colors.primaryAt(0.18), false},
         {b - m.overlayCapHeight, red, true},
         {b - m.overlayXHeight, red, true},
     };

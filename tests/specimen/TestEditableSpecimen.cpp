@@ -10,6 +10,7 @@
 
 #include "platform/UserDefaults.h"
 #include "preferences/PreviewSettings.h"
+#include "design/ToneLabel.h"
 #include "fontfiles/FontActivator.h"
 #include "platform/text/FontTag.h"
 #include "specimen/EditableSpecimen.h"
@@ -20,7 +21,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>

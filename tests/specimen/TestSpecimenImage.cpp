@@ -93,6 +93,13 @@ struct Shown
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
+    // The box face's `text`, drawn by `fake`.
+    void drawWith(FakeRenderer &fake, const QString &text)
+    {
+        view->setRenderer(fake.renderer());
+        view->setRecord(boxRecord());
+        view->setText(text);
+    }
 };
 
 } // namespace
@@ -126,9 +133,7 @@ private slots:
         FakeRenderer fake;
         Shown shown;
         SpecimenImage *view = shown.view;
-        view->setRenderer(fake.renderer());
-        view->setRecord(boxRecord());
-        view->setText("Hx");
+        shown.drawWith(fake, "Hx");
         view->setPointSize(12.4);
         view->setWrapWidth(100);
         shown.show();
@@ -189,9 +194,7 @@ private slots:
         FakeRenderer fake;
         Shown shown;
         SpecimenImage *view = shown.view;
-        view->setRenderer(fake.renderer());
-        view->setRecord(boxRecord());
-        view->setText("H");
+        shown.drawWith(fake, "H");
         settle();
         QCOMPARE(view->renderCount(), 0); // not shown yet
         shown.show();
@@ -226,9 +229,7 @@ private slots:
         fake.deferred = true;
         auto shown = std::make_unique<Shown>();
         SpecimenImage *view = shown->view;
-        view->setRenderer(fake.renderer());
-        view->setRecord(boxRecord());
-        view->setText("old");
+        shown->drawWith(fake, "old");
         shown->show();
         settle();
         view->setText("new");
@@ -260,9 +261,7 @@ private slots:
         SpecimenImage *view = shown.view;
         int heights = 0;
         view->onNaturalHeight = [&](qreal) { ++heights; };
-        view->setRenderer(fake.renderer());
-        view->setRecord(boxRecord());
-        view->setText("H");
+        shown.drawWith(fake, "H");
         shown.show();
         settle();
         QVERIFY(view->failed());
@@ -286,9 +285,7 @@ private slots:
         FakeRenderer fake;
         Shown shown;
         SpecimenImage *view = shown.view;
-        view->setRenderer(fake.renderer());
-        view->setRecord(boxRecord());
-        view->setText("H");
+        shown.drawWith(fake, "H");
         shown.show();
         settle();
         QVERIFY(!view->image().isNull());
