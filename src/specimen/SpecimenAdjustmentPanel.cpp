@@ -179,6 +179,12 @@ void SpecimenAdjustmentPanel::build()
         column->addLayout(flow);
         layout->addWidget(section);
     }
+    // A layout shows the widgets added to a shown parent only on a later
+    // turn of the event loop: until then the panel measures empty and the
+    // specimen would collapse for a frame. Show the sections now.
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget *section = layout->itemAt(i)->widget())
+            section->show();
     refresh();
     updateGeometry();
 }
