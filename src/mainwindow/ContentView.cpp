@@ -16,7 +16,7 @@
 #include "mainwindow/FontOperationAlerts.h"
 #include "mainwindow/InputMonitor.h"
 #include "mainwindow/WindowCapture.h"
-#include "platform/DataPaths.h"
+#include "platform/DroppedFolders.h"
 #include "preferences/PreviewSettings.h"
 #include "preferences/SpecimenSize.h"
 #include "preferences/ViewOptions.h"
@@ -41,13 +41,7 @@ namespace {
 // The local folders among dropped URLs, in drop order.
 QStringList droppedFolders(const QMimeData *data)
 {
-    QStringList folders;
-    if (!data || !data->hasUrls())
-        return folders;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile() && DataPaths::isFolder(url.toLocalFile()))
-            folders.append(url.toLocalFile());
-    return folders;
+    return data && data->hasUrls() ? DroppedFolders::from(data->urls()) : QStringList();
 }
 
 // The column's header: as high as the browser's toolbar.
