@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -58,19 +59,33 @@ QStringList FileRevealer::parentFolders(const QStringList &paths, int limit)
     return folders;
 }
 
-void DesktopFileRevealer::openParentFolders(const QStringList &paths)
+void FileRevealer::openFolders(const QStringList &folders, int limit)
 {
-    for (const QString &folder : parentFolders(paths))
+    for (const QString &folder : folders.mid(0, limit))
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-void DesktopFileRevealer::reveal(const QStringList &paths)
+void FileRevealer::showFolders(const QStringList &paths)
+{
+    openFolders(paths);
+}
+
+void DesktopFileRevealer::openParentFolders(const QStringList &paths)
+{
+    openFolders(parentFolders(paths));
+}
+
+namespace {
+
+// Calls `method` of the desktop's file manager with the paths' URIs, or
+// `fallback` without a bus or when the call fails.
+void askFileManager(const QString &method, const QStringList &paths, const std::function<void()> &fallback)
 {
     if (paths.isEmpty())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openParentFolders(paths);
+        fallback();
         return;
     }
     QStringList uris;
@@ -78,14 +93,26 @@ void DesktopFileRevealer::reveal(const QStringList &paths)
         uris.append(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        QStringLiteral("org.freedesktop.FileManager1"), method);
     call << uris << QString();
     // The watcher deletes itself; a file manager that never answers costs a
     // D-Bus timeout in the background, never a wait here.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, paths] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, fallback] {
         if (watcher->isError())
-            openParentFolders(paths);
+            fallback();
         watcher->deleteLater();
     });
+}
+
+} // namespace
+
+void DesktopFileRevealer::reveal(const QStringList &paths)
+{
+    askFileManager(QStringLiteral("ShowItems"), paths, [paths] { openParentFolders(paths); });
+}
+
+void DesktopFileRevealer::showFolders(const QStringList &paths)
+{
+    askFileManager(QStringLiteral("ShowFolders"), paths, [paths] { openFolders(paths); });
 }
