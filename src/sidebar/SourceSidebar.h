@@ -1,0 +1,165 @@
+// SourceSidebar: the main window's left column. It lists every place the
+// browser can show families from (SidebarRows: all fonts, the built-in
+// locations, Starred, Duplicates, the added folders with their open
+// subfolders, the smart collections), each with its family count, a spinner
+// while it is scanned or a warning while its folder is missing; below the
+// list, while an update is known, a banner that starts the update check.
+//
+// It changes the system only through Library::setSelection() (a click or an
+// arrow key, never a rebuild), addSource() (folders dropped on the list,
+// after a question), removeSource() and removeCollection() (the context
+// menus) and the main window's actions.
+//
+// Rows are rebuilt on the library's, the options', the presence cache's and
+// the application's signals, at most once per turn of the event loop, and
+// handed to the model as row changes. Which folders are there comes from
+// FolderPresence's cache, refreshed off the main thread when the folders,
+// the scans or the counts change, when the application becomes active and
+// every few seconds while the sidebar is shown; painting never asks the
+// file system. Whether the curated collection's row shows (which looks at
+// its folder) is asked only when its options change, when scans start or
+// end and when the application becomes active.
+//
+// What is open (groups, folders) is view state, kept for the sidebar's life
+// and never stored; every group starts open, every folder closed.
+//
+// The library, the options and the update status (null for none) must
+// outlive the sidebar. Main thread only.
+#pragma once
+
+#include "library/FontSource.h"
+#include "library/SmartCollection.h"
+#include "sidebar/FolderPresence.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class FooterBanner;
+class Library;
+class QListView;
+class QMenu;
+class QMessageBox;
+class QVariantAnimation;
+class SidebarDelegate;
+class SidebarListView;
+class SidebarModel;
+class SidebarSpinner;
+class UpdateStatus;
+class ViewOptions;
+
+class SourceSidebar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the main window lends the sidebar.
+    struct Actions
+    {
+        std::function<void()> addFolder;
+        std::function<void()> newCollection;
+        std::function<void(const SmartCollection &)> editCollection;
+        std::function<void()> checkForUpdates;
+    };
+
+    // What tests and benchmarks change.
+    struct Options
+    {
+        // Null: DataPaths::isFolder().
+        FolderPresence::Checker presenceChecker;
+        // How often the folders are checked while the sidebar is shown.
+        int presenceIntervalMs = 5000;
+    };
+
+    SourceSidebar(Library &library, ViewOptions &options, UpdateStatus *updateStatus, Actions actions,
+                  QWidget *parent = nullptr);
+    SourceSidebar(Library &library, ViewOptions &options, UpdateStatus *updateStatus, Actions actions,
+                  const Options &sidebarOptions, QWidget *parent = nullptr);
+    ~SourceSidebar() override;
+
+    QListView *list() const;
+    SidebarModel *model() const { return m_model; }
+    FolderPresence *presence() const { return m_presence; }
+    SidebarSpinner *spinner() const { return m_spinner; }
+    // The banner; shown while showsBanner().
+    FooterBanner *banner() const { return m_banner; }
+    bool showsBanner() const { return m_showsBanner; }
+
+    const QSet<QString> &expandedGroups() const { return m_expandedGroups; }
+    void toggleGroup(const QString &title);
+    const QSet<QString> &expandedFolders() const { return m_expandedFolders; }
+    void toggleFolder(const QString &path);
+
+    // Applies a rebuild that waits for the event loop now.
+    void refresh();
+
+    // The context menu of the row (null for rows without one) and of the
+    // list's empty space, made afresh from the current state; the caller
+    // owns them.
+    QMenu *menuForRow(int row, QWidget *parent = nullptr);
+    QMenu *emptySpaceMenu(QWidget *parent = nullptr);
+
+    // Removes the folder or the collection; a selection it held (for a
+    // folder, also one of its subfolders) moves to All Fonts first.
+    void removeFolder(const QUuid &id);
+    void removeCollection(const QUuid &id);
+
+    // Folders dropped on the list and waiting for the question's answer.
+    const QStringList &droppedFolders() const { return m_droppedFolders; }
+    // The question about dropped folders while it is open.
+    QMessageBox *dropDialog() const { return m_dropDialog; }
+    // "Add “Name” to Fontlark?" or "Add 3 folders to Fontlark?".
+    static QString dropTitle(const QStringList &folders);
+    static QString dropMessage();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void connectSignals();
+    void scheduleRebuild();
+    void rebuild();
+    void refreshPresence();
+    void refreshCuratedRow();
+    void followSelection();
+    void select(int row);
+    void showMenu(int row, const QPoint &globalPos);
+    void dropped(const QStringList &folders);
+    void askAboutDrop();
+    void answerDrop(bool add);
+    void updateBanner(bool animated);
+    void repaintSpinners();
+
+    Library &m_library;
+    ViewOptions &m_options;
+    QPointer<UpdateStatus> m_updateStatus;
+    Actions m_actions;
+
+    SidebarModel *m_model = nullptr;
+    SidebarSpinner *m_spinner = nullptr;
+    SidebarDelegate *m_delegate = nullptr;
+    SidebarListView *m_list = nullptr;
+    FolderPresence *m_presence = nullptr;
+    QTimer *m_presenceTimer = nullptr;
+    QWidget *m_bannerArea = nullptr;
+    FooterBanner *m_banner = nullptr;
+    QVariantAnimation *m_bannerAnimation = nullptr;
+    bool m_showsBanner = false;
+
+    QSet<QString> m_expandedGroups;
+    QSet<QString> m_expandedFolders;
+    QStringList m_droppedFolders;
+    QPointer<QMessageBox> m_dropDialog;
+    bool m_rebuildPending = false;
+    // ViewOptions::shows() of the curated collection, asked only when it may change.
+    bool m_showsCurated = false;
+    QString m_systemSymbol;
+    // The rows that show a spinner now.
+    QList<int> m_spinnerRows;
+};
