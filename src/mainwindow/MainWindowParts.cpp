@@ -4,14 +4,24 @@
 #include "mainwindow/FolderPicker.h"
 #include "mainwindow/PlaceholderCard.h"
 #include "mainwindow/PlaceholderPage.h"
+#include "sidebar/SmartCollectionEditor.h"
+#include "sidebar/SourceSidebar.h"
 
 #include <QWidget>
 
 MainWindowParts MainWindowParts::standard()
 {
     MainWindowParts parts;
-    // Stand-ins until the real sidebar and panel exist: empty columns.
-    parts.sidebar = [](ContentView &) { return new QWidget; };
+    parts.sidebar = [](ContentView &window) {
+        // The window owns the sidebar, so the actions may hold it.
+        SourceSidebar::Actions actions;
+        actions.addFolder = [&window] { window.addFolder(); };
+        actions.newCollection = [&window] { window.newCollection(); };
+        actions.editCollection = [&window](const SmartCollection &collection) { window.editCollection(collection); };
+        actions.checkForUpdates = [&window] { window.checkForUpdates(); };
+        return new SourceSidebar(window.library(), window.options(), window.updateStatus(), actions);
+    };
+    // A stand-in until the real panel exists: an empty column.
     parts.panel = [](ContentView &) {
         auto *panel = new QWidget;
         panel->setBackgroundRole(QPalette::Window);
@@ -19,8 +29,11 @@ MainWindowParts MainWindowParts::standard()
     };
     parts.detailPage = [](ContentView &, const FontFamily &family) { return new PlaceholderPage(family); };
     parts.card = [](const FamilyCardContext &context) { return new PlaceholderCard(context); };
-    // No editor and no sheets yet: their requests show nothing.
-    parts.collectionEditor = nullptr;
+    parts.collectionEditor = [](ContentView &window, const SmartCollection &collection,
+                                const std::function<void(const SmartCollection &)> &save) -> QDialog * {
+        return new SmartCollectionEditor(collection, save, &window);
+    };
+    // No sheets yet: their requests show nothing.
     parts.feedbackSheet = nullptr;
     parts.changelogSheet = nullptr;
     parts.licencesSheet = nullptr;

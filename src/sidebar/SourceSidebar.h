@@ -31,6 +31,7 @@
 #include "library/SmartCollection.h"
 #include "sidebar/FolderPresence.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -43,7 +44,7 @@ class FooterBanner;
 class Library;
 class QListView;
 class QMenu;
-class QMessageBox;
+
 class QVariantAnimation;
 class SidebarDelegate;
 class SidebarListView;
