@@ -51,6 +51,16 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
+    // A folder's contents: the folder itself is opened, not its parent.
+    void showFoldersWithoutABusOpensThem()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        FileRevealer::shared().showFolders({QStringLiteral("/fonts/a b"), QStringLiteral("/other")});
+        QTRY_COMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile("/fonts/a b"), QUrl::fromLocalFile("/other")}));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
     void sharedCanBeReplaced()
     {
         struct Fake : FileRevealer
