@@ -180,15 +180,25 @@ int sidebarBench(const QStringList &args)
     QScrollBar *bar = list->verticalScrollBar();
     const QString scanned = sources.at(5).url;
     backend->gated = scanned;
+    // Lets the library's own posted work (family builds after a scan) finish
+    // before a measurement, so only the sidebar's share is timed.
+    const auto settle = [] {
+        QEventLoop idle;
+        QTimer::singleShot(30, &idle, &QEventLoop::quit);
+        idle.exec();
+    };
     for (int round = 0; round < rounds; ++round) {
+        settle();
         full.append(Bench::timeMs(repaint));
 
+        settle();
         emit library.familyCountsChanged();
         counts.append(Bench::timeMs([&] {
             QCoreApplication::processEvents();
             repaint();
         }));
 
+        settle();
         // Start: the library has marked the folder as scanning and the
         // sidebar's rebuild waits in the event queue.
         backend->open = false;
@@ -212,6 +222,7 @@ int sidebarBench(const QStringList &args)
             repaint();
         }));
 
+        settle();
         const int page = bar->pageStep();
         scroll.append(Bench::timeMs([&] {
             bar->setValue(bar->value() + page >= bar->maximum() ? 0 : bar->value() + page);
