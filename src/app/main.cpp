@@ -1,3 +1,4 @@
+#include "app/UpdateStatus.h"
 #include "design/TextStyles.h"
 #include "fontfiles/FontManager.h"
 #include "library/FontSelection.h"
@@ -21,15 +22,17 @@ int main(int argc, char **argv)
     // object can write its old values over it.
     DataPorter::applyPendingImport();
 
-    // The shared state, in the order each one expects the others: the view
-    // options apply the stored appearance, the library starts its scans.
+    // The shared state, in the order each one expects the others: the update
+    // status first (FL_FAKE_UPDATE), the view options apply the stored
+    // appearance, the library starts its scans.
+    UpdateStatus updateStatus;
     ViewOptions options;
     Library library;
     PreviewSettings preview;
     FontSelection selection;
     FontManager manager;
 
-    ContentView window({options, library, preview, selection, manager});
+    ContentView window({options, library, preview, selection, manager, &updateStatus});
     window.show();
     return app.exec();
 }
