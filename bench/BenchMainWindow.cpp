@@ -30,7 +30,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QEventLoop>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -251,8 +253,24 @@ int windowStartChild(const QStringList &args)
     FontManager manager;
     if (!args.isEmpty() && library.sources().isEmpty())
         library.addSource(args.first());
+    const auto mark = [&clock](const char *stage) {
+        std::printf("%s %.1f\n", stage, clock.nsecsElapsed() / 1e6);
+        std::fflush(stdout);
+    };
+    // Qt reads fontconfig's whole list at its first use of a font; done here
+    // on its own, so the figures tell it from the window's own work.
+    QFontDatabase::families();
+    mark("qt-fonts");
     ContentView window({options, library, preview, selection, manager});
     window.show();
+    mark("window");
+    bool listed = !library.visibleFamilies().isEmpty();
+    QObject::connect(&library, &Library::visibleFamiliesChanged, [&] {
+        if (!listed && !library.visibleFamilies().isEmpty()) {
+            listed = true;
+            mark("families");
+        }
+    });
 
     bool cardsPainted = false;
     FirstCardPaint firstPaint;
@@ -300,6 +318,9 @@ int windowStart(const QStringList &args)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QList<double> cards, images;
+    // The child's own marks, on its clock: Qt's font list read, the window
+    // shown, the first families listed by the library.
+    QHash<QByteArray, QList<double>> stages;
     QString families;
     // The first run fills the metadata cache; the others start warm.
     for (int run = 0; run <= runs; ++run) {
@@ -308,9 +329,13 @@ int windowStart(const QStringList &args)
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
         double cardsAt = -1, imagesAt = -1;
+        QHash<QByteArray, double> marks;
         QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] {
             while (child.canReadLine()) {
                 const QByteArray line = child.readLine().trimmed();
+                const QList<QByteArray> words = line.split(' ');
+                if (words.size() == 2 && (words[0] == "qt-fonts" || words[0] == "window" || words[0] == "families"))
+                    marks.insert(words[0], words[1].toDouble());
                 if (line.startsWith("cards"))
                     cardsAt = clock.nsecsElapsed() / 1e6;
                 if (line.startsWith("images")) {
@@ -328,6 +353,8 @@ int windowStart(const QStringList &args)
         if (run > 0) {
             cards.append(cardsAt);
             images.append(imagesAt);
+            for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+                stages[it.key()].append(it.value());
         }
     }
     const Spread c = spread(cards), i = spread(images);
@@ -335,6 +362,9 @@ int windowStart(const QStringList &args)
                 folder.isEmpty() ? "the system's fonts" : qPrintable(folder.first()), runs);
     std::printf("  first painted cards ms: median %.0f, worst %.0f (goal at ~800 families: under 400)\n", c.median, c.worst);
     std::printf("  all visible images  ms: median %.0f, worst %.0f\n", i.median, i.worst);
+    std::printf("  in the process, medians: Qt's font list read at %.0f, window shown at %.0f, families listed at %.0f\n",
+                spread(stages.value("qt-fonts")).median, spread(stages.value("window")).median,
+                spread(stages.value("families")).median);
     return 0;
 }
 

@@ -96,8 +96,8 @@ void FamilyCardsView::updateColumns()
     const int columns = m_layout == Layout::grid ? columnCount(width(), m_context.preview.gridDensity()) : 1;
     // The scroll bar's width is always set aside, so the cards keep their
     // width when it comes and goes.
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-    const int available = std::max(0, width() - scrollBar - 2 * Margin - Spacing * (columns - 1));
+    m_scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int available = std::max(0, width() - m_scrollBarWidth - 2 * Margin - Spacing * (columns - 1));
     const int columnWidth = std::max(10, available / columns);
     // What the equal columns leave over is shared by the two margins.
     m_left = Margin + std::max(0, available - columnWidth * columns) / 2;
@@ -159,7 +159,10 @@ QRect FamilyCardsView::cardRect(int index) const
         return {};
     const int row = rowOf(index);
     const int column = index % m_columns;
-    return QRect(m_left + column * (m_columnWidth + Spacing), m_rowTops[row], m_columnWidth, heightOf(index));
+    // While nothing scrolls, the scroll bar's set-aside width is shared by
+    // both sides, so a short list sits in the middle.
+    const int left = m_left + (verticalScrollBar()->maximum() > 0 ? 0 : m_scrollBarWidth / 2);
+    return QRect(left + column * (m_columnWidth + Spacing), m_rowTops[row], m_columnWidth, heightOf(index));
 }
 
 void FamilyCardsView::scrollToIndex(int index)

@@ -115,6 +115,7 @@ private:
     int m_columns = 1;
     int m_columnWidth = 0;
     int m_left = Margin;
+    int m_scrollBarWidth = 0;
     std::vector<int> m_rowTops;
     std::vector<int> m_rowHeights;
     int m_contentHeight = 0;

@@ -1,10 +1,24 @@
 #include "mainwindow/FontOperationAlerts.h"
 
+#include "design/TextStyles.h"
 #include "library/Library.h"
 #include "platform/DataPaths.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+namespace {
+
+// A message box shows its title and message in one plain font; the title
+// reads as the headline it is.
+void emphasiseTitle(QMessageBox *box)
+{
+    if (auto *title = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        title->setFont(DS::Text::headline());
+}
+
+} // namespace
 
 FontOperationAlerts::TrashChoice FontOperationAlerts::trashChoice(const QList<FontFamily> &pending,
                                                                   const FontManager &manager)
@@ -70,6 +84,7 @@ void FontOperationAlerts::onPendingTrashChanged()
     box->setWindowTitle(QStringLiteral("Move to Trash?"));
     box->setText(QStringLiteral("Move to Trash?"));
     box->setInformativeText(choice.message);
+    emphasiseTitle(box);
 
     enum class Pick { deactivate, disable, trash, cancel };
     QHash<QAbstractButton *, Pick> picks;
@@ -128,9 +143,12 @@ void FontOperationAlerts::onReportChanged()
     box->setWindowTitle(report->title);
     box->setText(report->title);
     box->setInformativeText(report->message);
-    // File names are shown as they are, never as markup; set after both
-    // texts, so it reaches the informative label too.
+    // File names are shown as they are, never as markup. setTextFormat()
+    // reaches only the title's label, so the message's label is set too.
     box->setTextFormat(Qt::PlainText);
+    if (auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        message->setTextFormat(Qt::PlainText);
+    emphasiseTitle(box);
     QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);

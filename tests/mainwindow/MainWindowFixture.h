@@ -17,6 +17,7 @@
 #include "preferences/PreviewSettings.h"
 #include "preferences/ViewOptions.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,21 @@
 #include <QTimeZone>
 
 #include <memory>
+#include <utility>
+
+// Light and dark pictures of a widget, or of a part of it.
+inline void shoot(QWidget *widget, const QString &name, QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
+{
+    const QString dir = TestSupport::outputDir(QStringLiteral("mainwindow"));
+    for (const auto &[suffix, palette] : {std::pair{QStringLiteral("light"), ViewOptions::lightPalette()},
+                                          std::pair{QStringLiteral("dark"), ViewOptions::darkPalette()}}) {
+        // As the appearance does: the application's palette.
+        QApplication::setPalette(palette);
+        QTest::qWait(60); // images asked for by cards arrive
+        QCoreApplication::processEvents();
+        QVERIFY(widget->grab(part).save(dir + QLatin1Char('/') + name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
+    }
+}
 
 class MainWindowFixture
 {

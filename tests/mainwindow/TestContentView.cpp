@@ -58,20 +58,6 @@ QDialog *sheet(ContentView &window, const QString &name)
     return dialog;
 }
 
-// Light and dark pictures of a widget, or of a part of it.
-void shoot(QWidget *widget, const QString &name, QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
-{
-    const QString dir = TestSupport::outputDir(QStringLiteral("mainwindow"));
-    for (const auto &[suffix, palette] : {std::pair{QStringLiteral("light"), ViewOptions::lightPalette()},
-                                          std::pair{QStringLiteral("dark"), ViewOptions::darkPalette()}}) {
-        // As the appearance does: the application's palette.
-        QApplication::setPalette(palette);
-        QTest::qWait(60); // images asked for by cards arrive
-        QCoreApplication::processEvents();
-        QVERIFY(widget->grab(part).save(dir + QLatin1Char('/') + name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
-    }
-}
-
 void sendGesture(QWindow *window, Qt::NativeGestureType type, double value, QPointF at)
 {
     QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, window->mapToGlobal(at.toPoint()),

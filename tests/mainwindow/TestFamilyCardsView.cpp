@@ -154,6 +154,11 @@ private slots:
         b.view->verticalScrollBar()->setValue(b.view->verticalScrollBar()->maximum());
         QCOMPARE(b.cardFor(19)->geometry().bottom() + 1, b.view->viewport()->height() - 80);
         QCOMPARE(b.cardFor(19)->geometry().left(), 16);
+        // A list that fits shows no scroll bar and sits in the middle.
+        b.view->setFamilies(madeUpFamilies(1));
+        QTRY_VERIFY(!b.view->verticalScrollBar()->isVisible());
+        const QRect card = b.cardFor(0)->geometry();
+        QCOMPARE(card.left(), b.view->viewport()->width() - 1 - card.right());
     }
 
     void correctionsKeepTheFirstVisibleCard()

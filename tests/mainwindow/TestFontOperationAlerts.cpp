@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 namespace {
 
@@ -118,6 +119,8 @@ private slots:
         std::sort(shown.begin(), shown.end());
         std::sort(buttons.begin(), buttons.end());
         QCOMPARE(shown, buttons);
+        if (QTest::currentDataTag() == QLatin1String("all three"))
+            shoot(box, QStringLiteral("trash-dialog-all"));
     }
 
     void buttons_data()
@@ -162,7 +165,12 @@ private slots:
         QVERIFY(box);
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->text(), QStringLiteral("Could not <b>move</b>"));
+        // Both labels show markup as text: no image, no bold.
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (label->text().contains(QLatin1Char('<')))
+                QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(buttonTexts(box), QStringList{"OK"});
+        shoot(box, QStringLiteral("report-alert"));
         // A second report replaces the first one's alert.
         m_f->manager->setReport(FontManager::Report{QUuid::createUuid(), QStringLiteral("Second"), QString()});
         QTRY_VERIFY(m_alerts->reportAlert() && m_alerts->reportAlert()->text() == QStringLiteral("Second"));
