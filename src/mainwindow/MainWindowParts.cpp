@@ -4,6 +4,7 @@
 #include "mainwindow/FolderPicker.h"
 #include "mainwindow/PlaceholderCard.h"
 #include "mainwindow/PlaceholderPage.h"
+#include "sidebar/FilterInspector.h"
 #include "sidebar/SmartCollectionEditor.h"
 #include "sidebar/SourceSidebar.h"
 
@@ -21,11 +22,8 @@ MainWindowParts MainWindowParts::standard()
         actions.checkForUpdates = [&window] { window.checkForUpdates(); };
         return new SourceSidebar(window.library(), window.options(), window.updateStatus(), actions);
     };
-    // A stand-in until the real panel exists: an empty column.
-    parts.panel = [](ContentView &) {
-        auto *panel = new QWidget;
-        panel->setBackgroundRole(QPalette::Window);
-        return panel;
+    parts.panel = [](ContentView &window) {
+        return new FilterInspector(window.options(), window.library(), window.preview());
     };
     parts.detailPage = [](ContentView &, const FontFamily &family) { return new PlaceholderPage(family); };
     parts.card = [](const FamilyCardContext &context) { return new PlaceholderCard(context); };
