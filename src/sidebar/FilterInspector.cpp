@@ -102,7 +102,8 @@ FilterInspector::FilterInspector(ViewOptions &options, Library &library, Preview
 
 FilterInspector::~FilterInspector()
 {
-    // The popover is a top-level window; it goes with the panel.
+    // Now, while the members its closing touches still exist (as a child it
+    // would go only in ~QWidget).
     delete m_popover;
 }
 
