@@ -45,6 +45,13 @@ QString kindKey(const ViewOptions::Kind &kind)
     return {};
 }
 
+// A row's key for the value a filter holds.
+template <typename T>
+std::optional<QString> rawKey(const std::optional<T> &filter)
+{
+    return filter ? std::optional<QString>(filter->rawValue()) : std::nullopt;
+}
+
 // The filter after a click on `key`: cleared when it held the key, else the key.
 template <typename T>
 std::optional<T> toggled(const std::optional<T> &current, const T &value)
@@ -254,10 +261,12 @@ void FiltersTab::refreshKinds()
 
 // ---- Facets
 
-void FiltersTab::refreshSection(const QString &title)
+void FiltersTab::showRows(const QString &title, const QList<FacetRows::Row> &rows, const std::optional<QString> &lit)
 {
     const Section &section = m_sections.value(title);
-    section.box->setVisible(!section.rows->rows().isEmpty());
+    section.rows->setRows(rows);
+    section.rows->setLitKey(lit);
+    section.box->setVisible(!rows.isEmpty());
 }
 
 void FiltersTab::refreshStyles()
@@ -265,11 +274,7 @@ void FiltersTab::refreshStyles()
     QList<FacetRows::Row> rows;
     for (const Facets::StyleCount &entry : m_library.styles())
         rows.append({entry.style.rawValue(), entry.style.rawValue(), entry.families, std::nullopt});
-    FacetRows *view = m_sections.value(stylesTitle).rows;
-    view->setRows(rows);
-    refreshSection(stylesTitle);
-    const auto &filter = m_library.filterStyle();
-    view->setLitKey(filter ? std::optional<QString>(filter->rawValue()) : std::nullopt);
+    showRows(stylesTitle, rows, rawKey(m_library.filterStyle()));
 }
 
 void FiltersTab::refreshSubstyles()
@@ -277,10 +282,7 @@ void FiltersTab::refreshSubstyles()
     QList<FacetRows::Row> rows;
     for (const Facets::SubstyleCount &entry : m_library.substyles())
         rows.append({entry.tag, entry.tag, entry.families, std::nullopt});
-    FacetRows *view = m_sections.value(substylesTitle).rows;
-    view->setRows(rows);
-    refreshSection(substylesTitle);
-    view->setLitKey(m_library.filterSubstyle());
+    showRows(substylesTitle, rows, m_library.filterSubstyle());
 }
 
 QList<Facets::ScriptCount> FiltersTab::visibleScripts() const
@@ -299,11 +301,7 @@ void FiltersTab::refreshLanguages()
     QList<FacetRows::Row> rows;
     for (const Facets::ScriptCount &entry : visibleScripts())
         rows.append({entry.script.rawValue(), entry.script.label(), entry.families, entry.script});
-    FacetRows *view = m_sections.value(languagesTitle).rows;
-    view->setRows(rows);
-    refreshSection(languagesTitle);
-    const auto &filter = m_library.filterScript();
-    view->setLitKey(filter ? std::optional<QString>(filter->rawValue()) : std::nullopt);
+    showRows(languagesTitle, rows, rawKey(m_library.filterScript()));
 }
 
 void FiltersTab::refreshAuthors()
@@ -312,10 +310,7 @@ void FiltersTab::refreshAuthors()
     rows.reserve(m_library.designers().size());
     for (const Facets::DesignerCount &entry : m_library.designers())
         rows.append({entry.name, entry.name, entry.families, std::nullopt});
-    FacetRows *view = m_sections.value(authorsTitle).rows;
-    view->setRows(rows);
-    refreshSection(authorsTitle);
-    view->setLitKey(m_library.filterDesigner());
+    showRows(authorsTitle, rows, m_library.filterDesigner());
 }
 
 void FiltersTab::refreshLicenses()
@@ -323,11 +318,7 @@ void FiltersTab::refreshLicenses()
     QList<FacetRows::Row> rows;
     for (const Facets::LicenseCount &entry : m_library.licenses())
         rows.append({entry.license.rawValue(), entry.license.label(), entry.families, std::nullopt});
-    FacetRows *view = m_sections.value(licensesTitle).rows;
-    view->setRows(rows);
-    refreshSection(licensesTitle);
-    const auto &filter = m_library.filterLicense();
-    view->setLitKey(filter ? std::optional<QString>(filter->rawValue()) : std::nullopt);
+    showRows(licensesTitle, rows, rawKey(m_library.filterLicense()));
 }
 
 void FiltersTab::activate(const QString &title, const QString &key)

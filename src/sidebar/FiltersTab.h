@@ -14,6 +14,7 @@
 
 #include "library/Facets.h"
 #include "preferences/ViewOptions.h"
+#include "sidebar/FacetRows.h"
 #include "sidebar/KeyedChips.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,6 @@
 
 class ChipFlow;
 class DSChip;
-class FacetRows;
 class Library;
 
 // The header of a section: the title in capitals and a chevron that points
@@ -87,7 +87,9 @@ private:
     };
 
     void addSection(const QString &title, QWidget *content, FacetRows *rows);
-    void refreshSection(const QString &title);
+    // Shows a facet section's rows (hiding it when there are none), the
+    // row of `lit` lit.
+    void showRows(const QString &title, const QList<FacetRows::Row> &rows, const std::optional<QString> &lit);
     void refreshKinds();
     void refreshStyles();
     void refreshSubstyles();
