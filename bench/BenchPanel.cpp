@@ -37,14 +37,6 @@
 
 namespace {
 
-int option(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    bool ok = false;
-    const int value = at >= 0 ? args.value(at + 1).toInt(&ok) : 0;
-    return ok && value > 0 ? value : fallback;
-}
-
 // `count` families of one to four faces under `folders`, with 600
 // designers (some of one family only), every licence and style class.
 void fill(MemoryScanBackend &backend, const QStringList &folders, int count)
@@ -131,8 +123,8 @@ void click(QWidget *widget, const QPoint &pos)
 
 int benchPanelFilter(const QStringList &args)
 {
-    const int count = option(args, QStringLiteral("--families"), 5000);
-    const int runs = option(args, QStringLiteral("--runs"), 21);
+    const int count = Bench::optionValue(args, QStringLiteral("--families"), 5000);
+    const int runs = Bench::optionValue(args, QStringLiteral("--runs"), 21);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
