@@ -103,6 +103,14 @@ struct Host
         QCoreApplication::processEvents();
     }
 
+    // For a screenshot: the specimens alone, the window as tall as they are.
+    void fitToSpecimens()
+    {
+        outside->hide();
+        window.resize(window.width(), layout->totalHeightForWidth(window.width()));
+        QCoreApplication::processEvents();
+    }
+
     void clickText(int index)
     {
         SpecimenTextView *view = specimens[index]->textView();
@@ -495,6 +503,7 @@ private slots:
             host.preview.setEdited("Sphinx of black quartz, judge my vow");
             host.specimens[1]->setOverlayFont(overlay);
             host.show();
+            host.fitToSpecimens();
             QVERIFY(saveLightAndDark(&host.window, dir, "editable-unfocused-and-overlay"));
         }
         {   // A grid of two cards: the second reserves less than its text needs.
@@ -507,6 +516,7 @@ private slots:
             host.preview.noteGridWrapExtra(40, "another grid");
             QCoreApplication::processEvents();
             QVERIFY(host.specimens[0]->textView()->fadesBottomEdge());
+            host.fitToSpecimens();
             QVERIFY(saveLightAndDark(&host.window, dir, "editable-grid-fade"));
         }
         qInfo("images in %s", qPrintable(dir));
