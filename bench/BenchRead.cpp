@@ -6,6 +6,11 @@
 //                         next to `fc-scan` over the same files (its time as
 //                         a ratio of ours); each figure is the fastest of N
 //                         runs (5), since the machine is shared
+//   bench records <folder> <out.json>
+//                         every record read from every font file under the
+//                         folder, as one JSON object keyed by the path below
+//                         the folder (sorted), so two builds' readings of the
+//                         same files can be compared with cmp or diff
 #include "Bench.h"
 
 #include "fontfiles/FontRecord.h"
@@ -15,6 +20,10 @@
 #include "styles/StyleClassifier.h"
 
 #include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -197,7 +206,49 @@ int benchRead(const QStringList &args)
     return 0;
 }
 
+int benchRecords(const QStringList &args)
+{
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: bench records <folder> <out.json>\n");
+        return 2;
+    }
+    const QDir folder(args.at(0));
+    const QStringList files = fontFiles(folder.path());
+    std::vector<QList<FontRecord>> records(size_t(files.size()));
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < files.size(); i = next++)
+            records[size_t(i)] = FontRecord::read(files.at(i));
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < std::max(1, QThread::idealThreadCount()); ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &thread : pool)
+        thread.join();
+
+    QJsonObject all;
+    qsizetype faces = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QJsonArray list;
+        for (const FontRecord &record : records[size_t(i)])
+            list.append(record.toJson());
+        faces += list.size();
+        all.insert(folder.relativeFilePath(files.at(i)), list);
+    }
+    QFile out(args.at(1));
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(all).toJson(QJsonDocument::Indented)) < 0) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(args.at(1)));
+        return 1;
+    }
+    std::printf("%lld faces of %lld files written to %s\n", qlonglong(faces), qlonglong(files.size()),
+                qPrintable(args.at(1)));
+    return 0;
+}
+
 } // namespace
 
 FL_BENCH("read", "[folder] [--repeat N]: read every face under a folder, 1 thread and all cores, vs fc-scan",
          benchRead);
+FL_BENCH("records", "<folder> <out.json>: every record read under a folder, as sorted JSON (to compare builds)",
+         benchRecords);
