@@ -62,7 +62,7 @@ qsizetype readWithoutClasses(const QString &path)
     for (const FontDescriptor &descriptor : file.descriptors()) {
         if (descriptor.postScriptName.isEmpty())
             continue;
-        const Font font = Font::open(descriptor, 16);
+        const Font font = file.openFont(descriptor, 16);
         if (!font.isValid())
             continue;
         FontRecord record;

@@ -25,11 +25,12 @@ constexpr double s_readingSize = 16;
 // worked out once per face index.
 using ScriptsByFace = QHash<int, QSet<Script>>;
 
-std::optional<FontRecord> readFace(const QString &path, const FontDescriptor &descriptor, ScriptsByFace &scripts)
+std::optional<FontRecord> readFace(const FontFile &file, const FontDescriptor &descriptor, ScriptsByFace &scripts)
 {
     if (descriptor.postScriptName.isEmpty())
         return std::nullopt;
-    const Font font = Font::open(descriptor, s_readingSize);
+    const QString &path = file.path();
+    const Font font = file.openFont(descriptor, s_readingSize);
     if (!font.isValid())
         return std::nullopt;
 
@@ -75,7 +76,7 @@ QList<FontRecord> FontRecord::read(const QString &path)
     const FontFile file = FontFile::read(path);
     ScriptsByFace scripts;
     for (const FontDescriptor &descriptor : file.descriptors()) {
-        if (std::optional<FontRecord> record = readFace(path, descriptor, scripts))
+        if (std::optional<FontRecord> record = readFace(file, descriptor, scripts))
             records.append(std::move(*record));
     }
     return records;

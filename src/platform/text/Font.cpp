@@ -73,6 +73,15 @@ public:
     bool loadOutline(quint32 glyph) const;
 };
 
+namespace {
+// A web font's decoded bytes, so that a font opened again with other
+// settings does not decode its file again.
+std::shared_ptr<const QByteArray> decodedOf(const FontPrivate &p)
+{
+    return p.face ? p.face->decoded() : nullptr;
+}
+} // namespace
+
 bool FontPrivate::loadOutline(quint32 glyph) const
 {
     FT_Face f = face->face();
@@ -97,6 +106,12 @@ Font::Font(std::shared_ptr<FontPrivate> dd)
 Font Font::open(const FontDescriptor &descriptor, double size, const VariationSettings &variations,
                 const FeatureSettings &features)
 {
+    return openDecoded(descriptor, nullptr, size, variations, features);
+}
+
+Font Font::openDecoded(const FontDescriptor &descriptor, const std::shared_ptr<const QByteArray> &decoded,
+                       double size, const VariationSettings &variations, const FeatureSettings &features)
+{
     auto p = std::make_shared<FontPrivate>();
     p->descriptor = descriptor;
     p->size = std::isfinite(size) && size > 0 ? size : 0;
@@ -107,7 +122,7 @@ Font Font::open(const FontDescriptor &descriptor, double size, const VariationSe
         return Font(p);
     }
     QString error;
-    p->face = FtFace::open(descriptor.path, descriptor.faceIndex, &error);
+    p->face = FtFace::open(descriptor.path, descriptor.faceIndex, &error, decoded);
     if (!p->face) {
         p->error = error;
         return Font(p);
@@ -168,12 +183,12 @@ Font Font::open(const FontDescriptor &descriptor, double size, const VariationSe
 
 Font Font::withSize(double size) const
 {
-    return open(d->descriptor, size, d->requested, d->features);
+    return openDecoded(d->descriptor, decodedOf(*d), size, d->requested, d->features);
 }
 
 Font Font::withSettings(const VariationSettings &variations, const FeatureSettings &features) const
 {
-    return open(d->descriptor, d->size, variations, features);
+    return openDecoded(d->descriptor, decodedOf(*d), d->size, variations, features);
 }
 
 bool Font::isValid() const { return d->valid(); }

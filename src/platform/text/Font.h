@@ -130,6 +130,12 @@ public:
     QList<quint32> shapeGlyphIds(const QString &text) const;
 
 private:
+    friend class FontFile;
+    // open() from a web font's SFNT that FontFile decoded already (null: from the file).
+    static Font openDecoded(const FontDescriptor &descriptor, const std::shared_ptr<const QByteArray> &decoded,
+                            double size, const VariationSettings &variations = {},
+                            const FeatureSettings &features = {});
+
     explicit Font(std::shared_ptr<FontPrivate> d);
     std::shared_ptr<FontPrivate> d;
 };

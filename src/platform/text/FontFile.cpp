@@ -39,9 +39,11 @@ FontFile FontFile::read(const QString &path)
         return file;
     }
     const long faceCount = std::clamp<long>(first->face()->num_faces, 1, s_maxFaces);
+    file.m_decoded = first->decoded();
 
     for (long index = 0; index < faceCount; ++index) {
-        std::unique_ptr<FtFace> face = index == 0 ? std::move(first) : FtFace::open(path, index, &error);
+        std::unique_ptr<FtFace> face =
+            index == 0 ? std::move(first) : FtFace::open(path, index, &error, file.m_decoded);
         if (!face) {
             if (file.m_error.isEmpty())
                 file.m_error = QStringLiteral("face %1: %2").arg(index).arg(error);
@@ -62,4 +64,9 @@ FontFile FontFile::read(const QString &path)
                 FaceReading::describe(*face, path, int(index), file.m_format, &instances[i], int(i + 1)));
     }
     return file;
+}
+
+Font FontFile::openFont(const FontDescriptor &descriptor, double size) const
+{
+    return Font::openDecoded(descriptor, m_decoded, size);
 }

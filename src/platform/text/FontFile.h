@@ -2,13 +2,22 @@
 // copied or installed). Only SFNT faces count: TrueType, OpenType, collections,
 // dfonts, WOFF and WOFF2. Stateless reader; safe on many threads at once, each
 // call opening the file with the calling thread's FreeType library.
+//
+// A WOFF or WOFF2 file is decoded once by read(), and the FontFile keeps the
+// decoded bytes so that openFont() opens each of its faces and named
+// instances without decoding the file again; they are dropped with the
+// FontFile and the fonts opened from it.
 #pragma once
 
+#include "platform/text/Font.h"
 #include "platform/text/FontDescriptor.h"
 #include "platform/text/FontFormat.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 class FontFile
 {
@@ -26,7 +35,12 @@ public:
     const QString &error() const { return m_error; }
     bool isOk() const { return m_error.isEmpty(); }
 
+    // One of descriptors() at `size` points, as Font::open opens it, but
+    // from this file's decoded copy when it is a web font.
+    Font openFont(const FontDescriptor &descriptor, double size) const;
+
 private:
+    std::shared_ptr<const QByteArray> m_decoded; // a web font's SFNT; null otherwise
     QString m_path;
     FontFormat m_format = FontFormat::Unknown;
     QList<FontDescriptor> m_descriptors;

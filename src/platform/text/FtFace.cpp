@@ -1,11 +1,12 @@
 // Faces are read through an FT_Stream of our own that reads with pread:
 // FreeType then touches only the tables a task needs, and a file truncated
 // while we read gives a read error instead of the SIGBUS a mapped file would.
-// WOFF and WOFF2 files, which FreeType decompresses whole, are read into
-// memory once instead.
+// WOFF and WOFF2 files are read and decoded whole instead (WebFont), and
+// every face of the file can share the decoded bytes.
 #include "platform/text/FtFace.h"
 
 #include "platform/text/TextEngine.h"
+#include "platform/text/WebFont.h"
 
 #include <QFile>
 
@@ -192,7 +193,29 @@ void streamClose(FT_Stream stream)
 
 } // namespace
 
-std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QString *error)
+bool FtFace::openDecoded(Sfnt decoded, long faceIndex, QString *error)
+{
+    m_decoded = std::move(decoded);
+    FT_Open_Args args {};
+    args.flags = FT_OPEN_MEMORY;
+    args.memory_base = reinterpret_cast<const FT_Byte *>(m_decoded->constData());
+    args.memory_size = FT_Long(m_decoded->size());
+    FT_Face face = nullptr;
+    FT_Error status;
+    {
+        std::lock_guard lock(m_library->mutex());
+        status = FT_Open_Face(m_library->handle(), &args, faceIndex, &face);
+    }
+    if (status != 0 || !face) {
+        if (error)
+            *error = TextEngine::freeTypeErrorString(status);
+        return false;
+    }
+    m_face = face;
+    return true;
+}
+
+std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QString *error, const Sfnt &decoded)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -204,6 +227,11 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
     result->m_library = FtLibrary::forThisThread();
     if (!result->m_library->handle())
         return fail(QStringLiteral("FreeType could not start"));
+    if (decoded) {
+        if (!result->openDecoded(decoded, faceIndex, error))
+            return nullptr;
+        return result;
+    }
 
     const QByteArray encoded = QFile::encodeName(path);
     // Non-blocking, and the kind of file told by the descriptor itself: a
@@ -222,37 +250,28 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
         return fail(QStringLiteral("empty file"));
     }
 
-    // WOFF and WOFF2 are decompressed into memory by FreeType anyway; handing
-    // it the whole file as memory avoids FreeType 2.12's leak of the
-    // decompressed stream when a damaged file fails after decoding with an
-    // external stream (and a file cut short later cannot matter).
+    // A web font is read whole and decoded once here; its faces then read
+    // the decoded bytes in memory (and a file cut short later cannot matter).
     unsigned char magic[4] = {};
-    if (::pread(fd, magic, 4, 0) == 4 && (std::memcmp(magic, "wOFF", 4) == 0 || std::memcmp(magic, "wOF2", 4) == 0)) {
+    if (::pread(fd, magic, 4, 0) == 4 && WebFont::isWebFont(QByteArrayView(magic, 4))) {
         if (st.st_size > s_maxWebFontBytes) {
             ::close(fd);
             return fail(QStringLiteral("web font file too large"));
         }
-        result->m_memory.resize(qsizetype(st.st_size));
+        QByteArray file(qsizetype(st.st_size), Qt::Uninitialized);
         FtStreamState reader;
         reader.fd = fd;
-        const unsigned long got = reader.readDirect(0, reinterpret_cast<unsigned char *>(result->m_memory.data()),
+        const unsigned long got = reader.readDirect(0, reinterpret_cast<unsigned char *>(file.data()),
                                                     static_cast<unsigned long>(st.st_size));
         ::close(fd);
         if (got != static_cast<unsigned long>(st.st_size))
             return fail(QStringLiteral("cannot read file"));
-        FT_Open_Args args {};
-        args.flags = FT_OPEN_MEMORY;
-        args.memory_base = reinterpret_cast<const FT_Byte *>(result->m_memory.constData());
-        args.memory_size = FT_Long(result->m_memory.size());
-        FT_Face face = nullptr;
-        FT_Error status;
-        {
-            std::lock_guard lock(result->m_library->mutex());
-            status = FT_Open_Face(result->m_library->handle(), &args, faceIndex, &face);
-        }
-        if (status != 0 || !face)
-            return fail(TextEngine::freeTypeErrorString(status));
-        result->m_face = face;
+        QString why;
+        QByteArray sfnt = WebFont::decode(file, &why);
+        if (sfnt.isEmpty())
+            return fail(why);
+        if (!result->openDecoded(std::make_shared<const QByteArray>(std::move(sfnt)), faceIndex, error))
+            return nullptr;
         return result;
     }
 
@@ -307,7 +326,19 @@ FtFace::~FtFace()
 
 hb_face_t *FtFace::hbFace()
 {
-    if (!m_hbFace && m_face)
+    if (m_hbFace || !m_face)
+        return m_hbFace;
+    if (m_decoded) {
+        // The blob holds its own reference to the bytes, so HarfBuzz's face
+        // may outlive ours (a font keeps its face alive).
+        auto *owner = new Sfnt(m_decoded);
+        hb_blob_t *blob = hb_blob_create(m_decoded->constData(), unsigned(m_decoded->size()),
+                                         HB_MEMORY_MODE_READONLY, owner,
+                                         [](void *data) { delete static_cast<Sfnt *>(data); });
+        m_hbFace = hb_face_create(blob, unsigned(m_face->face_index & 0xFFFF));
+        hb_blob_destroy(blob);
+    } else {
         m_hbFace = hb_ft_face_create_referenced(m_face);
+    }
     return m_hbFace;
 }
