@@ -4,14 +4,18 @@
 //                         (/usr/share/fonts), read on one thread and on all
 //                         cores, with and without the two style classes,
 //                         next to `fc-scan` over the same files (its time as
-//                         a ratio of ours); each figure is the fastest of N
-//                         runs (5), since the machine is shared
+//                         a ratio of ours); then a table by package (each
+//                         top-level folder): fc-scan and ours on one thread
+//                         with both classes, so a slow kind of file shows at
+//                         once; each figure is the fastest of N runs (5),
+//                         since the machine is shared
 //   bench records <folder> <out.json>
 //                         every record read from every font file under the
 //                         folder, as one JSON object keyed by the path below
 //                         the folder (sorted), so two builds' readings of the
 //                         same files can be compared with cmp or diff
 #include "Bench.h"
+#include "BenchFonts.h"
 
 #include "fontfiles/FontRecord.h"
 #include "fontfiles/FontScanner.h"
@@ -19,14 +23,11 @@
 #include "platform/text/FontFile.h"
 #include "styles/StyleClassifier.h"
 
-#include <QDirIterator>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <atomic>
@@ -37,20 +38,8 @@
 
 namespace {
 
+using BenchFonts::Run;
 using Reader = std::function<qsizetype(const QString &path)>;
-
-QStringList fontFiles(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (FontScanner::supportedExtensions().contains(QFileInfo(path).suffix().toLower()))
-            files << path;
-    }
-    files.sort();
-    return files;
-}
 
 // The record without its two style classes: the same font at 16 points and
 // every other measurement, so the difference is the classifiers' cost.
@@ -86,24 +75,6 @@ qsizetype readWithClasses(const QString &path)
     return FontRecord::read(path).size();
 }
 
-struct Run
-{
-    double ms = 0;
-    qsizetype faces = 0;
-    double facesPerSecond() const { return ms > 0 ? faces / (ms / 1000.0) : 0; }
-};
-
-Run fastest(int repeat, const std::function<Run()> &measure)
-{
-    Run best = measure();
-    for (int i = 1; i < repeat; ++i) {
-        const Run run = measure();
-        if (run.ms < best.ms)
-            best = run;
-    }
-    return best;
-}
-
 Run readAll(const QStringList &files, const Reader &reader, int threads)
 {
     Run run;
@@ -125,37 +96,6 @@ Run readAll(const QStringList &files, const Reader &reader, int threads)
     return run;
 }
 
-// fontconfig's own parse of the same files, one process per batch of files
-// (the command line has a length limit); faces are its output lines, the
-// patterns of whole variable ranges left out.
-std::optional<Run> fcScan(const QStringList &files)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("fc-scan"));
-    if (program.isEmpty())
-        return std::nullopt;
-    Run run;
-    bool ok = true;
-    run.ms = Bench::timeMs([&] {
-        for (qsizetype start = 0; start < files.size() && ok; start += 256) {
-            QProcess process;
-            QStringList args{QStringLiteral("--format"), QStringLiteral("%{variable}\n")};
-            args += files.mid(start, 256);
-            process.start(program, args);
-            if (!process.waitForFinished(-1)) {
-                ok = false;
-                break;
-            }
-            const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-            for (const QByteArray &line : lines)
-                if (line == "False")
-                    ++run.faces;
-        }
-    });
-    if (!ok)
-        return std::nullopt;
-    return run;
-}
-
 void print(const char *label, const Run &run, const std::optional<Run> &fc)
 {
     std::printf("%-32s %6lld faces in %9.1f ms = %8.0f faces/s", label, qlonglong(run.faces), run.ms,
@@ -165,17 +105,36 @@ void print(const char *label, const Run &run, const std::optional<Run> &fc)
     std::printf("\n");
 }
 
+// One row per package: fc-scan in one process against ours on one thread
+// with both classes, the goal being a ratio of at least 1 on every row.
+void printPackages(const QString &folder, const QStringList &files, int repeat)
+{
+    std::printf("\nby package: fc-scan (one process) and ours (one thread, both classes), fastest of %d\n", repeat);
+    std::printf("%-40s %6s %6s %11s %11s %8s\n", "package", "files", "faces", "fc-scan ms", "ours ms",
+                "fc/ours");
+    int slower = 0;
+    const QMap<QString, QStringList> packages = BenchFonts::byPackage(folder, files);
+    for (auto it = packages.cbegin(); it != packages.cend(); ++it) {
+        const std::optional<Run> fc = BenchFonts::fastestFcScan(it.value(), 1, repeat);
+        const Run ours = BenchFonts::fastest(repeat, [&] { return readAll(it.value(), readWithClasses, 1); });
+        std::printf("%-40s %6lld %6lld", qPrintable(it.key()), qlonglong(it.value().size()), qlonglong(ours.faces));
+        if (fc) {
+            const double ratio = ours.ms > 0 ? fc->ms / ours.ms : 0;
+            slower += ratio < 1 ? 1 : 0;
+            std::printf(" %11.1f %11.1f %8.2f%s\n", fc->ms, ours.ms, ratio, ratio < 1 ? "  slower" : "");
+        } else {
+            std::printf(" %11s %11.1f\n", "-", ours.ms);
+        }
+    }
+    std::printf("%d of %lld packages slower than fc-scan\n", slower, qlonglong(packages.size()));
+}
+
 int benchRead(const QStringList &args)
 {
     QStringList rest = args;
-    int repeat = 5;
-    const qsizetype repeatAt = rest.indexOf(QStringLiteral("--repeat"));
-    if (repeatAt >= 0) {
-        repeat = std::max(1, rest.value(repeatAt + 1).toInt());
-        rest.remove(repeatAt, std::min<qsizetype>(2, rest.size() - repeatAt));
-    }
+    const int repeat = BenchFonts::takeOption(rest, QStringLiteral("--repeat"), 5);
     const QString folder = rest.value(0, QStringLiteral("/usr/share/fonts"));
-    const QStringList files = fontFiles(folder);
+    const QStringList files = BenchFonts::fontFiles(folder);
     if (files.isEmpty()) {
         std::fprintf(stderr, "no font files under %s\n", qPrintable(folder));
         return 1;
@@ -187,22 +146,19 @@ int benchRead(const QStringList &args)
     // One untimed pass so that every run finds the files in the page cache.
     readAll(files, readWithoutClasses, cores);
 
-    std::optional<Run> fc = fcScan(files);
-    for (int i = 1; fc && i < repeat; ++i) {
-        const std::optional<Run> again = fcScan(files);
-        if (again && again->ms < fc->ms)
-            fc = again;
-    }
+    const std::optional<Run> fc = BenchFonts::fastestFcScan(files, 1, repeat);
     if (fc)
         std::printf("%-32s %6lld faces in %9.1f ms = %8.0f faces/s\n", "fc-scan (one process)",
                     qlonglong(fc->faces), fc->ms, fc->facesPerSecond());
     else
         std::printf("fc-scan: not available\n");
 
+    using BenchFonts::fastest;
     print("one thread, without classes", fastest(repeat, [&] { return readAll(files, readWithoutClasses, 1); }), fc);
     print("one thread, with both classes", fastest(repeat, [&] { return readAll(files, readWithClasses, 1); }), fc);
     print("all cores, without classes", fastest(repeat, [&] { return readAll(files, readWithoutClasses, cores); }), fc);
     print("all cores, with both classes", fastest(repeat, [&] { return readAll(files, readWithClasses, cores); }), fc);
+    printPackages(folder, files, repeat);
     return 0;
 }
 
@@ -213,7 +169,7 @@ int benchRecords(const QStringList &args)
         return 2;
     }
     const QDir folder(args.at(0));
-    const QStringList files = fontFiles(folder.path());
+    const QStringList files = BenchFonts::fontFiles(folder.path());
     std::vector<QList<FontRecord>> records(size_t(files.size()));
     std::atomic<qsizetype> next{0};
     auto work = [&] {

@@ -3,6 +3,7 @@
 // the analyser says about every family of a folder, and the measurements
 // behind one face's verdict.
 #include "Bench.h"
+#include "BenchFonts.h"
 
 #include "fontfiles/FontFamily.h"
 #include "fontfiles/FontRecord.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QTemporaryDir>
@@ -27,29 +27,12 @@
 
 namespace {
 
-const QStringList kFontSuffixes = {QStringLiteral("ttf"), QStringLiteral("otf"), QStringLiteral("ttc"),
-                                   QStringLiteral("otc"), QStringLiteral("woff"), QStringLiteral("woff2"),
-                                   QStringLiteral("dfont")};
-
-QStringList fontFiles(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (kFontSuffixes.contains(QFileInfo(path).suffix().toLower()))
-            files.append(path);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The families of a folder's faces as the library builds them: split
 // families merged, faces and families in their display order.
 QList<FontFamily> familiesIn(const QString &folder, const QString &filePrefix = {})
 {
     FamilyBuilder::FaceMap faces;
-    for (const QString &path : fontFiles(folder)) {
+    for (const QString &path : BenchFonts::fontFiles(folder)) {
         if (!filePrefix.isEmpty() && !QFileInfo(path).fileName().startsWith(filePrefix))
             continue;
         for (const FontRecord &record : FontRecord::read(path))

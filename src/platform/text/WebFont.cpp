@@ -222,31 +222,28 @@ class CappedOutput : public woff2::WOFF2Out
 public:
     explicit CappedOutput(qsizetype expected) { m_bytes.reserve(std::clamp<qsizetype>(expected, 0, maxDecodedBytes)); }
 
-    bool Write(const void *buffer, size_t count) override { return Write(buffer, m_written, count); }
+    bool Write(const void *buffer, size_t count) override { return Write(buffer, Size(), count); }
 
     bool Write(const void *buffer, size_t offset, size_t count) override
     {
         if (offset > size_t(maxDecodedBytes) || count > size_t(maxDecodedBytes) - offset)
             return false;
-        const auto end = qsizetype(offset + count);
-        if (end > m_bytes.size())
-            m_bytes.resize(end, '\0');
-        std::memcpy(m_bytes.data() + offset, buffer, count);
-        m_written = std::max(m_written, size_t(end));
+        const auto *bytes = static_cast<const char *>(buffer);
+        const auto at = qsizetype(offset);
+        // Most writes append; only a gap (never seen in practice) is zero-filled.
+        if (at > m_bytes.size())
+            m_bytes.resize(at, '\0');
+        const qsizetype overlap = std::min(qsizetype(count), m_bytes.size() - at);
+        std::memcpy(m_bytes.data() + at, bytes, size_t(overlap));
+        m_bytes.append(bytes + overlap, qsizetype(count) - overlap);
         return true;
     }
 
-    size_t Size() override { return m_written; }
-
-    QByteArray take()
-    {
-        m_bytes.truncate(qsizetype(m_written));
-        return std::move(m_bytes);
-    }
+    size_t Size() override { return size_t(m_bytes.size()); }
+    QByteArray take() { return std::move(m_bytes); }
 
 private:
     QByteArray m_bytes;
-    size_t m_written = 0;
 };
 
 // What the table directory says the brotli stream unpacks to (the size

@@ -1,0 +1,119 @@
+#include "BenchFonts.h"
+
+#include "Bench.h"
+
+#include "fontfiles/FontScanner.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace BenchFonts {
+
+Run fastest(int repeat, const std::function<Run()> &measure)
+{
+    Run best = measure();
+    for (int i = 1; i < repeat; ++i) {
+        const Run run = measure();
+        if (run.ms < best.ms)
+            best = run;
+    }
+    return best;
+}
+
+QStringList fontFiles(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (FontScanner::supportedExtensions().contains(QFileInfo(path).suffix().toLower()))
+            files << path;
+    }
+    files.sort();
+    return files;
+}
+
+QMap<QString, QStringList> byPackage(const QString &folder, const QStringList &files)
+{
+    const QDir root(folder);
+    QMap<QString, QStringList> packages;
+    for (const QString &path : files) {
+        const QString relative = root.relativeFilePath(path);
+        const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+        packages[slash < 0 ? QStringLiteral(".") : relative.left(slash)].append(path);
+    }
+    return packages;
+}
+
+std::optional<Run> fcScan(const QStringList &files, int processes)
+{
+    static const QString program = QStandardPaths::findExecutable(QStringLiteral("fc-scan"));
+    if (program.isEmpty())
+        return std::nullopt;
+    processes = std::max(1, processes);
+    std::atomic<qsizetype> faces{0};
+    std::atomic<bool> ok{true};
+    auto work = [&](int process) {
+        QStringList mine;
+        for (qsizetype i = process; i < files.size(); i += processes)
+            mine.append(files.at(i));
+        for (qsizetype start = 0; start < mine.size() && ok; start += 256) {
+            QProcess scan;
+            scan.start(program, QStringList{QStringLiteral("--format"), QStringLiteral("%{variable}\n")}
+                                    + mine.mid(start, 256));
+            if (!scan.waitForFinished(-1)) {
+                ok = false;
+                return;
+            }
+            for (const QByteArray &line : scan.readAllStandardOutput().split('\n'))
+                if (line == "False")
+                    ++faces;
+        }
+    };
+    Run run;
+    run.ms = Bench::timeMs([&] {
+        std::vector<std::thread> side;
+        for (int p = 1; p < processes; ++p)
+            side.emplace_back(work, p);
+        work(0);
+        for (std::thread &thread : side)
+            thread.join();
+    });
+    if (!ok)
+        return std::nullopt;
+    run.faces = faces;
+    return run;
+}
+
+std::optional<Run> fastestFcScan(const QStringList &files, int processes, int repeat)
+{
+    std::optional<Run> best;
+    for (int i = 0; i < repeat; ++i) {
+        const std::optional<Run> run = fcScan(files, processes);
+        if (!run)
+            return std::nullopt;
+        if (!best || run->ms < best->ms)
+            best = run;
+    }
+    return best;
+}
+
+int takeOption(QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0)
+        return fallback;
+    bool ok = false;
+    const int value = args.value(at + 1).toInt(&ok);
+    args.remove(at, std::min<qsizetype>(2, args.size() - at));
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace BenchFonts

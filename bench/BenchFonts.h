@@ -1,0 +1,45 @@
+// What the reading and scanning benchmarks share: the font files under a
+// folder, those files grouped by package (top-level folder), and fontconfig's
+// own parse of the same files (`fc-scan`) to compare against.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace BenchFonts {
+
+struct Run
+{
+    double ms = 0;
+    qsizetype faces = 0;
+    double facesPerSecond() const { return ms > 0 ? faces / (ms / 1000.0) : 0; }
+};
+
+// The fastest of `repeat` runs (the machine is shared, so the fastest is the least disturbed).
+Run fastest(int repeat, const std::function<Run()> &measure);
+
+// Every file with a font file extension under `folder`, sorted, links not followed.
+QStringList fontFiles(const QString &folder);
+
+// `files` (all under `folder`) by the first folder below `folder` they are in;
+// files directly in `folder` come under ".".
+QMap<QString, QStringList> byPackage(const QString &folder, const QStringList &files);
+
+// fc-scan over `files` in `processes` processes side by side (process i takes
+// every processes-th file, at most 256 paths per run); faces are its patterns
+// without the ones of whole variable ranges. nullopt without fc-scan.
+std::optional<Run> fcScan(const QStringList &files, int processes = 1);
+
+// The fastest of `repeat` fcScan() runs.
+std::optional<Run> fastestFcScan(const QStringList &files, int processes, int repeat);
+
+// The value after `name` in `args` as a positive number, else `fallback`;
+// the pair is removed from `args` when present.
+int takeOption(QStringList &args, const QString &name, int fallback);
+
+} // namespace BenchFonts
