@@ -1,10 +1,17 @@
 // Folder scans and the metadata cache:
-//   bench scan [folder] [--files N]   cold scan (no cache) and warm scan (every
+//   bench scan [folder] [--files N] [--repeat N]
+//                                     cold scan (no cache) and warm scan (every
 //                                     file cached) of a folder; without a
-//                                     folder, of N made-up files (5000)
+//                                     folder, of N made-up files (5000). With a
+//                                     folder, the cold scan is set against eight
+//                                     fc-scan processes side by side on the same
+//                                     files, for the whole folder and by package
+//                                     (each top-level folder); each figure is the
+//                                     fastest of N runs (3)
 //   bench cache [--faces N]           size, write and load time of a cache of
 //                                     N synthetic faces (10000)
 #include "Bench.h"
+#include "BenchFonts.h"
 
 #include "fontfiles/FontCache.h"
 #include "fontfiles/FontScanner.h"
@@ -44,6 +51,46 @@ ScanFigures timedScan(const QString &root, const QHash<QString, CachedFile> &cac
     return figures;
 }
 
+ScanFigures fastestScan(int repeat, const QString &root, const QHash<QString, CachedFile> &cache)
+{
+    ScanFigures best = timedScan(root, cache);
+    for (int i = 1; i < repeat; ++i) {
+        ScanFigures again = timedScan(root, cache);
+        if (again.ms < best.ms)
+            best = std::move(again);
+    }
+    return best;
+}
+
+// fc-scan processes side by side, as many as an eight-core machine would run.
+constexpr int s_fcProcesses = 8;
+
+// Our cold scan against fc-scan's processes side by side, whole and by
+// package; the goal is a ratio (ours / fc-scan) of at most 1.5.
+void compareWithFcScan(const QString &root, const ScanFigures &cold, int repeat)
+{
+    const QStringList files = BenchFonts::fontFiles(root);
+    const std::optional<BenchFonts::Run> fc = BenchFonts::fastestFcScan(files, s_fcProcesses, repeat);
+    if (!fc) {
+        std::printf("fc-scan: not available\n");
+        return;
+    }
+    std::printf("fc-scan, %d processes side by side: %lld files, %lld faces in %9.1f ms; ours / fc-scan = %.2f\n",
+                s_fcProcesses, qlonglong(files.size()), qlonglong(fc->faces), fc->ms, cold.ms / fc->ms);
+
+    std::printf("\nby package: cold scan (ours) and %d fc-scan processes, fastest of %d\n", s_fcProcesses, repeat);
+    std::printf("%-40s %6s %11s %11s %9s\n", "package", "files", "fc-scan ms", "ours ms", "ours/fc");
+    const QMap<QString, QStringList> packages = BenchFonts::byPackage(root, files);
+    for (auto it = packages.cbegin(); it != packages.cend(); ++it) {
+        const QString folder = it.key() == QLatin1String(".") ? root : QDir(root).filePath(it.key());
+        const std::optional<BenchFonts::Run> fcPackage = BenchFonts::fastestFcScan(it.value(), s_fcProcesses, repeat);
+        const ScanFigures ours = fastestScan(repeat, folder, {});
+        const double ratio = fcPackage && fcPackage->ms > 0 ? ours.ms / fcPackage->ms : 0;
+        std::printf("%-40s %6lld %11.1f %11.1f %9.2f%s\n", qPrintable(it.key()), qlonglong(it.value().size()),
+                    fcPackage ? fcPackage->ms : 0.0, ours.ms, ratio, ratio > 1.5 ? "  slower" : "");
+    }
+}
+
 void printScan(const char *label, const ScanFigures &figures)
 {
     const double perSecond = figures.ms > 0 ? figures.files / (figures.ms / 1000.0) : 0;
@@ -51,11 +98,14 @@ void printScan(const char *label, const ScanFigures &figures)
                 figures.reused, figures.ms, perSecond);
 }
 
-int benchScan(const QStringList &args)
+int benchScan(const QStringList &arguments)
 {
+    QStringList args = arguments;
+    const int repeat = BenchFonts::takeOption(args, QStringLiteral("--repeat"), 3);
     QTemporaryDir made;
     QString root = args.value(0);
-    if (root.isEmpty() || root.startsWith(QLatin1String("--"))) {
+    const bool realFolder = !root.isEmpty() && !root.startsWith(QLatin1String("--"));
+    if (!realFolder) {
         // Made-up files in a small tree, as font folders are laid out.
         const int count = Bench::optionValue(args, QStringLiteral("--files"), 5000);
         root = made.path();
@@ -77,13 +127,17 @@ int benchScan(const QStringList &args)
     if (!FontScanner::defaultReader())
         std::printf("note: font reading is not wired into the scanner yet; the cold scan opens no file\n");
 
-    const ScanFigures cold = timedScan(root, {});
+    if (realFolder)
+        timedScan(root, {}); // untimed: every run then finds the files in the page cache
+    const ScanFigures cold = fastestScan(realFolder ? repeat : 1, root, {});
     printScan("cold", cold);
     // Every file now cached, as the metadata cache would hand them to the next scan.
     const ScanFigures warm = timedScan(root, cold.scanned);
     printScan("warm", warm);
     const ScanFigures again = timedScan(root, cold.scanned);
     printScan("warm", again);
+    if (realFolder)
+        compareWithFcScan(root, cold, repeat);
     return 0;
 }
 
@@ -164,5 +218,6 @@ int benchCache(const QStringList &args)
 
 } // namespace
 
-FL_BENCH("scan", "[folder] [--files N]: cold and warm scan of a folder, files per second", benchScan);
+FL_BENCH("scan", "[folder] [--files N] [--repeat N]: cold and warm scan of a folder, vs 8 fc-scan processes",
+         benchScan);
 FL_BENCH("cache", "[--faces N]: metadata cache size, write and load time per 1,000 faces", benchCache);

@@ -27,12 +27,16 @@
 
 // How a scan runs. The walk and the coordination run on one thread of the
 // scan's own; it then starts width() - 1 reader threads and reads chunks
-// itself too. Readers take the chunks in order from a shared counter, each
+// itself too. Readers take chunks from a shared queue (ChunkQueue), each
 // checking for cancellation before it takes one and before each file, and
 // put each finished chunk into the stream, so batches come in the order the
 // chunks finish. The last
 // step, after every reader has stopped, ends the stream, also when the
 // walk found nothing, the scan was cancelled or a reader threw.
+//
+// Keeping every reader busy to the end: the files to read are taken largest
+// first, and chunks shrink as the work runs out (ChunkQueue), so no reader
+// is left with a folder of slow files while the others wait.
 
 namespace FontScanner {
 
@@ -278,6 +282,60 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
     return result;
 }
 
+// Puts the files that must be read first, largest first, and the ones the
+// cache stands for last: a large file taken up late would keep one reader
+// busy after the others are done. Files of equal size keep the walk's order.
+void orderForReading(std::vector<Candidate> &candidates, const QHash<QString, CachedFile> &cache)
+{
+    std::vector<std::pair<qint64, size_t>> keys;
+    keys.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate &candidate = candidates[i];
+        const auto cached = cache.constFind(candidate.path);
+        const bool reused = cached != cache.constEnd() && canReuse(*cached, candidate.modified, candidate.size);
+        keys.push_back({reused ? -1 : candidate.size, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<Candidate> ordered;
+    ordered.reserve(candidates.size());
+    for (const auto &key : keys)
+        ordered.push_back(std::move(candidates[key.second]));
+    candidates = std::move(ordered);
+}
+
+// Hands out the candidates in chunks, in order: each chunk holds about a
+// (2 x readers)-th of what is left, at most chunkSize files and at least
+// one, so chunks shrink as the work runs out and the readers finish
+// together. The sizes depend only on the count and the readers, not on
+// which reader takes which chunk.
+class ChunkQueue
+{
+public:
+    ChunkQueue(size_t count, size_t readers)
+        : m_count(count)
+        , m_share(2 * std::max<size_t>(1, readers))
+    {
+    }
+
+    // [begin, end) of the next chunk; empty when none is left.
+    std::pair<size_t, size_t> take()
+    {
+        std::lock_guard lock(m_mutex);
+        const size_t left = m_count - m_next;
+        const size_t size = std::clamp<size_t>((left + m_share - 1) / m_share, std::min<size_t>(1, left),
+                                               size_t(chunkSize));
+        const size_t begin = m_next;
+        m_next += size;
+        return {begin, m_next};
+    }
+
+private:
+    std::mutex m_mutex;
+    const size_t m_count;
+    const size_t m_share;
+    size_t m_next = 0;
+};
+
 QList<FontRecord> readSafely(const Reader &reader, const QString &path)
 {
     try {
@@ -320,26 +378,23 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
              const QHash<QString, CachedFile> &cache, const Reader &reader)
 {
     // A walk cut short by cancellation gives a total the stream drops.
-    const std::vector<Candidate> candidates = fontFiles(root, state->cancellation());
+    std::vector<Candidate> candidates = fontFiles(root, state->cancellation());
     state->put(ScanEvent::makeTotal(int(candidates.size())));
+    orderForReading(candidates, cache);
 
-    const size_t count = candidates.size();
-    const size_t chunks = (count + chunkSize - 1) / chunkSize;
-    std::atomic<size_t> nextChunk{0};
+    const size_t readers = std::min(size_t(width()), candidates.size());
+    ChunkQueue queue(candidates.size(), readers);
     auto readChunks = [&] {
         for (;;) {
             if (state->cancellation().isCancelled())
                 return;
-            const size_t k = nextChunk.fetch_add(1);
-            if (k >= chunks)
+            const auto [begin, end] = queue.take();
+            if (begin == end)
                 return;
-            const size_t begin = k * chunkSize;
-            const size_t end = std::min(begin + chunkSize, count);
             state->put(ScanEvent::makeBatch(scanChunk(candidates, begin, end, cache, reader, state->cancellation())));
         }
     };
 
-    const size_t readers = std::min(size_t(width()), chunks);
     std::vector<std::thread> threads;
     for (size_t i = 1; i < readers; ++i) {
         try {

@@ -228,22 +228,24 @@ private slots:
         QCOMPARE(scanFolder(dir.filePath("via link") + "//").paths(), QStringList{dir.filePath("via link/a.ttf")});
     }
 
+    // Batches hold at most a chunk of files; while much is left they are
+    // whole chunks, and they shrink to single files at the end, so that no
+    // reader is left alone with a large share.
     void eventsComeAsTotalThenChunks_data()
     {
         QTest::addColumn<int>("count");
-        QTest::addColumn<QList<int>>("chunkSizes");
-        QTest::newRow("one file") << 1 << QList<int>{1};
-        QTest::newRow("one whole chunk") << 64 << QList<int>{64};
-        QTest::newRow("one over") << 65 << QList<int>{1, 64};
-        QTest::newRow("130 files") << 130 << QList<int>{2, 64, 64};
-        QTest::newRow("many chunks") << 1000 << QList<int>{40, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64,
-                                                           64, 64};
+        QTest::addColumn<int>("largest");
+        QTest::addColumn<int>("smallest");
+        QTest::newRow("one file") << 1 << 1 << 1;
+        const int many = FontScanner::width() * FontScanner::chunkSize * 4;
+        QTest::newRow("many") << many << FontScanner::chunkSize << 1;
     }
 
     void eventsComeAsTotalThenChunks()
     {
         QFETCH(int, count);
-        QFETCH(QList<int>, chunkSizes);
+        QFETCH(int, largest);
+        QFETCH(int, smallest);
         QTemporaryDir dir;
         QStringList expected;
         for (int i = 0; i < count; ++i) {
@@ -260,8 +262,8 @@ private slots:
         QList<int> sizes;
         for (const QList<ScannedFile> &batch : result.batches)
             sizes.append(int(batch.size()));
-        std::sort(sizes.begin(), sizes.end());
-        QCOMPARE(sizes, chunkSizes);
+        QCOMPARE(*std::max_element(sizes.cbegin(), sizes.cend()), largest);
+        QCOMPARE(*std::min_element(sizes.cbegin(), sizes.cend()), smallest);
         // Every file exactly once.
         QCOMPARE(result.paths(), expected);
     }
