@@ -74,11 +74,11 @@ public:
 };
 
 namespace {
-// A web font's decoded bytes, so that a font opened again with other
-// settings does not decode its file again.
-std::shared_ptr<const QByteArray> decodedOf(const FontPrivate &p)
+// The file in memory when the font reads it there, so that the font opened
+// again with other settings neither reads nor decodes the file again.
+std::shared_ptr<const QByteArray> bytesOf(const FontPrivate &p)
 {
-    return p.face ? p.face->decoded() : nullptr;
+    return p.face ? p.face->bytes() : nullptr;
 }
 } // namespace
 
@@ -106,11 +106,11 @@ Font::Font(std::shared_ptr<FontPrivate> dd)
 Font Font::open(const FontDescriptor &descriptor, double size, const VariationSettings &variations,
                 const FeatureSettings &features)
 {
-    return openDecoded(descriptor, nullptr, size, variations, features);
+    return openFrom(descriptor, nullptr, size, variations, features);
 }
 
-Font Font::openDecoded(const FontDescriptor &descriptor, const std::shared_ptr<const QByteArray> &decoded,
-                       double size, const VariationSettings &variations, const FeatureSettings &features)
+Font Font::openFrom(const FontDescriptor &descriptor, const std::shared_ptr<const QByteArray> &bytes, double size,
+                    const VariationSettings &variations, const FeatureSettings &features)
 {
     auto p = std::make_shared<FontPrivate>();
     p->descriptor = descriptor;
@@ -122,7 +122,8 @@ Font Font::openDecoded(const FontDescriptor &descriptor, const std::shared_ptr<c
         return Font(p);
     }
     QString error;
-    p->face = FtFace::open(descriptor.path, descriptor.faceIndex, &error, decoded);
+    p->face = bytes ? FtFace::open(bytes, descriptor.faceIndex, &error)
+                    : FtFace::open(descriptor.path, descriptor.faceIndex, &error);
     if (!p->face) {
         p->error = error;
         return Font(p);
@@ -183,12 +184,12 @@ Font Font::openDecoded(const FontDescriptor &descriptor, const std::shared_ptr<c
 
 Font Font::withSize(double size) const
 {
-    return openDecoded(d->descriptor, decodedOf(*d), size, d->requested, d->features);
+    return openFrom(d->descriptor, bytesOf(*d), size, d->requested, d->features);
 }
 
 Font Font::withSettings(const VariationSettings &variations, const FeatureSettings &features) const
 {
-    return openDecoded(d->descriptor, decodedOf(*d), d->size, variations, features);
+    return openFrom(d->descriptor, bytesOf(*d), d->size, variations, features);
 }
 
 bool Font::isValid() const { return d->valid(); }

@@ -131,10 +131,10 @@ public:
 
 private:
     friend class FontFile;
-    // open() from a web font's SFNT that FontFile decoded already (null: from the file).
-    static Font openDecoded(const FontDescriptor &descriptor, const std::shared_ptr<const QByteArray> &decoded,
-                            double size, const VariationSettings &variations = {},
-                            const FeatureSettings &features = {});
+    // open() from the file's bytes that FontFile holds in memory already
+    // (null: from the file).
+    static Font openFrom(const FontDescriptor &descriptor, const std::shared_ptr<const QByteArray> &bytes,
+                         double size, const VariationSettings &variations = {}, const FeatureSettings &features = {});
 
     explicit Font(std::shared_ptr<FontPrivate> d);
     std::shared_ptr<FontPrivate> d;

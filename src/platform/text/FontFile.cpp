@@ -33,17 +33,18 @@ FontFile FontFile::read(const QString &path)
     }
 
     QString error;
-    std::unique_ptr<FtFace> first = FtFace::open(path, 0, &error);
+    std::unique_ptr<FtFace> first = FtFace::open(path, 0, &error, FtFace::Reading::WholeIfSmall);
     if (!first) {
         file.m_error = error;
         return file;
     }
     const long faceCount = std::clamp<long>(first->face()->num_faces, 1, s_maxFaces);
-    file.m_decoded = first->decoded();
+    file.m_bytes = first->bytes();
 
     for (long index = 0; index < faceCount; ++index) {
-        std::unique_ptr<FtFace> face =
-            index == 0 ? std::move(first) : FtFace::open(path, index, &error, file.m_decoded);
+        std::unique_ptr<FtFace> face = index == 0         ? std::move(first)
+                                       : file.m_bytes ? FtFace::open(file.m_bytes, index, &error)
+                                                      : FtFace::open(path, index, &error);
         if (!face) {
             if (file.m_error.isEmpty())
                 file.m_error = QStringLiteral("face %1: %2").arg(index).arg(error);
@@ -68,5 +69,5 @@ FontFile FontFile::read(const QString &path)
 
 Font FontFile::openFont(const FontDescriptor &descriptor, double size) const
 {
-    return Font::openDecoded(descriptor, m_decoded, size);
+    return Font::openFrom(descriptor, m_bytes, size);
 }

@@ -3,9 +3,10 @@
 // dfonts, WOFF and WOFF2. Stateless reader; safe on many threads at once, each
 // call opening the file with the calling thread's FreeType library.
 //
-// A WOFF or WOFF2 file is decoded once by read(), and the FontFile keeps the
-// decoded bytes so that openFont() opens each of its faces and named
-// instances without decoding the file again; they are dropped with the
+// read() reads a WOFF or WOFF2 file, and any SFNT file of at most a few MB,
+// whole (decoding a web font once), and the FontFile keeps those bytes so
+// that openFont() opens each of its faces and named instances from them,
+// without reading or decoding the file again. They are dropped with the
 // FontFile and the fonts opened from it.
 #pragma once
 
@@ -36,11 +37,11 @@ public:
     bool isOk() const { return m_error.isEmpty(); }
 
     // One of descriptors() at `size` points, as Font::open opens it, but
-    // from this file's decoded copy when it is a web font.
+    // from the bytes read() holds when it holds them.
     Font openFont(const FontDescriptor &descriptor, double size) const;
 
 private:
-    std::shared_ptr<const QByteArray> m_decoded; // a web font's SFNT; null otherwise
+    std::shared_ptr<const QByteArray> m_bytes; // the file (decoded) in memory; null when read table by table
     QString m_path;
     FontFormat m_format = FontFormat::Unknown;
     QList<FontDescriptor> m_descriptors;

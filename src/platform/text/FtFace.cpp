@@ -1,10 +1,12 @@
 // Faces are read through an FT_Stream of our own that reads with pread:
 // FreeType then touches only the tables a task needs, and a file truncated
 // while we read gives a read error instead of the SIGBUS a mapped file would.
-// WOFF and WOFF2 files are read and decoded whole instead (WebFont), and
-// every face of the file can share the decoded bytes.
+// WOFF and WOFF2 files are read and decoded whole instead (WebFont), and so
+// are small files whose faces are all about to be read (FontFile): every
+// face of the file then shares the bytes in memory.
 #include "platform/text/FtFace.h"
 
+#include "platform/text/FontFormat.h"
 #include "platform/text/TextEngine.h"
 #include "platform/text/WebFont.h"
 
@@ -70,6 +72,9 @@ struct FtStreamState
 namespace {
 
 constexpr off_t s_maxWebFontBytes = 256 * 1024 * 1024;
+// Larger files are mostly tables a reading never touches (large CJK
+// collections): reading them whole would cost more than it saves.
+constexpr off_t s_wholeFileBytes = 4 * 1024 * 1024;
 
 // The streams that hold an open descriptor, oldest first.
 class DescriptorPool
@@ -193,29 +198,33 @@ void streamClose(FT_Stream stream)
 
 } // namespace
 
-bool FtFace::openDecoded(Sfnt decoded, long faceIndex, QString *error)
+std::unique_ptr<FtFace> FtFace::open(const Bytes &bytes, long faceIndex, QString *error)
 {
-    m_decoded = std::move(decoded);
-    FT_Open_Args args {};
-    args.flags = FT_OPEN_MEMORY;
-    args.memory_base = reinterpret_cast<const FT_Byte *>(m_decoded->constData());
-    args.memory_size = FT_Long(m_decoded->size());
-    FT_Face face = nullptr;
-    FT_Error status;
-    {
-        std::lock_guard lock(m_library->mutex());
-        status = FT_Open_Face(m_library->handle(), &args, faceIndex, &face);
+    std::unique_ptr<FtFace> result(new FtFace);
+    result->m_library = FtLibrary::forThisThread();
+    FT_Error status = FT_Err_Invalid_Library_Handle;
+    if (result->m_library->handle() && bytes) {
+        result->m_bytes = bytes;
+        FT_Open_Args args {};
+        args.flags = FT_OPEN_MEMORY;
+        args.memory_base = reinterpret_cast<const FT_Byte *>(bytes->constData());
+        args.memory_size = FT_Long(bytes->size());
+        FT_Face face = nullptr;
+        {
+            std::lock_guard lock(result->m_library->mutex());
+            status = FT_Open_Face(result->m_library->handle(), &args, faceIndex, &face);
+        }
+        result->m_face = status == 0 ? face : nullptr;
     }
-    if (status != 0 || !face) {
+    if (!result->m_face) {
         if (error)
             *error = TextEngine::freeTypeErrorString(status);
-        return false;
+        return nullptr;
     }
-    m_face = face;
-    return true;
+    return result;
 }
 
-std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QString *error, const Sfnt &decoded)
+std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QString *error, Reading reading)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -227,11 +236,6 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
     result->m_library = FtLibrary::forThisThread();
     if (!result->m_library->handle())
         return fail(QStringLiteral("FreeType could not start"));
-    if (decoded) {
-        if (!result->openDecoded(decoded, faceIndex, error))
-            return nullptr;
-        return result;
-    }
 
     const QByteArray encoded = QFile::encodeName(path);
     // Non-blocking, and the kind of file told by the descriptor itself: a
@@ -250,10 +254,16 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
         return fail(QStringLiteral("empty file"));
     }
 
-    // A web font is read whole and decoded once here; its faces then read
-    // the decoded bytes in memory (and a file cut short later cannot matter).
-    unsigned char magic[4] = {};
-    if (::pread(fd, magic, 4, 0) == 4 && WebFont::isWebFont(QByteArrayView(magic, 4))) {
+    // A web font is read whole and decoded once; a small SFNT file is read
+    // whole when asked. Its faces then read the bytes in memory (and a file
+    // cut short later cannot matter).
+    char magic[4] = {};
+    const FontFormat format = ::pread(fd, magic, 4, 0) == 4 ? FontFormats::sniff(QByteArrayView(magic, 4))
+                                                            : FontFormat::Unknown;
+    const bool web = format == FontFormat::Woff || format == FontFormat::Woff2;
+    const bool sfnt = format == FontFormat::TrueType || format == FontFormat::OpenTypeCff
+                      || format == FontFormat::AppleTrueType || format == FontFormat::Collection;
+    if (web || (sfnt && reading == Reading::WholeIfSmall && st.st_size <= s_wholeFileBytes)) {
         if (st.st_size > s_maxWebFontBytes) {
             ::close(fd);
             return fail(QStringLiteral("web font file too large"));
@@ -266,13 +276,13 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
         ::close(fd);
         if (got != static_cast<unsigned long>(st.st_size))
             return fail(QStringLiteral("cannot read file"));
-        QString why;
-        QByteArray sfnt = WebFont::decode(file, &why);
-        if (sfnt.isEmpty())
-            return fail(why);
-        if (!result->openDecoded(std::make_shared<const QByteArray>(std::move(sfnt)), faceIndex, error))
-            return nullptr;
-        return result;
+        if (web) {
+            QString why;
+            file = WebFont::decode(file, &why);
+            if (file.isEmpty())
+                return fail(why);
+        }
+        return open(std::make_shared<const QByteArray>(std::move(file)), faceIndex, error);
     }
 
     result->m_state = std::make_unique<FtStreamState>();
@@ -328,13 +338,12 @@ hb_face_t *FtFace::hbFace()
 {
     if (m_hbFace || !m_face)
         return m_hbFace;
-    if (m_decoded) {
+    if (m_bytes) {
         // The blob holds its own reference to the bytes, so HarfBuzz's face
         // may outlive ours (a font keeps its face alive).
-        auto *owner = new Sfnt(m_decoded);
-        hb_blob_t *blob = hb_blob_create(m_decoded->constData(), unsigned(m_decoded->size()),
-                                         HB_MEMORY_MODE_READONLY, owner,
-                                         [](void *data) { delete static_cast<Sfnt *>(data); });
+        auto *owner = new Bytes(m_bytes);
+        hb_blob_t *blob = hb_blob_create(m_bytes->constData(), unsigned(m_bytes->size()), HB_MEMORY_MODE_READONLY,
+                                         owner, [](void *data) { delete static_cast<Bytes *>(data); });
         m_hbFace = hb_face_create(blob, unsigned(m_face->face_index & 0xFFFF));
         hb_blob_destroy(blob);
     } else {

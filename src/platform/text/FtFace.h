@@ -18,39 +18,47 @@ struct FtStreamState;
 class FtFace
 {
 public:
-    // A web font's decoded SFNT bytes, read-only and shared by every face
-    // opened from them (on any thread); they live as long as the last such face.
-    using Sfnt = std::shared_ptr<const QByteArray>;
+    // A font file's bytes in memory, as FreeType reads them: a web font's
+    // decoded SFNT, or a small file read whole. Read-only and shared by every
+    // face opened from them (on any thread); they live as long as the last one.
+    using Bytes = std::shared_ptr<const QByteArray>;
+
+    enum class Reading {
+        Tables,      // FreeType reads the tables it needs through our stream
+        WholeIfSmall // an SFNT file of at most a few MB is read whole first
+    };
 
     // The face `faceIndex` of `path` on the calling thread's library; null with
-    // `error` set when it cannot be opened. A WOFF or WOFF2 file is read and
-    // decoded whole; `decoded`, the decoded() of another face of the same
-    // file, skips that and opens the face from those bytes.
+    // `error` set when it cannot be opened. A WOFF or WOFF2 file is always
+    // read and decoded whole. Read whole when many faces of the file will be
+    // opened one after the other (passing bytes() on to open() below): one
+    // read then serves them all, and their tables are read in place instead
+    // of being copied out of the file for every face.
     static std::unique_ptr<FtFace> open(const QString &path, long faceIndex, QString *error,
-                                        const Sfnt &decoded = {});
+                                        Reading reading = Reading::Tables);
+    // The face `faceIndex` of bytes() of an earlier face.
+    static std::unique_ptr<FtFace> open(const Bytes &bytes, long faceIndex, QString *error);
 
     ~FtFace();
     FtFace(const FtFace &) = delete;
     FtFace &operator=(const FtFace &) = delete;
 
     FT_FaceRec_ *face() const { return m_face; }
-    // The decoded web font this face reads; null for a face read from its
-    // file through our stream.
-    const Sfnt &decoded() const { return m_decoded; }
+    // What this face reads in memory; null for a face read from its file
+    // through our stream.
+    const Bytes &bytes() const { return m_bytes; }
     FtLibrary &library() const { return *m_library; }
-    // Made on first use: over the decoded bytes for a web font (HarfBuzz then
+    // Made on first use: over bytes() when the face has them (HarfBuzz then
     // reads tables in place), else with hb_ft_face_create_referenced, which
     // copies each table HarfBuzz asks for out of FreeType's stream.
     hb_face_t *hbFace();
 
 private:
     FtFace() = default;
-    // Opens m_face from `decoded`; false with `error` set when FreeType refuses it.
-    bool openDecoded(Sfnt decoded, long faceIndex, QString *error);
 
     std::shared_ptr<FtLibrary> m_library;
     std::unique_ptr<FtStreamState> m_state; // fd and read cache behind m_stream
-    Sfnt m_decoded;                         // the SFNT of a WOFF or WOFF2 file
+    Bytes m_bytes;                          // the file (decoded) in memory, or null
     std::unique_ptr<FT_StreamRec_> m_stream;
     FT_FaceRec_ *m_face = nullptr;
     hb_face_t *m_hbFace = nullptr;
