@@ -88,7 +88,7 @@ private slots:
         gone.path = QStringLiteral("/nonexistent/font.ttf");
         const Font f = Font::open(gone, 16);
         QVERIFY(!f.isValid());
-        QVERIFY(f.error().contains(QLatin1String("cannot open")));
+        QCOMPARE(f.error(), QStringLiteral("no such file"));
         QCOMPARE(f.glyphsForCharacters(u"ab"), (QList<quint32> {0, 0}));
         QVERIFY(f.bounds(1).isEmpty());
         QVERIFY(f.shapeGlyphIds(QStringLiteral("ab")).isEmpty());

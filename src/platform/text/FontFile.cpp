@@ -3,8 +3,6 @@
 #include "platform/text/FaceReading.h"
 #include "platform/text/FtFace.h"
 
-#include <QFileInfo>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -17,27 +15,13 @@ FontFile FontFile::read(const QString &path)
 {
     FontFile file;
     file.m_path = path;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        file.m_error = QStringLiteral("no such file");
-        return file;
-    }
-    if (!info.isFile()) {
-        file.m_error = QStringLiteral("not a regular file");
-        return file;
-    }
-    file.m_format = FontFormats::sniffFile(path);
-    if (file.m_format == FontFormat::Unknown) {
-        file.m_error = QStringLiteral("not an SFNT font file");
-        return file;
-    }
-
     QString error;
     std::unique_ptr<FtFace> first = FtFace::open(path, 0, &error, FtFace::Reading::WholeIfSmall);
     if (!first) {
         file.m_error = error;
         return file;
     }
+    file.m_format = first->format();
     const long faceCount = std::clamp<long>(first->face()->num_faces, 1, s_maxFaces);
     file.m_bytes = first->bytes();
 

@@ -242,6 +242,8 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
     // file swapped for a FIFO after the caller looked at it would otherwise
     // hang the open until something writes to it.
     const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return fail(QStringLiteral("no such file"));
     if (fd < 0)
         return fail(QStringLiteral("cannot open file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     struct stat st {};
@@ -260,6 +262,10 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
     char magic[4] = {};
     const FontFormat format = ::pread(fd, magic, 4, 0) == 4 ? FontFormats::sniff(QByteArrayView(magic, 4))
                                                             : FontFormat::Unknown;
+    if (format == FontFormat::Unknown) {
+        ::close(fd);
+        return fail(QStringLiteral("not an SFNT font file"));
+    }
     const bool web = format == FontFormat::Woff || format == FontFormat::Woff2;
     const bool sfnt = format == FontFormat::TrueType || format == FontFormat::OpenTypeCff
                       || format == FontFormat::AppleTrueType || format == FontFormat::Collection;
@@ -282,9 +288,13 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
             if (file.isEmpty())
                 return fail(why);
         }
-        return open(std::make_shared<const QByteArray>(std::move(file)), faceIndex, error);
+        std::unique_ptr<FtFace> face = open(std::make_shared<const QByteArray>(std::move(file)), faceIndex, error);
+        if (face)
+            face->m_format = format;
+        return face;
     }
 
+    result->m_format = format;
     result->m_state = std::make_unique<FtStreamState>();
     result->m_state->path = encoded;
     result->m_state->device = st.st_dev;

@@ -3,6 +3,7 @@
 // every call (FontFile uses one on its own thread, Font behind its mutex).
 #pragma once
 
+#include "platform/text/FontFormat.h"
 #include "platform/text/FtLibrary.h"
 
 #include <QByteArray>
@@ -29,7 +30,8 @@ public:
     };
 
     // The face `faceIndex` of `path` on the calling thread's library; null with
-    // `error` set when it cannot be opened. A WOFF or WOFF2 file is always
+    // `error` set when it cannot be opened ("no such file", "not a regular
+    // file", "not an SFNT font file", FreeType's error...). A WOFF or WOFF2 file is always
     // read and decoded whole. Read whole when many faces of the file will be
     // opened one after the other (passing bytes() on to open() below): one
     // read then serves them all, and their tables are read in place instead
@@ -47,6 +49,9 @@ public:
     // What this face reads in memory; null for a face read from its file
     // through our stream.
     const Bytes &bytes() const { return m_bytes; }
+    // The file's container format, from its first bytes; Unknown for a face
+    // opened from bytes (a decoded web font is no longer what the file is).
+    FontFormat format() const { return m_format; }
     FtLibrary &library() const { return *m_library; }
     // Made on first use: over bytes() when the face has them (HarfBuzz then
     // reads tables in place), else with hb_ft_face_create_referenced, which
@@ -59,6 +64,7 @@ private:
     std::shared_ptr<FtLibrary> m_library;
     std::unique_ptr<FtStreamState> m_state; // fd and read cache behind m_stream
     Bytes m_bytes;                          // the file (decoded) in memory, or null
+    FontFormat m_format = FontFormat::Unknown;
     std::unique_ptr<FT_StreamRec_> m_stream;
     FT_FaceRec_ *m_face = nullptr;
     hb_face_t *m_hbFace = nullptr;
