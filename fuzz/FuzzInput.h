@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QList>
 #include <QString>
 
 #include <unistd.h>
@@ -36,19 +35,14 @@ inline QString write(const uint8_t *data, size_t size)
     return path;
 }
 
-// The first `limit` faces of the input read as a font file (write() gives
-// its path in `path`); none when it cannot be written.
-inline QList<FontDescriptor> faces(const uint8_t *data, size_t size, int limit, QString *path = nullptr)
+// The input read as a font file, its path (from write()) in `path`; a file
+// with no faces when it cannot be written.
+inline FontFile read(const uint8_t *data, size_t size, QString *path = nullptr)
 {
     const QString written = write(data, size);
     if (path)
         *path = written;
-    if (written.isEmpty())
-        return {};
-    QList<FontDescriptor> descriptors = FontFile::read(written).descriptors();
-    if (descriptors.size() > limit)
-        descriptors.resize(limit);
-    return descriptors;
+    return FontFile::read(written);
 }
 
 } // namespace FuzzInput

@@ -14,8 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    for (const FontDescriptor &descriptor : FuzzInput::faces(data, size, 2)) {
-        const Font font = Font::open(descriptor, 16);
+    const FontFile file = FuzzInput::read(data, size);
+    for (const FontDescriptor &descriptor : file.descriptors().mid(0, 2)) {
+        const Font font = file.openFont(descriptor, 16);
         if (!font.isValid())
             continue;
         // Built from the tables directly: ColourGlyphs::of() keeps readers per

@@ -1,7 +1,8 @@
 // libFuzzer entry point: reads a font from arbitrary bytes and exercises every
 // reading path of the text engine (descriptors, names, traits, character set,
 // glyph boxes and drawing, axes, the feature table and shaping), and reads
-// the file into face records.
+// the file into face records. Faces are opened the way reading opens them:
+// from the bytes the file was read (or a web font decoded) into once.
 #include "FuzzInput.h"
 #include "fontfiles/FontRecord.h"
 #include "platform/text/Font.h"
@@ -63,8 +64,9 @@ void exercise(const Font &font)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QString path;
-    for (const FontDescriptor &descriptor : FuzzInput::faces(data, size, 4, &path))
-        exercise(Font::open(descriptor, 16, {{FontTag::make('w', 'g', 'h', 't'), 650}}));
+    const FontFile file = FuzzInput::read(data, size, &path);
+    for (const FontDescriptor &descriptor : file.descriptors().mid(0, 4))
+        exercise(file.openFont(descriptor, 16).withSettings({{FontTag::make('w', 'g', 'h', 't'), 650}}, {}));
     // Reading records measures every face: pitch, scripts and both style classes.
     if (!path.isEmpty())
         (void)FontRecord::read(path);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -78,6 +79,10 @@ QList<FontRecord> FontRecord::read(const QString &path)
     for (const FontDescriptor &descriptor : file.descriptors()) {
         if (std::optional<FontRecord> record = readFace(file, descriptor, scripts))
             records.append(std::move(*record));
+    }
+    if (records.isEmpty() && !file.isOk() && qEnvironmentVariableIsSet("FL_SCAN_LOG")) {
+        const QByteArray line = "SCAN unreadable " + path.toUtf8() + ": " + file.error().toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
     return records;
 }

@@ -326,6 +326,36 @@ private slots:
         QCOMPARE(ids.size(), 3);
     }
 
+    // A web font is decoded once and every named instance read from that
+    // copy: the records are those of the same font as a plain TTF.
+    void webFontsReadAsTheirSfnt_data()
+    {
+        QTest::addColumn<QString>("webFont");
+        QTest::addColumn<QString>("sfnt");
+        QTest::newRow("WOFF2, variable") << "Var-wght-wdth.woff2" << "Var-wght-wdth.ttf";
+        QTest::newRow("WOFF, variable") << "Var-wght-wdth.woff" << "Var-wght-wdth.ttf";
+        QTest::newRow("WOFF2, static") << "Sans-Regular-OFL.woff2" << "Sans-Regular-OFL.ttf";
+    }
+
+    void webFontsReadAsTheirSfnt()
+    {
+        QFETCH(QString, webFont);
+        QFETCH(QString, sfnt);
+        const QList<FontRecord> expected = FontRecord::read(fixture(sfnt));
+        QList<FontRecord> records = FontRecord::read(fixture(webFont));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(records.size(), expected.size());
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            QCOMPARE(records[i].id, FontRecord::makeId(fixture(webFont), expected[i].postScriptName));
+            records[i].id = expected[i].id;
+            records[i].url = expected[i].url;
+        }
+        QCOMPARE(records, expected);
+        QFuture<Stops> stops = FontRecord::namedInstanceStops(fixture(webFont));
+        QFuture<Stops> sfntStops = FontRecord::namedInstanceStops(fixture(sfnt));
+        QCOMPARE(stops.result(), sfntStops.result());
+    }
+
     void axesWithoutInstances()
     {
         const QList<FontRecord> bare = FontRecord::read(fixture("Var-no-instances.ttf"));
@@ -367,7 +397,10 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("empty");
         const QStringList notFonts = {"Bad-garbage.ttf", "Bad-empty.otf", "Bad-type1-pfb.otf", "Bad-type1-pfa.ttf",
-                                      "Bad-folder.ttf", "Bad-truncated-directory.ttf"};
+                                      "Bad-folder.ttf", "Bad-truncated-directory.ttf", "Bad-truncated.woff2",
+                                      "Bad-woff2-brotli.woff2", "Bad-woff2-huge-table.woff2",
+                                      "Bad-woff2-stream-past-end.woff2", "Bad-woff-table-outside.woff",
+                                      "Bad-woff-zlib.woff"};
         const QDir dir(TestSupport::fixturesDir());
         for (const QString &name : dir.entryList({"Bad-*", "Distressed-*"}, QDir::Files | QDir::Dirs, QDir::Name))
             QTest::newRow(qPrintable(name)) << name << notFonts.contains(name);
@@ -392,6 +425,17 @@ private slots:
             for (const VariationAxis &axis : r.axes)
                 QVERIFY(axis.minimum < axis.maximum);
         }
+    }
+
+    // With scan tracing on, a file that yields nothing says why in one line.
+    void unreadableFileIsTraced()
+    {
+        const QString path = fixture("Bad-woff2-brotli.woff2");
+        qputenv("FL_SCAN_LOG", "");
+        const QByteArray traced = TestSupport::captureStandardError([&] { QVERIFY(FontRecord::read(path).isEmpty()); });
+        qunsetenv("FL_SCAN_LOG");
+        QCOMPARE(traced, "SCAN unreadable " + path.toUtf8() + ": damaged WOFF2 data\n");
+        QVERIFY(TestSupport::captureStandardError([&] { FontRecord::read(path); }).isEmpty());
     }
 
     void pathsThatCannotRoundTripAreSkipped()

@@ -301,11 +301,17 @@ private slots:
         QTest::newRow("folder named ttf") << "Bad-folder.ttf" << true;
         QTest::newRow("cut in the directory") << "Bad-truncated-directory.ttf" << true;
         QTest::newRow("truncated woff2") << "Bad-truncated.woff2" << true;
+        // Web fonts that lie: the decoder refuses them before they cost much.
+        const QStringList lyingWebFonts = {"Bad-woff2-brotli.woff2", "Bad-woff2-huge-table.woff2",
+                                           "Bad-woff2-stream-past-end.woff2", "Bad-woff-table-outside.woff",
+                                           "Bad-woff-zlib.woff"};
+        for (const QString &name : lyingWebFonts)
+            QTest::newRow(qPrintable(name)) << name << true;
         const QDir dir(TestSupport::fixturesDir());
         for (const QString &name : dir.entryList({"Bad-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (name.startsWith("Bad-garbage") || name.startsWith("Bad-empty")
                 || name.startsWith("Bad-type1") || name.startsWith("Bad-folder") || name == "Bad-truncated-directory.ttf"
-                || name == "Bad-truncated.woff2")
+                || name == "Bad-truncated.woff2" || lyingWebFonts.contains(name))
                 continue;
             QTest::newRow(qPrintable(name)) << name << false;
         }
@@ -335,6 +341,15 @@ private slots:
             for (const FontDescriptor &d : file.descriptors())
                 QVERIFY(!d.path.isEmpty());
         }
+    }
+
+    // A few hundred bytes claiming 2 GB once decoded fail on the claim,
+    // before anything of that size is allocated.
+    void webFontClaimingTooMuchIsRefused()
+    {
+        const FontFile file = FontFile::read(TestSupport::fixture("Bad-woff2-huge-table.woff2"));
+        QVERIFY(file.descriptors().isEmpty());
+        QCOMPARE(file.error(), QStringLiteral("WOFF2 font too large once decoded"));
     }
 
     void missingFileSaysSo()

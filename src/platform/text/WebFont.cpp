@@ -5,8 +5,8 @@
 // Both decoders check the file's structure as the formats demand (tables in
 // tag order, no gaps or overlaps, lengths that add up), so a file FreeType
 // would refuse is refused here too. libwoff2 allocates its decompressed
-// stream from the sizes the table directory claims (up to 100 times the
-// file), so those sizes are checked against our cap before it runs.
+// stream from the sizes the table directory claims, so those sizes are
+// checked against our cap before it runs.
 #include "platform/text/WebFont.h"
 
 #include <woff2/decode.h>
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace WebFont {
@@ -39,6 +40,7 @@ public:
     }
 
     bool ok() const { return m_ok; }
+    qsizetype offset() const { return m_offset; }
 
     quint32 u32() { return quint32(take(4)); }
     quint16 u16() { return quint16(take(2)); }
@@ -246,14 +248,25 @@ private:
     QByteArray m_bytes;
 };
 
-// What the table directory says the brotli stream unpacks to (the size
-// libwoff2 allocates before it decompresses); 0 when the header is damaged.
-quint64 woff2StreamSize(QByteArrayView file)
+// What a WOFF2 file's header and table directory claim, read before libwoff2
+// runs: it allocates the decompressed stream from these sizes (up to 100
+// times the file), and it reports the faults checked here on standard error.
+struct Woff2Claims
 {
-    Reader reader(file, 12);
-    const quint16 tableCount = reader.u16();
+    quint64 sfntSize = 0;   // the decoded font's size, a hint only
+    quint64 streamSize = 0; // what the brotli stream unpacks to
+    quint64 streamEnd = 0;  // where the stream ends, padded to four bytes
+};
+
+std::optional<Woff2Claims> readWoff2Claims(QByteArrayView file)
+{
+    Reader header(file, 12);
+    const quint16 tableCount = header.u16();
+    header.u16(); // reserved
+    Woff2Claims claims;
+    claims.sfntSize = header.u32();
+    const quint32 compressedLength = header.u32();
     Reader directory(file, 48);
-    quint64 total = 0;
     for (int i = 0; i < tableCount && directory.ok(); ++i) {
         const quint8 flags = directory.u8();
         // Index 10 is glyf and 11 loca in the format's table of known tags.
@@ -266,29 +279,29 @@ quint64 woff2StreamSize(QByteArrayView file)
         // glyf and loca are transformed unless their version is 3; others only when it is not 0.
         const bool transformed = glyfOrLoca ? transform != 3 : transform != 0;
         const quint32 length = directory.base128();
-        total += transformed ? directory.base128() : length;
+        claims.streamSize += transformed ? directory.base128() : length;
     }
-    return reader.ok() && directory.ok() ? total : 0;
+    if (!header.ok() || !directory.ok() || tableCount == 0)
+        return std::nullopt;
+    // A collection's own directory comes before the stream too; libwoff2
+    // checks the exact place, this only that the stream cannot fit.
+    claims.streamEnd = padded(quint64(directory.offset()) + compressedLength);
+    return claims;
 }
 
 QByteArray decodeWoff2(QByteArrayView file, QString *error)
 {
-    Reader header(file);
-    if (header.u32() != tag('w', 'O', 'F', '2'))
+    if (Reader(file).u32() != tag('w', 'O', 'F', '2'))
         return fail(error, "not a WOFF2 file");
-    header.u32(); // flavor
-    header.u32(); // length
-    header.u32(); // table count, reserved
-    const quint32 sfntSize = header.u32();
-    if (!header.ok())
-        return fail(error, "invalid WOFF2 header");
-    const quint64 streamSize = woff2StreamSize(file);
-    if (streamSize == 0)
+    const std::optional<Woff2Claims> claims = readWoff2Claims(file);
+    if (!claims)
         return fail(error, "invalid WOFF2 table directory");
-    if (streamSize > quint64(maxDecodedBytes))
+    if (claims->streamEnd > quint64(file.size()))
+        return fail(error, "WOFF2 data runs past the end of the file");
+    if (claims->streamSize > quint64(maxDecodedBytes) || claims->streamSize > 100 * quint64(file.size()))
         return fail(error, "WOFF2 font too large once decoded");
 
-    CappedOutput output(qsizetype(std::min<quint64>(sfntSize, quint64(maxDecodedBytes))));
+    CappedOutput output(qsizetype(std::min<quint64>(claims->sfntSize, quint64(maxDecodedBytes))));
     try {
         if (!woff2::ConvertWOFF2ToTTF(reinterpret_cast<const uint8_t *>(file.data()), size_t(file.size()), &output))
             return fail(error, "damaged WOFF2 data");
