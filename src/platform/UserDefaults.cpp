@@ -2,14 +2,24 @@
 
 #include "platform/DataPaths.h"
 #include "platform/JsonFile.h"
+#include "platform/WriteBehind.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMutexLocker>
+#include <QPointer>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,12 +82,61 @@ struct StandardHolder
     UserDefaults *current = nullptr;
     // Every store ever installed, kept so that no reference dangles.
     std::vector<std::unique_ptr<UserDefaults>> stores;
+    // The application whose quitting flushes the stores.
+    QPointer<QCoreApplication> watchedApplication;
 };
 
 StandardHolder &holder()
 {
-    static StandardHolder s_holder;
-    return s_holder;
+    // Never destroyed: the stores' writer threads may still run while the
+    // process ends, and what is pending was flushed at aboutToQuit.
+    static StandardHolder *s_holder = new StandardHolder;
+    return *s_holder;
+}
+
+// Expects the holder's mutex held.
+void flushWhenTheApplicationQuits(StandardHolder &h)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || h.watchedApplication == app)
+        return;
+    h.watchedApplication = app;
+    // Direct: the last changes reach the disk before the application's
+    // thread goes on to end the process.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+        StandardHolder &h = holder();
+        std::vector<UserDefaults *> stores;
+        {
+            QMutexLocker lock(&h.mutex);
+            for (const std::unique_ptr<UserDefaults> &store : h.stores)
+                stores.push_back(store.get());
+        }
+        for (UserDefaults *store : stores)
+            store->flush();
+    }, Qt::DirectConnection);
+}
+
+bool parsesAsObject(const QByteArray &bytes)
+{
+    return QJsonDocument::fromJson(bytes).isObject();
+}
+
+// Where the file at `path` is written: the end of a link when that is a
+// regular file of the user's own (a person may keep defaults.json with their
+// dotfiles), else the path itself, so that JsonFile replaces whatever link
+// is there instead of writing through it.
+QString writeDestination(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat item;
+    if (::lstat(native.constData(), &item) != 0 || !S_ISLNK(item.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    struct stat target;
+    if (!::realpath(native.constData(), resolved) || ::stat(resolved, &target) != 0 || !S_ISREG(target.st_mode)
+        || target.st_uid != ::geteuid())
+        return path;
+    return QFile::decodeName(resolved);
 }
 
 } // namespace
@@ -87,11 +146,16 @@ UserDefaults::UserDefaults(const QString &path)
 {
 }
 
-UserDefaults::~UserDefaults() = default;
+// The writer goes first: its last flush still needs the values.
+UserDefaults::~UserDefaults()
+{
+    m_writer.reset();
+}
 
-std::unique_ptr<UserDefaults> UserDefaults::openFile(const QString &path)
+std::unique_ptr<UserDefaults> UserDefaults::openFile(const QString &path, std::chrono::milliseconds writeDelay)
 {
     std::unique_ptr<UserDefaults> defaults(new UserDefaults(path));
+    // A file that cannot be read counts as empty; the first write sets it aside.
     const JsonFile::ReadResult read = JsonFile::read(path);
     if (read.ok() && read.document.isObject()) {
         const QJsonObject object = read.document.object();
@@ -100,9 +164,9 @@ std::unique_ptr<UserDefaults> UserDefaults::openFile(const QString &path)
         for (auto it = object.begin(); it != object.end(); ++it)
             if (canHold(it.value()) || isDataShape(it.value()))
                 defaults->m_values.insert(it.key(), it.value());
-    } else if (read.status != JsonFile::ReadResult::Status::Missing) {
-        defaults->m_setAsidePending = true;
     }
+    UserDefaults *store = defaults.get();
+    defaults->m_writer = std::make_unique<WriteBehind>(writeDelay, [store] { store->writeFile(); });
     return defaults;
 }
 
@@ -128,6 +192,7 @@ UserDefaults &UserDefaults::standard()
         h.stores.push_back(openFile(standardPath()));
         h.current = h.stores.back().get();
     }
+    flushWhenTheApplicationQuits(h);
     return *h.current;
 }
 
@@ -139,6 +204,7 @@ void UserDefaults::installStandard(std::unique_ptr<UserDefaults> store)
     QMutexLocker lock(&h.mutex);
     h.stores.push_back(std::move(store));
     h.current = h.stores.back().get();
+    flushWhenTheApplicationQuits(h);
 }
 
 bool UserDefaults::canHold(const QJsonValue &value)
@@ -339,7 +405,8 @@ void UserDefaults::remove(const QString &key)
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
-    save();
+    if (m_writer)
+        m_writer->schedule();
 }
 
 void UserDefaults::store(const QString &key, const QJsonValue &value)
@@ -349,16 +416,32 @@ void UserDefaults::store(const QString &key, const QJsonValue &value)
     if (it != m_values.constEnd() && it.value() == value)
         return;
     m_values.insert(key, value);
-    save();
+    if (m_writer)
+        m_writer->schedule();
 }
 
-void UserDefaults::save()
+void UserDefaults::flush()
 {
-    if (m_path.isEmpty())
-        return;
-    if (m_setAsidePending) {
-        JsonFile::setAside(m_path);
-        m_setAsidePending = false;
+    if (m_writer)
+        m_writer->flush();
+}
+
+void UserDefaults::writeFile()
+{
+    QJsonObject values;
+    {
+        QMutexLocker lock(&m_mutex);
+        values = m_values; // shared until the next change
     }
-    JsonFile::write(m_path, QJsonDocument(m_values));
+    // A file we could not read is set aside (".bad"), not overwritten.
+    const QString error = JsonFile::writeKeepingDamaged(
+        writeDestination(m_path), QJsonDocument(values).toJson(QJsonDocument::Compact), parsesAsObject);
+    if (error.isEmpty()) {
+        m_failureReported = false;
+    } else if (!m_failureReported) {
+        m_failureReported = true;
+        const QByteArray line = "Settings could not be saved to " + QFile::encodeName(m_path) + ": "
+                                + error.toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
 }

@@ -2,9 +2,23 @@
 //
 // A store is either backed by a JSON object file (the application's store is
 // $XDG_CONFIG_HOME/Fontlark/defaults.json) or held in memory only (tests).
-// The file is read once when the store is made and rewritten atomically by
-// every set or removal that changes something; the store never re-reads it,
+// The file is read once when the store is made; the store never re-reads it,
 // so changes made by another process meanwhile are overwritten.
+//
+// Writes never wait for a disk: a set or removal changes the value in memory
+// at once (every reader sees it), and the file is rewritten atomically on a
+// thread of the store's own about half a second after the last change, so a
+// keystroke or a slider drag costs microseconds. flush() writes what is
+// pending at once; the standard store is flushed when the application quits
+// (aboutToQuit), and callers flush before they start a new instance. A write
+// that fails is reported once on standard error and tried again with the
+// next change.
+//
+// defaults.json may be a symbolic link a person keeps with their dotfiles:
+// the file at the end of the link is written (atomically, beside it) when it
+// is a regular file of the user's own; anything else at the end of a link
+// (nothing, a folder, another user's file) is never written through, and the
+// link is replaced by our file.
 //
 // Reading never fails: a missing key, or a value the typed reader cannot
 // coerce, gives std::nullopt, and the caller applies its default. The typed
@@ -12,7 +26,7 @@
 // from a number or from a string such as "YES", "true" or "1"; a number from
 // a string; a string from a number. Writes report no failure (a preference
 // write has no failure path); a file that cannot be written leaves the
-// in-memory value in place for the rest of the run.
+// in-memory value in place.
 //
 // A defaults file that cannot be read or parsed counts as empty, and is
 // renamed aside with a ".bad" suffix before the first write, so nothing of
@@ -24,7 +38,7 @@
 //
 // Ownership: standard() is one store for the whole process, made on first
 // use; tests replace it with installStandard(). Every member may be called
-// from any thread (one mutex per store).
+// from any thread (one mutex per store). Destroying a file store flushes it.
 #pragma once
 
 #include <QByteArray>
@@ -35,14 +49,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+
+class WriteBehind;
 
 class UserDefaults
 {
 public:
-    // A store backed by the JSON file at `path`, read now.
-    static std::unique_ptr<UserDefaults> openFile(const QString &path);
+    // A store backed by the JSON file at `path`, read now, written `writeDelay`
+    // after the last change.
+    static std::unique_ptr<UserDefaults> openFile(const QString &path,
+                                                  std::chrono::milliseconds writeDelay = std::chrono::milliseconds(500));
     // A store held in memory only, optionally starting with `values`.
     static std::unique_ptr<UserDefaults> inMemory(const QJsonObject &values = {});
 
@@ -108,15 +127,22 @@ public:
     // Whether a value can be stored by setValue() (see there).
     static bool canHold(const QJsonValue &value);
 
+    // Writes pending changes now, on the calling thread, and returns once the
+    // file holds them (or the write failed). A no-op when nothing is pending
+    // and for an in-memory store.
+    void flush();
+
 private:
     explicit UserDefaults(const QString &path);
-    // Both expect m_mutex held.
+    // Expects m_mutex held.
     void store(const QString &key, const QJsonValue &value);
-    void save();
     QJsonValue rawValue(const QString &key) const;
+    // The write itself, on the writer thread or in flush().
+    void writeFile();
 
     mutable QMutex m_mutex;
     const QString m_path;  // empty: in memory only
     QJsonObject m_values;
-    bool m_setAsidePending = false; // the file was unreadable: move it aside before writing
+    bool m_failureReported = false;       // since the last write that worked; only writeFile() uses it
+    std::unique_ptr<WriteBehind> m_writer; // null for an in-memory store
 };

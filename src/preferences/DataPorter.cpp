@@ -638,6 +638,8 @@ void importFromFile(DataPorterUi &ui, UserDefaults &defaults, const QString &dat
         details.append(QStringLiteral("Left out, as they could not be read:\n") + result.skipped.join(u'\n'));
     if (!result.cut.isEmpty())
         details.append(QStringLiteral("Left out, over the import's limits:\n") + result.cut.join(u'\n'));
+    // Settings are written behind the changes; a new instance reads the file.
+    defaults.flush();
     offerRelaunch(ui, details.join(QStringLiteral("\n\n")));
 }
 

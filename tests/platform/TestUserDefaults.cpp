@@ -1,8 +1,13 @@
-// The user defaults: coercions of the typed readers, persistence, and what
-// happens to a defaults file we cannot read.
+// The user defaults: coercions of the typed readers, persistence, the
+// write-behind (at once in memory, later on disk, at quit and on flush), what
+// happens to a defaults file we cannot read or write, and defaults.json kept
+// behind a link.
+#include "TestSupport.h"
+
 #include "platform/JsonFile.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -10,7 +15,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Opt = std::optional<bool>;
 
@@ -34,6 +43,20 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+QJsonObject fileObject(const QString &path)
+{
+    return QJsonDocument::fromJson(fileBytes(path)).object();
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Long enough that nothing is written in the background while a test looks.
+constexpr std::chrono::hours s_never(1);
 
 } // namespace
 
@@ -256,11 +279,13 @@ private slots:
         QVERIFY(!QFileInfo::exists(path + ".bad"));
 
         defaults->setBool("showsStarred", true);
+        defaults->flush();
         QCOMPARE(fileBytes(path + ".bad"), content);
         QCOMPARE(UserDefaults::openFile(path)->keys(), QStringList{"showsStarred"});
 
         // Only once: later writes leave the set-aside file alone.
         defaults->setBool("showsStarred", false);
+        defaults->flush();
         QCOMPARE(fileBytes(path + ".bad"), content);
         QVERIFY(!QFileInfo::exists(path + ".bad.1"));
     }
@@ -280,6 +305,7 @@ private slots:
         QCOMPARE(UserDefaults::standardPath(),
                  qEnvironmentVariable("XDG_CONFIG_HOME") + "/Fontlark/defaults.json");
         UserDefaults::standard().setBool("resetsViewOnLaunch", true);
+        UserDefaults::standard().flush();
         QVERIFY(QFileInfo::exists(UserDefaults::standardPath()));
 
         UserDefaults &old = UserDefaults::standard();
@@ -308,7 +334,121 @@ private slots:
             delete thread;
         }
         QCOMPARE(defaults->keys().size(), 100);
+        defaults->flush();
         QCOMPARE(UserDefaults::openFile(path)->keys().size(), 100);
+    }
+
+    // A set is seen at once; the file follows later, once per burst, or at a flush.
+    void writesBehindTheChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Fontlark/defaults.json");
+        auto later = UserDefaults::openFile(path, s_never);
+        later->setDouble("previewSize2", 40);
+        QCOMPARE(later->doubleValue("previewSize2"), std::optional<double>(40));
+        QVERIFY(!QFileInfo::exists(path));
+        later->flush();
+        QCOMPARE(fileObject(path).value("previewSize2"), QJsonValue(40));
+
+        auto soon = UserDefaults::openFile(path, std::chrono::milliseconds(20));
+        for (int size = 1; size <= 200; ++size)
+            soon->setInteger("previewSize2", size);
+        soon->remove("gone");
+        QTRY_COMPARE(fileObject(path).value("previewSize2"), QJsonValue(200));
+    }
+
+    // The application's last changes reach the disk when it quits.
+    void quittingFlushesTheStandardStore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        UserDefaults::installStandard(UserDefaults::openFile(path, s_never));
+        UserDefaults::standard().setString("customText", "last words");
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QCOMPARE(fileObject(path).value("customText"), QJsonValue("last words"));
+        UserDefaults::installStandard(UserDefaults::inMemory());
+    }
+
+    // A write that fails says so once, keeps the values in memory, and is
+    // tried again with the next change.
+    void failedWriteIsReportedOnceAndRetried()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath("Fontlark");
+        writeBytes(blocker, "a file where the folder should be");
+        const QString path = blocker + "/defaults.json";
+        auto defaults = UserDefaults::openFile(path, s_never);
+
+        const QByteArray reported = TestSupport::captureStandardError([&] {
+            defaults->setInteger("n", 1);
+            defaults->flush();
+            defaults->setInteger("n", 2);
+            defaults->flush();
+        });
+        QCOMPARE(reported.count('\n'), 1);
+        QVERIFY2(reported.startsWith("Settings could not be saved to " + QFile::encodeName(path)), reported);
+        QCOMPARE(defaults->integerValue("n"), std::optional<qint64>(2));
+
+        QVERIFY(QFile::remove(blocker));
+        const QByteArray quiet = TestSupport::captureStandardError([&] {
+            defaults->flush(); // nothing changed since the failure: no retry yet
+            QVERIFY(!QFileInfo::exists(path));
+            defaults->setInteger("n", 3);
+            defaults->flush();
+        });
+        QVERIFY2(quiet.isEmpty(), quiet);
+        QCOMPARE(fileObject(path).value("n"), QJsonValue(3));
+    }
+
+    // defaults.json kept as a link (with a person's dotfiles): a file of the
+    // user's own at its end is written there; anything else is never written
+    // through, and the link gives way to our file.
+    void linkedFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("writesTarget");
+        QTest::newRow("to a file of the user's") << "own" << true;
+        QTest::newRow("to nothing") << "dangling" << false;
+        QTest::newRow("to a folder") << "folder" << false;
+        QTest::newRow("to another user's file") << "foreign" << false;
+    }
+
+    void linkedFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, writesTarget);
+        QTemporaryDir dir;
+        const QString dotfiles = dir.filePath("dotfiles/defaults.json");
+        QVERIFY(QDir().mkpath(dir.filePath("dotfiles")));
+        const QByteArray before = R"({"showsStarred":false})";
+        if (target == "folder")
+            QVERIFY(QDir().mkpath(dotfiles));
+        else if (target != "dangling")
+            writeBytes(dotfiles, before);
+        if (target == "foreign") {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            QCOMPARE(::chown(QFile::encodeName(dotfiles).constData(), 65534, 65534), 0);
+        }
+        const QString path = dir.filePath("config/Fontlark/defaults.json");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::link(dotfiles, path));
+
+        auto defaults = UserDefaults::openFile(path, s_never);
+        defaults->setBool("showsStarred", true);
+        defaults->flush();
+
+        QCOMPARE(isLink(path), writesTarget);
+        QCOMPARE(fileObject(path).value("showsStarred"), QJsonValue(true));
+        if (target == "own")
+            QCOMPARE(fileObject(dotfiles).value("showsStarred"), QJsonValue(true));
+        else if (target == "foreign")
+            QCOMPARE(fileBytes(dotfiles), before);
+        else if (target == "dangling")
+            QVERIFY(!QFileInfo::exists(dotfiles));
+        else
+            QVERIFY(QFileInfo(dotfiles).isDir());
     }
 };
 

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,11 +57,14 @@ public:
     bool startNewInstance() override
     {
         ++starts;
+        if (onStart)
+            onStart();
         return startSucceeds;
     }
     void quit() override { ++quits; }
 
     QString suggested;
+    std::function<void()> onStart; // what the new instance would see as it starts
 };
 
 QJsonDocument parse(const QByteArray &bytes)
@@ -116,6 +121,7 @@ private slots:
     void exportSkipsBadEntriesOnly();
     void exportLeavesOutValuesThatAreNotJson();
     void roundTripIntoAFreshFolder();
+    void relaunchFindsTheImportedSettingsOnDisk();
     void importChangesOnlyWhatItHolds();
     void importOfAnEmptyFolderListEmptiesIt();
     void importedFoldersAreNewEntriesWithBookmarks();
@@ -334,6 +340,26 @@ void TestDataPorter::roundTripIntoAFreshFolder()
     QCOMPARE(folders.size(), 2);
     QCOMPARE(folders.at(0).toObject().value("url"), QJsonValue(fileUrl("/home/u/My Fonts/50% #1 Grüße")));
     QVERIFY(folders.at(0).toObject().value("id").toString() != "5B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+}
+
+// Settings are written behind the changes; the new instance reads the file,
+// so it must hold the imported values before that instance starts.
+void TestDataPorter::relaunchFindsTheImportedSettingsOnDisk()
+{
+    populate(*m_defaults, m_data);
+    const QString file = m_dir->filePath("Fontlark Settings.json");
+    QCOMPARE(DataPorter::writeExport(file, *m_defaults, m_data), QString());
+
+    const QString defaultsPath = m_dir->filePath("config/defaults.json");
+    auto fresh = UserDefaults::openFile(defaultsPath, std::chrono::hours(1));
+    FakeUi ui;
+    ui.importPath = file;
+    QJsonObject seenAtStart;
+    ui.answerRelaunch = true;
+    ui.onStart = [&] { seenAtStart = parse(readFile(defaultsPath)).object(); };
+    DataPorter::importFromFile(ui, *fresh, m_dir->filePath("elsewhere/Fontlark"));
+    QCOMPARE(ui.starts, 1);
+    QCOMPARE(seenAtStart.value("librarySort"), m_defaults->value("librarySort"));
 }
 
 void TestDataPorter::importChangesOnlyWhatItHolds()

@@ -397,6 +397,7 @@ private slots:
         QCOMPARE(options.appearance(), ViewOptions::Appearance::system);
 
         options.setShowsStatusBar(false);
+        defaults->flush();
         QFile bad(path + ".bad");
         QVERIFY(bad.open(QIODevice::ReadOnly));
         QVERIFY(bad.readAll().startsWith("{\"showsFilterBar\": false"));

@@ -1,0 +1,71 @@
+#include "platform/WriteBehind.h"
+
+WriteBehind::WriteBehind(std::chrono::milliseconds delay, std::function<void()> write)
+    : m_delay(delay)
+    , m_write(std::move(write))
+{
+}
+
+WriteBehind::~WriteBehind()
+{
+    flush();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void WriteBehind::schedule()
+{
+    std::lock_guard lock(m_mutex);
+    const bool wasIdle = !m_due;
+    // A later change moves the write on: one write per burst.
+    m_due = std::chrono::steady_clock::now() + m_delay;
+    if (!m_thread.joinable()) {
+        m_thread = std::thread([this] { run(); });
+        return;
+    }
+    // A writer already waiting for an earlier due time wakes then and waits
+    // on; only an idle one needs waking (a system call the caller is spared).
+    if (wasIdle)
+        m_wake.notify_one();
+}
+
+void WriteBehind::flush()
+{
+    bool pending;
+    {
+        std::lock_guard lock(m_mutex);
+        pending = m_due.has_value();
+        m_due.reset();
+    }
+    // Also waits for a write the writer thread has under way.
+    std::lock_guard writing(m_writing);
+    if (pending)
+        m_write();
+}
+
+void WriteBehind::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (!m_due) {
+            m_wake.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < *m_due) {
+            m_wake.wait_until(lock, *m_due);
+            continue;
+        }
+        m_due.reset();
+        // Taken before the lock is let go, so a flush() in between waits for this write.
+        std::unique_lock writing(m_writing);
+        lock.unlock();
+        m_write();
+        writing.unlock();
+        lock.lock();
+    }
+}

@@ -1,0 +1,46 @@
+// WriteBehind: runs a write on a thread of its own some time after the last
+// change, so a burst of changes gives one write and the thread that made them
+// never waits for a disk.
+//
+// The owner's write function takes its own snapshot of what to write (under
+// the owner's lock) and writes it; WriteBehind only decides when, and makes
+// sure two writes never overlap and a flush() returns only once the latest
+// changes are on disk. Every member may be called from any thread; `write`
+// runs on the writer thread or on the thread that calls flush().
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class WriteBehind
+{
+public:
+    WriteBehind(std::chrono::milliseconds delay, std::function<void()> write);
+    // Flushes, then stops the writer thread.
+    ~WriteBehind();
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
+
+    // Something changed: write `delay` after the last call.
+    void schedule();
+    // A pending write runs now, on the calling thread; returns once it, and a
+    // write already under way, are done. Nothing pending: returns at once.
+    void flush();
+
+private:
+    void run();
+
+    const std::chrono::milliseconds m_delay;
+    const std::function<void()> m_write;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<std::chrono::steady_clock::time_point> m_due; // absent: nothing pending
+    bool m_stopping = false;
+    std::mutex m_writing; // held for the whole of a write
+    std::thread m_thread; // started by the first schedule()
+};
