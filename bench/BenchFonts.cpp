@@ -107,13 +107,11 @@ std::optional<Run> fastestFcScan(const QStringList &files, int processes, int re
 
 int takeOption(QStringList &args, const QString &name, int fallback)
 {
+    const int value = Bench::optionValue(args, name, fallback);
     const qsizetype at = args.indexOf(name);
-    if (at < 0)
-        return fallback;
-    bool ok = false;
-    const int value = args.value(at + 1).toInt(&ok);
-    args.remove(at, std::min<qsizetype>(2, args.size() - at));
-    return ok && value > 0 ? value : fallback;
+    if (at >= 0)
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+    return value;
 }
 
 } // namespace BenchFonts

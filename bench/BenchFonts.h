@@ -38,8 +38,8 @@ std::optional<Run> fcScan(const QStringList &files, int processes = 1);
 // The fastest of `repeat` fcScan() runs.
 std::optional<Run> fastestFcScan(const QStringList &files, int processes, int repeat);
 
-// The value after `name` in `args` as a positive number, else `fallback`;
-// the pair is removed from `args` when present.
+// Bench::optionValue(), and the pair is then removed from `args` when present,
+// so that what is left are the positional arguments.
 int takeOption(QStringList &args, const QString &name, int fallback);
 
 } // namespace BenchFonts
