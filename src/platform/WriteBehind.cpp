@@ -36,14 +36,17 @@ void WriteBehind::schedule()
 
 void WriteBehind::flush()
 {
+    // The write lock before m_mutex, here and in run(): a write under way is
+    // waited for, and m_mutex is never held while waiting for a write, so a
+    // schedule() made under the owner's lock (which the write takes too)
+    // never waits for one.
+    std::lock_guard writing(m_writing);
     bool pending;
     {
         std::lock_guard lock(m_mutex);
         pending = m_due.has_value();
         m_due.reset();
     }
-    // Also waits for a write the writer thread has under way.
-    std::lock_guard writing(m_writing);
     if (pending)
         m_write();
 }
@@ -60,9 +63,14 @@ void WriteBehind::run()
             m_wake.wait_until(lock, *m_due);
             continue;
         }
-        m_due.reset();
-        // Taken before the lock is let go, so a flush() in between waits for this write.
+        // Due: the write lock first (see flush()), then look again, as a
+        // flush() or a later change may have come in between.
+        lock.unlock();
         std::unique_lock writing(m_writing);
+        lock.lock();
+        if (!m_due || std::chrono::steady_clock::now() < *m_due)
+            continue;
+        m_due.reset();
         lock.unlock();
         m_write();
         writing.unlock();
