@@ -86,8 +86,6 @@ void ViewOptions::read()
 
     if (const auto stored = d.stringListValue(hiddenScriptsKey))
         m_hiddenScripts = QSet<QString>(stored->begin(), stored->end());
-    else
-        m_hiddenScripts = defaultHiddenScripts(Script::inKeyboardLayouts());
 
     m_facetSort = LibraryFacetSort::fromRawValue(d.stringValue(facetSortKey).value_or(QString()))
                       .value_or(LibraryFacetSort::count);
@@ -178,10 +176,20 @@ void ViewOptions::setGroupsStaticFormats(bool on)
     assignBool(m_groupsStaticFormats, on, groupsStaticFormatsKey, &ViewOptions::groupsStaticFormatsChanged);
 }
 
+QSet<QString> ViewOptions::hiddenScripts() const
+{
+    if (!m_hiddenScripts)
+        m_hiddenScripts = defaultHiddenScripts(Script::inKeyboardLayouts());
+    return *m_hiddenScripts;
+}
+
 void ViewOptions::setHiddenScripts(const QSet<QString> &scripts)
 {
     m_defaults.setStringList(hiddenScriptsKey, QStringList(scripts.begin(), scripts.end()));
-    assign(m_hiddenScripts, scripts, &ViewOptions::hiddenScriptsChanged);
+    const bool changed = hiddenScripts() != scripts;
+    m_hiddenScripts = scripts;
+    if (changed)
+        emit hiddenScriptsChanged(scripts);
 }
 
 void ViewOptions::setFacetSort(LibraryFacetSort sort)

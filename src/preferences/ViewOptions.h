@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 class UserDefaults;
@@ -100,7 +101,10 @@ public:
     bool groupsStaticFormats() const { return m_groupsStaticFormats; }
     void setGroupsStaticFormats(bool on);
     // Raw values of Script; stored texts that name no script are kept.
-    QSet<QString> hiddenScripts() const { return m_hiddenScripts; }
+    // Without a stored set, the scripts the keyboard layouts do not cover,
+    // worked out on the first call: reading the layouts may run a helper
+    // program, which start-up should not wait for.
+    QSet<QString> hiddenScripts() const;
     void setHiddenScripts(const QSet<QString> &scripts);
     LibraryFacetSort facetSort() const { return m_facetSort; }
     void setFacetSort(LibraryFacetSort sort);
@@ -204,7 +208,7 @@ private:
     Appearance m_appearance = Appearance::system;
     bool m_resetsViewOnLaunch = false;
     bool m_groupsStaticFormats = true;
-    QSet<QString> m_hiddenScripts;
+    mutable std::optional<QSet<QString>> m_hiddenScripts;
     LibraryFacetSort m_facetSort = LibraryFacetSort::count;
     bool m_mergesSplitFamilies = true;
     bool m_showsRelatedTags = false;
