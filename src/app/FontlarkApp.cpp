@@ -1,0 +1,105 @@
+#include "app/FontlarkApp.h"
+
+#include "app/AppMenus.h"
+#include "app/ChangelogFlow.h"
+#include "app/LicencesFlow.h"
+#include "app/UpdateStatus.h"
+#include "fontfiles/FontManager.h"
+#include "library/FontSelection.h"
+#include "mainwindow/ContentView.h"
+#include "preferences/PreviewSettings.h"
+#include "preferences/ViewOptions.h"
+
+#include <QElapsedTimer>
+#include <QMenuBar>
+
+namespace {
+
+// Makes one object and notes how long it took.
+template <typename T, typename Make>
+std::unique_ptr<T> timed(QList<FontlarkApp::Step> &steps, const char *name, Make make)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<T> made = make();
+    steps.append({QString::fromLatin1(name), timer.nsecsElapsed() / 1e6});
+    return made;
+}
+
+} // namespace
+
+FontlarkApp::FontlarkApp() : FontlarkApp(Config()) {}
+
+FontlarkApp::FontlarkApp(Config config) : m_config(std::move(config))
+{
+    m_updateStatus = timed<UpdateStatus>(m_steps, "update status", [] { return std::make_unique<UpdateStatus>(); });
+    m_options = timed<ViewOptions>(m_steps, "view options", [] { return std::make_unique<ViewOptions>(); });
+    m_library = timed<Library>(m_steps, "library",
+                               [this] { return std::make_unique<Library>(m_config.library); });
+    m_preview = timed<PreviewSettings>(m_steps, "preview settings",
+                                       [] { return std::make_unique<PreviewSettings>(); });
+    m_selection = timed<FontSelection>(m_steps, "selection", [] { return std::make_unique<FontSelection>(); });
+    m_manager = timed<FontManager>(m_steps, "font manager", [] { return std::make_unique<FontManager>(); });
+    // Crash reporting, the updater's delegate and the updater start here once
+    // the network services exist; until then no check is made.
+}
+
+FontlarkApp::~FontlarkApp() = default;
+
+void FontlarkApp::checkForUpdates()
+{
+    if (m_checkForUpdates)
+        m_checkForUpdates();
+}
+
+void FontlarkApp::showMainWindow()
+{
+    if (!m_window)
+        buildMainWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void FontlarkApp::buildMainWindow()
+{
+    // The flows below present What's New and the licences: the window's own
+    // factories for them stay unused.
+    MainWindowParts parts = m_config.parts;
+    parts.changelogSheet = nullptr;
+    parts.licencesSheet = nullptr;
+    m_window = std::make_unique<ContentView>(
+        ContentView::Shared{*m_options, *m_library, *m_preview, *m_selection, *m_manager, m_updateStatus.get(),
+                            [this] { checkForUpdates(); }},
+        std::move(parts));
+
+    new AppMenus(m_window->menuBar(), *m_options, *m_preview,
+                 {[this] { showPreferences(); }, [this] { showPreferences(SettingsView::Tab::about); },
+                  [this] { checkForUpdates(); }});
+
+    // What's New answers the menu and the About page and the updater's
+    // "Version History" alike: one sum of both counters.
+    const auto changelogRequests = [this] {
+        return m_options->changelogRequests() + m_updateStatus->versionHistoryRequests();
+    };
+    m_changelogFlow = new ChangelogFlow(m_window.get(), changelogRequests());
+    connect(m_options.get(), &ViewOptions::changelogRequestsChanged, m_changelogFlow,
+            [this, changelogRequests] { m_changelogFlow->setRequests(changelogRequests()); });
+    connect(m_updateStatus.get(), &UpdateStatus::versionHistoryRequestsChanged, m_changelogFlow,
+            [this, changelogRequests] { m_changelogFlow->setRequests(changelogRequests()); });
+    m_licencesFlow = new LicencesFlow(m_window.get(), m_options->licencesRequests());
+    connect(m_options.get(), &ViewOptions::licencesRequestsChanged, m_licencesFlow, &SheetFlow::setRequests);
+}
+
+void FontlarkApp::showPreferences(SettingsView::Tab tab)
+{
+    if (!m_preferences) {
+        m_preferences = std::make_unique<SettingsView>(*m_options, *m_preview);
+        // Only the main window's closing ends the application.
+        m_preferences->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    m_preferences->showTab(tab);
+    m_preferences->show();
+    m_preferences->raise();
+    m_preferences->activateWindow();
+}

@@ -1,0 +1,279 @@
+// The application as a whole: what start-up makes and in which order, the
+// menus reaching the main window, Preferences, the sheets opening over the
+// main window from every requester, closing the main window ending the
+// application, and the real program applying a pending settings import
+// before anything can write over it.
+#include "AppViewTesting.h"
+#include "app/ChangelogFlow.h"
+#include "app/ChangelogSheet.h"
+#include "app/FontlarkApp.h"
+#include "app/LicencesFlow.h"
+#include "app/LicencesSheet.h"
+#include "app/UpdateStatus.h"
+#include "fontfiles/AppFiles.h"
+#include "mainwindow/ContentView.h"
+#include "platform/UserDefaults.h"
+#include "preferences/DataPorter.h"
+#include "preferences/DataPorterUi.h"
+#include "preferences/PreviewSettings.h"
+#include "preferences/ViewOptions.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+FontlarkApp::Config quietConfig()
+{
+    FontlarkApp::Config config;
+    // No built-in location and no folder: nothing is scanned.
+    config.library.builtInRoots = [](BuiltInLibrary) { return QStringList(); };
+    return config;
+}
+
+// The menu item at "Menu/Item" of the main window.
+QAction *menuItem(ContentView *window, const QString &path)
+{
+    const QStringList parts = path.split(u'/');
+    for (QAction *menu : window->menuBar()->actions()) {
+        if (menu->text().remove(u'&') != parts.first())
+            continue;
+        for (QAction *item : menu->menu()->actions())
+            if (item->text() == parts.last())
+                return item;
+    }
+    return nullptr;
+}
+
+// Answers an import with "Later".
+class LaterUi : public DataPorterUi
+{
+public:
+    explicit LaterUi(QString path) : m_path(std::move(path)) {}
+    QString chooseExportPath(const QString &) override { return {}; }
+    QString chooseImportPath() override { return m_path; }
+    void showAlert(const QString &title, const QString &message) override
+    {
+        QFAIL(qPrintable(title + u": "_qs + message));
+    }
+    bool askRelaunch(const QString &, const QString &, const QString &) override { return false; }
+    bool startNewInstance() override { return false; }
+    void quit() override {}
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+class TestFontlarkApp : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FontlarkApp> m_app;
+
+    ContentView *startWithWindow()
+    {
+        m_app = std::make_unique<FontlarkApp>(quietConfig());
+        m_app->showMainWindow();
+        ContentView *window = m_app->mainWindow();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return nullptr;
+        return window;
+    }
+
+private slots:
+    void initTestCase() { AppViewTesting::useApplicationLook(); }
+
+    void init() { UserDefaults::installStandard(UserDefaults::inMemory()); }
+
+    void cleanup()
+    {
+        m_app.reset();
+        qunsetenv("FL_FAKE_UPDATE");
+    }
+
+    // The shared objects come first, in the order each one expects the
+    // others, and the window only when asked for; the update status is
+    // seeded from the environment before anything reads it.
+    void startUp()
+    {
+        qputenv("FL_FAKE_UPDATE", "");
+        m_app = std::make_unique<FontlarkApp>(quietConfig());
+        QStringList order;
+        for (const FontlarkApp::Step &step : m_app->steps())
+            order.append(step.name);
+        QCOMPARE(order, (QStringList{u"update status"_qs, u"view options"_qs, u"library"_qs,
+                                     u"preview settings"_qs, u"selection"_qs, u"font manager"_qs}));
+        QCOMPARE(m_app->updateStatus().availableVersion(), std::optional<QString>(QString()));
+        QVERIFY(!m_app->mainWindow());
+        QVERIFY(!m_app->preferences());
+
+        m_app->showMainWindow();
+        ContentView *window = m_app->mainWindow();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->size(), QSize(1280, 800));
+        QCOMPARE(window->updateStatus(), &m_app->updateStatus());
+        QStringList menus;
+        for (QAction *menu : window->menuBar()->actions())
+            menus.append(menu->text().remove(u'&'));
+        QCOMPARE(menus, (QStringList{u"File"_qs, u"Edit"_qs, u"View"_qs, u"Help"_qs}));
+        // Showing it again makes no second window.
+        m_app->showMainWindow();
+        QCOMPARE(m_app->mainWindow(), window);
+    }
+
+    // Ctrl+= is the window's own key and Ctrl++ the menu's: each enlarges
+    // once (one key on two actions would fire neither).
+    void enlargeKeys()
+    {
+        ContentView *window = startWithWindow();
+        QVERIFY(window);
+        PreviewSettings &preview = m_app->preview();
+        QCOMPARE(preview.size(), 48.0);
+        QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(preview.size(), 60.0);
+        QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(preview.size(), 75.0);
+        QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(preview.size(), 60.0);
+    }
+
+    // Ctrl+, opens Preferences on General; "About Fontlark" opens the same
+    // window on About; the window stays one.
+    void preferencesFromTheMenus()
+    {
+        ContentView *window = startWithWindow();
+        QVERIFY(window);
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        SettingsView *preferences = m_app->preferences();
+        QVERIFY(preferences);
+        QVERIFY(QTest::qWaitForWindowExposed(preferences));
+        QCOMPARE(preferences->currentTab(), SettingsView::Tab::general);
+
+        menuItem(window, u"Help/About Fontlark"_qs)->trigger();
+        QCOMPARE(m_app->preferences(), preferences);
+        QCOMPARE(preferences->currentTab(), SettingsView::Tab::about);
+
+        // Escape closes it; Ctrl+, brings it back on General.
+        QTest::keyClick(preferences, Qt::Key_Escape);
+        QVERIFY(!preferences->isVisible());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(preferences->isVisible());
+        QCOMPARE(preferences->currentTab(), SettingsView::Tab::general);
+    }
+
+    // The menu, the About page and the updater's "Version History" open one
+    // What's New over the main window; what comes while it is open is
+    // absorbed. "Licences…" on the About page opens its sheet over the main
+    // window too, which comes forward over Preferences.
+    void sheetsOverTheMainWindow()
+    {
+        ContentView *window = startWithWindow();
+        QVERIFY(window);
+        menuItem(window, u"Help/What's New…"_qs)->trigger();
+        QPointer<QDialog> sheet = m_app->changelogFlow()->sheet();
+        QVERIFY(qobject_cast<ChangelogSheet *>(sheet.data()));
+        QCOMPARE(sheet->parentWidget(), window);
+        QVERIFY(sheet->isModal());
+        m_app->updateStatus().requestVersionHistory();
+        menuItem(window, u"Help/What's New…"_qs)->trigger();
+        QCOMPARE(m_app->changelogFlow()->sheet(), sheet.data());
+        QCOMPARE(window->findChildren<ChangelogSheet *>().size(), 1);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_VERIFY(sheet.isNull());
+
+        m_app->updateStatus().requestVersionHistory();
+        QVERIFY(qobject_cast<ChangelogSheet *>(m_app->changelogFlow()->sheet()));
+        QTest::keyClick(m_app->changelogFlow()->sheet(), Qt::Key_Escape);
+        QVERIFY(!m_app->changelogFlow()->isPresented());
+
+        m_app->showPreferences(SettingsView::Tab::about);
+        SettingsView *preferences = m_app->preferences();
+        QVERIFY(QTest::qWaitForWindowActive(preferences));
+        preferences->findChild<QPushButton *>(u"licences"_qs)->click();
+        QDialog *licences = m_app->licencesFlow()->sheet();
+        QVERIFY(qobject_cast<LicencesSheet *>(licences));
+        QCOMPARE(licences->parentWidget(), window);
+        QVERIFY(QTest::qWaitForWindowExposed(licences));
+        QTRY_VERIFY(QApplication::activeWindow() != preferences);
+        QTest::keyClick(licences, Qt::Key_Escape);
+        QVERIFY(!m_app->licencesFlow()->isPresented());
+    }
+
+    // The real program: an import answered with "Later", then the old state
+    // written over it (as the running objects do at their next change); the
+    // next start applies the import before any object reads or writes.
+    void realProgramAppliesAPendingImport()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.json"_qs);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(R"({"defaults": {"previewSize2": 100, "gridDensity": 4}})");
+        out.close();
+        {
+            std::unique_ptr<UserDefaults> stored = UserDefaults::openFile(UserDefaults::standardPath());
+            LaterUi ui(file);
+            DataPorter::importFromFile(ui, *stored, AppFiles::directory());
+            stored->setDouble(u"previewSize2"_qs, 30);
+        }
+        QVERIFY(QFile::exists(AppFiles::directory() + u'/' + DataPorter::pendingImportFileName()));
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"FL_SHOT_TEST"_qs, u"1"_qs);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(FL_APP_BINARY), {});
+        QVERIFY(program.waitForFinished(60000));
+        const QByteArray output = program.readAllStandardOutput();
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(output.contains("SHOT-TEST saved"), output.constData());
+
+        std::unique_ptr<UserDefaults> after = UserDefaults::openFile(UserDefaults::standardPath());
+        QCOMPARE(after->doubleValue(u"previewSize2"_qs), std::optional<double>(100));
+        QCOMPARE(after->doubleValue(u"gridDensity"_qs), std::optional<double>(4));
+        QVERIFY(!QFile::exists(AppFiles::directory() + u'/' + DataPorter::pendingImportFileName()));
+    }
+
+    // Closing the main window ends the application even while Preferences
+    // is open; closing Preferences ends nothing. (Last last, as it ends the
+    // event loop the way the program's does.)
+    void closingTheMainWindowQuits()
+    {
+        ContentView *window = startWithWindow();
+        QVERIFY(window);
+        m_app->showPreferences();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->preferences()));
+        bool windowClosed = false;
+        bool timedOut = false;
+        QTimer::singleShot(0, m_app->preferences(), &QWidget::close);
+        QTimer::singleShot(100, window, [&] {
+            // Still running: Preferences' closing ended nothing.
+            m_app->showPreferences();
+            windowClosed = window->close();
+        });
+        QTimer::singleShot(10000, qApp, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(windowClosed);
+        QVERIFY(!timedOut);
+    }
+};
+
+QTEST_MAIN(TestFontlarkApp)
+#include "TestFontlarkApp.moc"
