@@ -1,0 +1,93 @@
+// The feedback sheet: a window-modal form, 500 wide, in which a person writes
+// to the maker: a message, optionally a name and an address, the main
+// window's screenshot (unless removed) and attached images or PDFs. Send
+// hands a snapshot of the form to a FeedbackSender, which outlives the
+// sheet: Cancel (or Escape) closes the sheet, never the send.
+//
+// The Send button: "Send Feedback" while editing (enabled once the message
+// holds more than white space), a spinner while sending, "Sent, thank you!"
+// once taken, after which the sheet closes 0.9 s later. When the endpoint
+// does not take it the button comes back and the mail fallback runs; the
+// sheet closes once a mail program has it, and stays open when there is
+// none.
+//
+// Thumbnails are decoded off the main thread from regular files only (a
+// file that is not one, or not an image, shows a page symbol), within an
+// allocation limit. Every text from outside (file names) is shown as plain
+// text on one line.
+//
+// Made by the main window for each opening; main thread.
+#pragma once
+
+#include "app/FeedbackSender.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+
+#include <functional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QHBoxLayout;
+class QWidget;
+
+class FeedbackSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `screenshotFile`: the screenshot the main window wrote (empty: none);
+    // `screenshotImage`: the captured image (null: none).
+    FeedbackSheet(const QString &screenshotFile, const QImage &screenshotImage, QWidget *parent = nullptr);
+    ~FeedbackSheet() override;
+
+    // How the attach button asks for files; the default is a file dialog
+    // for images and PDFs. Tests answer it themselves.
+    using Picker = std::function<QStringList(QWidget *parent)>;
+    void setPicker(Picker picker) { m_picker = std::move(picker); }
+    // Where the sender goes; the build's endpoint and mailbox by default.
+    void setSenderConfig(const FeedbackSender::Config &config) { m_config = config; }
+
+    bool includesWindowShot() const { return m_includesWindowShot; }
+    const QStringList &attachments() const { return m_attachments; }
+    bool isSending() const { return m_isSending; }
+    bool isSent() const { return m_sent; }
+
+    // Appends the chosen files not attached yet, in their order.
+    void pickAttachments();
+    // Starts a send; does nothing while one is under way or after one
+    // succeeded.
+    void send();
+
+    // How long "Sent, thank you!" stays before the sheet closes.
+    static constexpr int sentLingerMs = 900;
+
+signals:
+    void attachmentsChanged();
+
+private:
+    void rebuildThumbnails();
+    void updateSendButton();
+    void fitHeight();
+
+    const QString m_screenshotFile;
+    const QImage m_screenshotImage;
+    Picker m_picker;
+    FeedbackSender::Config m_config;
+    bool m_includesWindowShot = true;
+    QStringList m_attachments;
+    bool m_isSending = false;
+    bool m_sent = false;
+
+    QLineEdit *m_name;
+    QLineEdit *m_email;
+    QPlainTextEdit *m_message;
+    QWidget *m_attachmentStrip;
+    QHBoxLayout *m_attachmentRow;
+    QWidget *m_attachButton;
+    QPushButton *m_cancel;
+    QPushButton *m_send;
+    QWidget *m_spinner;
+};
