@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 
 #include <cerrno>
 
@@ -57,17 +58,29 @@ std::optional<QByteArray> readAttachment(const QString &path, qint64 room, bool 
     return result;
 }
 
-QJsonObject image(const QString &name, const QByteArray &bytes)
+// Appends `text` with every "/" written "\/".
+void appendEscaped(QByteArray &out, const QByteArray &text)
 {
-    // Base64 is ASCII: a Latin-1 view spares a UTF-8 decoding of megabytes.
-    const QByteArray base64 = bytes.toBase64();
-    return {{QStringLiteral("name"), name}, {QStringLiteral("data"), QLatin1String(base64)}};
+    const qsizetype start = out.size();
+    out.resize(start + text.size() + text.count('/'));
+    char *to = out.data() + start;
+    for (const char c : text) {
+        if (c == '/')
+            *to++ = '\\';
+        *to++ = c;
+    }
 }
 
 } // namespace
 
 namespace FeedbackPayload {
 
+// The document is the compact QJsonDocument of the payload with every "/"
+// escaped. Megabytes of base64 would make QJsonDocument convert them to
+// UTF-16 and back, so each image's data goes in as a placeholder (a random
+// token: no typed text can hold it, and the images' key sorts before the
+// typed texts anyway) and is spliced in afterwards. Base64 needs no JSON
+// escaping, so the bytes are the same.
 Result build(const FeedbackContent &content)
 {
     Result result;
@@ -82,10 +95,15 @@ Result build(const FeedbackContent &content)
     // and each adds at least its base64 and {"data":"","name":""} to it. So
     // a file refused here could never have fitted.
     qint64 room = maxBytes - QJsonDocument(payload).toJson(QJsonDocument::Compact).size();
+    const QByteArray token = QUuid::createUuid().toByteArray(QUuid::Id128);
     QJsonArray images;
+    QList<QByteArray> data; // base64, in the order of `images`
     auto add = [&](const QString &name, const QByteArray &bytes) {
-        images.append(image(name, bytes));
-        room -= base64Length(bytes.size()) + 22;
+        data.append(bytes.toBase64());
+        images.append(QJsonObject{{QStringLiteral("name"), name},
+                                  {QStringLiteral("data"),
+                                   QLatin1String(token + QByteArray::number(data.size() - 1))}});
+        room -= data.last().size() + 22;
     };
     if (!content.screenshot.isNull()) {
         QByteArray png;
@@ -105,26 +123,32 @@ Result build(const FeedbackContent &content)
         add(QFileInfo(path).fileName(), *bytes);
     }
     payload.insert(QStringLiteral("images"), images);
-    result.document = escapeSlashes(QJsonDocument(payload).toJson(QJsonDocument::Compact));
-    if (result.document.size() > maxBytes) {
+    const QByteArray skeleton = escapeSlashes(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+
+    qint64 size = skeleton.size();
+    for (qsizetype i = 0; i < data.size(); ++i)
+        size += data[i].size() + data[i].count('/') - token.size() - QByteArray::number(i).size();
+    if (size > maxBytes) {
         result.status = Result::Status::TooLarge;
-        result.document.clear();
+        return result;
     }
+    result.document.reserve(size);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const QByteArray placeholder = '"' + token + QByteArray::number(i) + '"';
+        const qsizetype at = skeleton.indexOf(placeholder, from);
+        result.document.append(skeleton.constData() + from, at + 1 - from);
+        appendEscaped(result.document, data[i]);
+        from = at + placeholder.size() - 1;
+    }
+    result.document.append(skeleton.constData() + from, skeleton.size() - from);
     return result;
 }
 
 QByteArray escapeSlashes(const QByteArray &json)
 {
-    const qsizetype slashes = json.count('/');
-    if (slashes == 0)
-        return json;
-    QByteArray escaped(json.size() + slashes, Qt::Uninitialized);
-    char *out = escaped.data();
-    for (const char c : json) {
-        if (c == '/')
-            *out++ = '\\';
-        *out++ = c;
-    }
+    QByteArray escaped;
+    appendEscaped(escaped, json);
     return escaped;
 }
 

@@ -220,6 +220,9 @@ private slots:
         QCOMPARE(decoded.size(), QSize(640, 400));
         QCOMPARE(images.at(1).toObject().value("name").toString(), QStringLiteral("one.pdf"));
         QCOMPARE(QByteArray::fromBase64(images.at(1).toObject().value("data").toString().toLatin1()), bytes);
+        // Byte for byte what the JSON writer makes of it, slashes escaped.
+        QCOMPARE(result.document,
+                 FeedbackPayload::escapeSlashes(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     }
 
     void noImagesIsAnEmptyArray()

@@ -136,6 +136,7 @@ private slots:
         QTest::newRow("undeclared entity") << feed(item("2.0", "https://example.org/get", "<notes>&x;</notes>"));
         QTest::newRow("malformed") << QByteArray("<feed><item><version>2.0</version></feed>");
         QTest::newRow("not XML") << QByteArray("\x89PNG\r\n");
+        QTest::newRow("not UTF-8") << feed(item("2.0", "https://example.org/get", "<notes>caf\xe9</notes>"));
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("other root") << QByteArray("<rss>") + item("2.0") + "</rss>";
         QTest::newRow("501 items") << feed(many);

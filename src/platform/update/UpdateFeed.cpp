@@ -1,13 +1,29 @@
 #include "platform/update/UpdateFeed.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace {
 
-QString plainText(const QString &text)
+// One line of plain text: white space runs become one space, and the line is
+// cut to maxTextLength (only that much of a long text is looked at).
+QString plainText(QStringView text)
 {
-    QString line = text.simplified();
+    QString line;
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            pendingSpace = !line.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            line += QLatin1Char(' ');
+        pendingSpace = false;
+        line += c;
+        if (line.size() > UpdateFeed::maxTextLength)
+            break;
+    }
     if (line.size() <= UpdateFeed::maxTextLength)
         return line;
     qsizetype keep = UpdateFeed::maxTextLength - 1;
@@ -57,13 +73,19 @@ ParseResult parse(const QByteArray &xml)
                                              QStringLiteral("channel"), QStringLiteral("page"),
                                              QStringLiteral("notes")};
     ParseResult result;
-    QXmlStreamReader reader(xml);
+    // Decoded here in one go: QXmlStreamReader decodes bytes piecemeal and
+    // takes several times as long. The feed is UTF-8 by definition.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(xml);
+    if (decoder.hasError())
+        return refused(QStringLiteral("the feed is not UTF-8"));
+    QXmlStreamReader reader(text);
     int depth = 0;
     int itemCount = 0;
     bool inItem = false;
     QHash<QString, QString> fields;
     QString field; // the item field being read, at depth 3
-    QString text;
+    QString value;
 
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -82,16 +104,16 @@ ParseResult parse(const QByteArray &xml)
                 fields.clear();
             } else if (depth == 3 && inItem && fieldNames.contains(reader.name().toString())) {
                 field = reader.name().toString();
-                text.clear();
+                value.clear();
             }
             break;
         case QXmlStreamReader::Characters:
             if (depth == 3 && !field.isEmpty())
-                text += reader.text();
+                value += reader.text();
             break;
         case QXmlStreamReader::EndElement:
             if (depth == 3 && !field.isEmpty()) {
-                fields.insert(field, text);
+                fields.insert(field, value);
                 field.clear();
             } else if (depth == 2 && inItem) {
                 inItem = false;

@@ -14,7 +14,8 @@
 //     </item>
 //   </feed>
 //
-// Elements other than these are skipped. The whole feed is refused when it
+// The feed is UTF-8 (whatever its XML declaration says). Elements other
+// than these are skipped. The whole feed is refused when it is not UTF-8,
 // has a DTD or an entity reference (an entity could stand for anything),
 // is not well-formed, has another root or more than maxItems items. An item
 // with a bad version or page is skipped alone. Texts are taken as plain
