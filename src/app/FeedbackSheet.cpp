@@ -1,6 +1,8 @@
 #include "app/FeedbackSheet.h"
 
 #include "app/BuildSettings.h"
+#include "app/TextStyles.h"
+#include "app/ToneLabel.h"
 #include "platform/Tasks.h"
 
 #include <QAbstractButton>
@@ -33,7 +35,7 @@ constexpr int thumbnailAllocationLimitMB = 64;
 
 QColor secondary(const QPalette &palette)
 {
-    return palette.color(QPalette::PlaceholderText);
+    return ToneLabel::colour(palette, ToneLabel::Tone::secondary);
 }
 
 QColor primaryAt(const QPalette &palette, double opacity)
@@ -41,13 +43,6 @@ QColor primaryAt(const QPalette &palette, double opacity)
     QColor colour = palette.color(QPalette::Text);
     colour.setAlphaF(opacity);
     return colour;
-}
-
-QFont statusFont(const QFont &base)
-{
-    QFont font = base;
-    font.setPixelSize(11);
-    return font;
 }
 
 // A symbolic icon of the desktop's theme, tinted: symbolic icons come
@@ -144,7 +139,7 @@ protected:
         painter.setPen(pen);
         painter.drawRoundedRect(QRectF(0, 0, thumbWidth, thumbHeight).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-        const QFont font = statusFont(this->font());
+        const QFont font = TextStyles::status();
         const int textHeight = QFontMetrics(font).height();
         const int iconSize = 15;
         const int top = (thumbHeight - iconSize - 4 - textHeight) / 2;
@@ -180,7 +175,7 @@ public:
     {
         setObjectName(QStringLiteral("feedbackThumb"));
         setAccessibleName(m_label);
-        const int labelHeight = QFontMetrics(statusFont(font())).height();
+        const int labelHeight = QFontMetrics(TextStyles::status()).height();
         setFixedSize(thumbWidth + removeOverhang, removeOverhang + thumbHeight + 4 + labelHeight);
         auto *removeButton = new BareButton(this);
         removeButton->setObjectName(QStringLiteral("feedbackThumbRemove"));
@@ -230,7 +225,7 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(preview.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-        const QFont font = statusFont(this->font());
+        const QFont font = TextStyles::status();
         painter.setFont(font);
         painter.setPen(secondary(palette()));
         const QFontMetrics metrics(font);
@@ -308,6 +303,7 @@ QLineEdit *contactField(const QString &title, QWidget *parent, const QString &ob
     field->setObjectName(objectName);
     field->setPlaceholderText(title);
     field->setFrame(false);
+    field->setFont(TextStyles::body());
     clearBase(field);
     return field;
 }
@@ -336,13 +332,10 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     setWindowModality(Qt::WindowModal);
     setFixedWidth(500);
 
-    auto *title = new QLabel(tr("Send Feedback"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    auto *subtitle = new QLabel(tr("Found a bug or have an idea? It lands directly on Orwen\u2019s desk."), this);
-    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    auto *title = new ToneLabel(tr("Send Feedback"), TextStyles::semibold(TextStyles::title2()),
+                                ToneLabel::Tone::primary, this);
+    auto *subtitle = new ToneLabel(tr("Found a bug or have an idea? It lands directly on Orwen\u2019s desk."),
+                                   TextStyles::body(), ToneLabel::Tone::secondary, this);
     subtitle->setWordWrap(true);
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
@@ -360,6 +353,7 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     m_message->setObjectName(QStringLiteral("feedbackMessage"));
     m_message->setPlaceholderText(tr("Describe the bug or idea\u2026"));
     m_message->setFrameShape(QFrame::NoFrame);
+    m_message->setFont(TextStyles::body());
     m_message->setTabChangesFocus(true);
     clearBase(m_message);
     m_message->document()->setDocumentMargin(0);

@@ -1,5 +1,9 @@
 #include "app/UpdateCheckDialog.h"
 
+#include "app/AppIcon.h"
+#include "app/TextStyles.h"
+#include "app/ToneLabel.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -17,11 +21,11 @@ QString runningVersion()
     return version.isEmpty() ? QStringLiteral(FONTLARK_VERSION) : version;
 }
 
-QLabel *plainLabel(QWidget *parent, const QString &objectName)
+QLabel *plainLabel(QWidget *parent, const QString &objectName, const QFont &font,
+                   ToneLabel::Tone tone = ToneLabel::Tone::primary)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new ToneLabel(QString(), font, tone, parent);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -36,14 +40,9 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget *parent) : QDialog(parent)
     setWindowModality(Qt::WindowModal);
     setFixedWidth(420);
 
-    m_title = plainLabel(this, QStringLiteral("updateTitle"));
-    QFont titleFont = m_title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-    m_title->setFont(titleFont);
-    m_message = plainLabel(this, QStringLiteral("updateMessage"));
-    m_notes = plainLabel(this, QStringLiteral("updateNotes"));
-    m_notes->setForegroundRole(QPalette::PlaceholderText);
+    m_title = plainLabel(this, QStringLiteral("updateTitle"), TextStyles::semibold(TextStyles::title3()));
+    m_message = plainLabel(this, QStringLiteral("updateMessage"), TextStyles::body());
+    m_notes = plainLabel(this, QStringLiteral("updateNotes"), TextStyles::body(), ToneLabel::Tone::secondary);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("updateProgress"));
     m_progress->setRange(0, 0);
@@ -58,8 +57,7 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget *parent) : QDialog(parent)
     auto *icon = new QLabel(this);
     icon->setTextFormat(Qt::PlainText);
     icon->setFixedSize(56, 56);
-    icon->setPixmap(QApplication::windowIcon().pixmap(56, 56));
-    icon->setVisible(!QApplication::windowIcon().isNull());
+    icon->setPixmap(AppIcon::icon().pixmap(56, 56));
 
     auto *text = new QVBoxLayout;
     text->setSpacing(8);

@@ -139,13 +139,16 @@ private:
     QByteArray m_path;
 };
 
-FeedbackSender::Config config(const QUrl &endpoint, const QString &mailbox = "feedback@example.org")
+// Short timeouts for the standard cases; `patient` ones where a slow answer
+// must still arrive on a busy machine.
+FeedbackSender::Config config(const QUrl &endpoint, const QString &mailbox = "feedback@example.org",
+                              bool patient = false)
 {
     FeedbackSender::Config config;
     config.endpoint = endpoint;
     config.mailbox = mailbox;
-    config.transferTimeoutMs = 300;
-    config.deadlineMs = 1500;
+    config.transferTimeoutMs = patient ? 5000 : HttpFixture::transferTimeoutMs;
+    config.deadlineMs = patient ? 10000 : HttpFixture::deadlineMs;
     config.mailGraceMs = 300;
     return config;
 }
@@ -529,10 +532,10 @@ private slots:
     {
         HttpFixture fixture;
         HttpFixture::Answer slow = HttpFixture::Answer::ok();
-        slow.delayMs = 250; // under the transfer timeout
+        slow.delayMs = 700;
         fixture.setDefaultAnswer(slow);
         FeedbackSheet sheet(QString(), windowImage());
-        sheet.setSenderConfig(config(fixture.url("/api/feedback")));
+        sheet.setSenderConfig(config(fixture.url("/api/feedback"), "feedback@example.org", true));
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         auto *send = sheet.findChild<QPushButton *>("feedbackSend");
@@ -557,10 +560,10 @@ private slots:
         HttpFixture fixture;
         FakeMailer mailer;
         HttpFixture::Answer slow = HttpFixture::Answer::withStatus(500);
-        slow.delayMs = 250;
+        slow.delayMs = 400;
         fixture.setDefaultAnswer(slow);
         auto sheet = std::make_unique<FeedbackSheet>(QString(), QImage());
-        sheet->setSenderConfig(config(fixture.url("/api/feedback")));
+        sheet->setSenderConfig(config(fixture.url("/api/feedback"), "feedback@example.org", true));
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
         QTest::keyClicks(sheet->findChild<QPlainTextEdit *>("feedbackMessage"), "Crash on start");

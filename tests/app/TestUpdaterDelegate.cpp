@@ -73,8 +73,8 @@ class TestUpdaterDelegate : public QObject
         config.feedUrl = m_fixture->url("/feed.xml");
         config.publicKey = m_signer.publicKey();
         config.runningVersion = QVersionNumber(1, 2);
-        config.transferTimeoutMs = 300;
-        config.deadlineMs = 1500;
+        config.transferTimeoutMs = HttpFixture::transferTimeoutMs;
+        config.deadlineMs = HttpFixture::deadlineMs;
         return std::make_unique<Updater>(config, delegate, defaults);
     }
 

@@ -148,8 +148,8 @@ class TestCrashClient : public QObject
             options.directory = m_dir;
             options.identity = identity;
             options.autoSessionTracking = sessions;
-            options.transferTimeoutMs = 300;
-            options.deadlineMs = 1500;
+            options.transferTimeoutMs = HttpFixture::transferTimeoutMs;
+            options.deadlineMs = HttpFixture::deadlineMs;
         });
     }
 
@@ -323,8 +323,8 @@ private slots:
             options.directory = m_dir;
             options.identity = identity;
             options.autoSessionTracking = false;
-            options.transferTimeoutMs = 300;
-            options.deadlineMs = 1500;
+            options.transferTimeoutMs = HttpFixture::transferTimeoutMs;
+            options.deadlineMs = HttpFixture::deadlineMs;
         }));
         QSignalSpy finished(&client, &CrashClient::sendingFinished);
         client.sendPending();

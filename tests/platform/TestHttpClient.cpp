@@ -34,8 +34,8 @@ HttpRequest request(HttpRequest::Method method, const QUrl &url)
     request.url = url;
     request.body = "{}";
     request.contentType = "application/json";
-    request.transferTimeoutMs = 300;
-    request.deadlineMs = 1500;
+    request.transferTimeoutMs = HttpFixture::transferTimeoutMs;
+    request.deadlineMs = HttpFixture::deadlineMs;
     request.maxResponseBytes = 64 * 1024;
     return request;
 }

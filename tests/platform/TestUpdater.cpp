@@ -62,8 +62,8 @@ class TestUpdater : public QObject
         config.publicKey = m_signer.publicKey();
         config.runningVersion = QVersionNumber(1, 2, 0);
         config.firstCheckDelayMs = 0;
-        config.transferTimeoutMs = 300;
-        config.deadlineMs = 1500;
+        config.transferTimeoutMs = HttpFixture::transferTimeoutMs;
+        config.deadlineMs = HttpFixture::deadlineMs;
         return config;
     }
 

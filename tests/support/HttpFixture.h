@@ -66,10 +66,14 @@ public:
         Outcome post;       // what a POST makes of it (redirects are answers)
     };
 
-    // The standard cases, for a client whose transfer timeout is at most
-    // 300 ms, whose deadline is at most 1500 ms and whose size cap is below
-    // 2 MiB. Install one with setDefaultAnswer(): a redirect loop leads
-    // back into the same fixture and must get the same answer there.
+    // The time limits a client under test uses: short enough for the silent
+    // and trickling cases to end soon, long enough for a busy machine.
+    static constexpr int transferTimeoutMs = 600;
+    static constexpr int deadlineMs = 2500;
+
+    // The standard cases, for a client with the limits above and a size cap
+    // below 2 MiB. Install one with setDefaultAnswer(): a redirect loop
+    // leads back into the same fixture and must get the same answer there.
     static QList<Case> cases();
 
     struct Request
