@@ -1,8 +1,10 @@
 #include "app/FeedbackSheet.h"
 
 #include "app/BuildSettings.h"
-#include "app/TextStyles.h"
 #include "app/ToneLabel.h"
+#include "design/Colors.h"
+#include "design/Symbols.h"
+#include "design/TextStyles.h"
 #include "platform/Tasks.h"
 
 #include <QAbstractButton>
@@ -35,40 +37,12 @@ constexpr int thumbnailAllocationLimitMB = 64;
 
 QColor secondary(const QPalette &palette)
 {
-    return ToneLabel::colour(palette, ToneLabel::Tone::secondary);
+    return DS::Colors::from(palette).secondary;
 }
 
 QColor primaryAt(const QPalette &palette, double opacity)
 {
-    QColor colour = palette.color(QPalette::Text);
-    colour.setAlphaF(opacity);
-    return colour;
-}
-
-// A symbolic icon of the desktop's theme, tinted: symbolic icons come
-// black and Qt does not recolour them. A stand-in for the design system's
-// symbol table, to be replaced by it.
-QPixmap symbol(const QString &name, int size, const QColor &colour, qreal ratio)
-{
-    // The desktop's theme, Adwaita when it names none of its own; headless
-    // platforms list no icon folders at all.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
-        QStringList paths = QIcon::themeSearchPaths();
-        const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
-        for (const QString &dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-            if (!paths.contains(dir + QStringLiteral("/icons")))
-                paths.append(dir + QStringLiteral("/icons"));
-        }
-        QIcon::setThemeSearchPaths(paths);
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
-    }
-    QPixmap pixmap = QIcon::fromTheme(name).pixmap(QSize(size, size), ratio);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), colour);
-    return pixmap;
+    return DS::Colors::from(palette).primaryAt(opacity);
 }
 
 // A thumbnail of a file, decoded off the main thread: null when the file is
@@ -139,13 +113,13 @@ protected:
         painter.setPen(pen);
         painter.drawRoundedRect(QRectF(0, 0, thumbWidth, thumbHeight).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-        const QFont font = TextStyles::status();
+        const QFont font = DS::Text::status();
         const int textHeight = QFontMetrics(font).height();
         const int iconSize = 15;
         const int top = (thumbHeight - iconSize - 4 - textHeight) / 2;
-        const QPixmap clip = symbol(QStringLiteral("mail-attachment-symbolic"), iconSize, secondary(palette()),
-                                    devicePixelRatioF());
-        painter.drawPixmap(QPoint((width() - iconSize) / 2, top), clip);
+        painter.drawImage(QPoint((thumbWidth - iconSize) / 2, top),
+                          DS::Symbols::image(QStringLiteral("paperclip"), iconSize, secondary(palette()),
+                                             devicePixelRatioF()));
         painter.setFont(font);
         painter.setPen(secondary(palette()));
         painter.drawText(QRect(0, top + iconSize + 4, thumbWidth, textHeight), Qt::AlignCenter, tr("Attach"));
@@ -175,7 +149,7 @@ public:
     {
         setObjectName(QStringLiteral("feedbackThumb"));
         setAccessibleName(m_label);
-        const int labelHeight = QFontMetrics(TextStyles::status()).height();
+        const int labelHeight = QFontMetrics(DS::Text::status()).height();
         setFixedSize(thumbWidth + removeOverhang, removeOverhang + thumbHeight + 4 + labelHeight);
         auto *removeButton = new BareButton(this);
         removeButton->setObjectName(QStringLiteral("feedbackThumbRemove"));
@@ -210,9 +184,9 @@ protected:
         if (m_image.isNull()) {
             painter.fillPath(clip, primaryAt(palette(), 0.04));
             const int size = 22;
-            painter.drawPixmap(QPointF(preview.center().x() - size / 2.0, preview.center().y() - size / 2.0),
-                               symbol(QStringLiteral("text-x-generic-symbolic"), size, secondary(palette()),
-                                      devicePixelRatioF()));
+            painter.drawImage(QPointF(preview.center().x() - size / 2.0, preview.center().y() - size / 2.0),
+                              DS::Symbols::image(QStringLiteral("doc"), size, secondary(palette()),
+                                                 devicePixelRatioF()));
         } else {
             // Fill the box, keep the aspect ratio, cut what overflows.
             const QSizeF size = QSizeF(m_image.size()).scaled(preview.size(), Qt::KeepAspectRatioByExpanding);
@@ -225,7 +199,7 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(preview.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-        const QFont font = TextStyles::status();
+        const QFont font = DS::Text::status();
         painter.setFont(font);
         painter.setPen(secondary(palette()));
         const QFontMetrics metrics(font);
@@ -303,7 +277,7 @@ QLineEdit *contactField(const QString &title, QWidget *parent, const QString &ob
     field->setObjectName(objectName);
     field->setPlaceholderText(title);
     field->setFrame(false);
-    field->setFont(TextStyles::body());
+    field->setFont(DS::Text::body());
     clearBase(field);
     return field;
 }
@@ -332,10 +306,10 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     setWindowModality(Qt::WindowModal);
     setFixedWidth(500);
 
-    auto *title = new ToneLabel(tr("Send Feedback"), TextStyles::semibold(TextStyles::title2()),
+    auto *title = new ToneLabel(tr("Send Feedback"), DS::Text::system(17, QFont::DemiBold),
                                 ToneLabel::Tone::primary, this);
     auto *subtitle = new ToneLabel(tr("Found a bug or have an idea? It lands directly on Orwen\u2019s desk."),
-                                   TextStyles::body(), ToneLabel::Tone::secondary, this);
+                                   DS::Text::body(), ToneLabel::Tone::secondary, this);
     subtitle->setWordWrap(true);
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
@@ -353,7 +327,7 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     m_message->setObjectName(QStringLiteral("feedbackMessage"));
     m_message->setPlaceholderText(tr("Describe the bug or idea\u2026"));
     m_message->setFrameShape(QFrame::NoFrame);
-    m_message->setFont(TextStyles::body());
+    m_message->setFont(DS::Text::body());
     m_message->setTabChangesFocus(true);
     clearBase(m_message);
     m_message->document()->setDocumentMargin(0);
@@ -490,8 +464,8 @@ void FeedbackSheet::updateSendButton()
     m_send->setEnabled(!m_isSending && !m_sent && !m_message->toPlainText().trimmed().isEmpty());
     if (m_sent) {
         m_send->setText(tr("Sent, thank you!"));
-        m_send->setIcon(QIcon(symbol(QStringLiteral("object-select-symbolic"), 16,
-                                     m_send->palette().color(QPalette::ButtonText), devicePixelRatioF())));
+        m_send->setIcon(QIcon(QPixmap::fromImage(DS::Symbols::image(
+            QStringLiteral("checkmark"), 16, m_send->palette().color(QPalette::ButtonText), devicePixelRatioF()))));
     } else {
         m_send->setText(m_isSending ? QString() : tr("Send Feedback"));
         m_send->setIcon(QIcon());

@@ -1,7 +1,7 @@
 #include "app/UpdateCheckDialog.h"
 
 #include "app/AppIcon.h"
-#include "app/TextStyles.h"
+#include "design/TextStyles.h"
 #include "app/ToneLabel.h"
 
 #include <QApplication>
@@ -40,9 +40,9 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget *parent) : QDialog(parent)
     setWindowModality(Qt::WindowModal);
     setFixedWidth(420);
 
-    m_title = plainLabel(this, QStringLiteral("updateTitle"), TextStyles::semibold(TextStyles::title3()));
-    m_message = plainLabel(this, QStringLiteral("updateMessage"), TextStyles::body());
-    m_notes = plainLabel(this, QStringLiteral("updateNotes"), TextStyles::body(), ToneLabel::Tone::secondary);
+    m_title = plainLabel(this, QStringLiteral("updateTitle"), DS::Text::system(15, QFont::DemiBold));
+    m_message = plainLabel(this, QStringLiteral("updateMessage"), DS::Text::body());
+    m_notes = plainLabel(this, QStringLiteral("updateNotes"), DS::Text::body(), ToneLabel::Tone::secondary);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("updateProgress"));
     m_progress->setRange(0, 0);

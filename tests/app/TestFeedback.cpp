@@ -9,6 +9,7 @@
 #include "app/FeedbackPayload.h"
 #include "app/FeedbackSender.h"
 #include "app/FeedbackSheet.h"
+#include "design/Symbols.h"
 #include "preferences/ViewOptions.h"
 
 #include <QAbstractButton>
@@ -103,7 +104,8 @@ public:
         m_log = m_dir.path() + "/arguments";
         writeFile(m_dir.path() + "/xdg-email",
                   "#!/bin/sh\n"
-                  "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$FAKE_MAIL_LOG\"\n"
+                  "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$FAKE_MAIL_LOG.part\"\n"
+                  "mv \"$FAKE_MAIL_LOG.part\" \"$FAKE_MAIL_LOG\"\n"
                   "[ -n \"$FAKE_MAIL_SLEEP\" ] && sleep \"$FAKE_MAIL_SLEEP\"\n"
                   "exit ${FAKE_MAIL_EXIT:-0}\n");
         QFile::setPermissions(m_dir.path() + "/xdg-email", QFile::ReadOwner | QFile::ExeOwner);
@@ -194,6 +196,7 @@ private slots:
     {
         QApplication::setStyle("Fusion");
         QApplication::setPalette(ViewOptions::lightPalette());
+        DS::Symbols::useTheme("Adwaita");
     }
 
     void documentHoldsEveryKey()
