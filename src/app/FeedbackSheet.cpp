@@ -1,7 +1,7 @@
 #include "app/FeedbackSheet.h"
 
 #include "app/BuildSettings.h"
-#include "app/ToneLabel.h"
+#include "design/ToneLabel.h"
 #include "design/Colors.h"
 #include "design/Symbols.h"
 #include "design/TextStyles.h"
@@ -306,7 +306,7 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     setWindowModality(Qt::WindowModal);
     setFixedWidth(500);
 
-    auto *title = new ToneLabel(tr("Send Feedback"), DS::Text::system(17, QFont::DemiBold),
+    auto *title = new ToneLabel(tr("Send Feedback"), DS::Text::semibold(DS::Text::title2()),
                                 ToneLabel::Tone::primary, this);
     auto *subtitle = new ToneLabel(tr("Found a bug or have an idea? It lands directly on Orwen\u2019s desk."),
                                    DS::Text::body(), ToneLabel::Tone::secondary, this);

@@ -2,7 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "design/TextStyles.h"
-#include "app/ToneLabel.h"
+#include "design/ToneLabel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,7 +40,7 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget *parent) : QDialog(parent)
     setWindowModality(Qt::WindowModal);
     setFixedWidth(420);
 
-    m_title = plainLabel(this, QStringLiteral("updateTitle"), DS::Text::system(15, QFont::DemiBold));
+    m_title = plainLabel(this, QStringLiteral("updateTitle"), DS::Text::semibold(DS::Text::title3()));
     m_message = plainLabel(this, QStringLiteral("updateMessage"), DS::Text::body());
     m_notes = plainLabel(this, QStringLiteral("updateNotes"), DS::Text::body(), ToneLabel::Tone::secondary);
     m_progress = new QProgressBar(this);
