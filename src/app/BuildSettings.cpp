@@ -2,6 +2,8 @@
 
 #include "BuildSettingsValues.h"
 
+#include <QCoreApplication>
+
 namespace BuildSettings {
 
 QUrl updateFeedUrl()
@@ -34,6 +36,16 @@ QString build()
 {
     const QString value = QStringLiteral(FONTLARK_SETTING_BUILD);
     return value.isEmpty() ? QStringLiteral("?") : value;
+}
+
+Updater::Config updaterConfig()
+{
+    Updater::Config config;
+    config.feedUrl = updateFeedUrl();
+    config.publicKey = updatePublicKey();
+    const QString version = QCoreApplication::applicationVersion();
+    config.runningVersion = UpdateFeed::parseVersion(version.isEmpty() ? QStringLiteral(FONTLARK_VERSION) : version);
+    return config;
 }
 
 } // namespace BuildSettings

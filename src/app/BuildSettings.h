@@ -5,6 +5,8 @@
 // together with its key. Pure values; any thread.
 #pragma once
 
+#include "platform/update/Updater.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -24,5 +26,9 @@ QUrl feedbackEndpoint();
 QString feedbackMailbox();
 // The build number, "?" when the build has none.
 QString build();
+
+// The updater of this build: its feed and key, against the running version
+// (the application's version, else this source's).
+Updater::Config updaterConfig();
 
 } // namespace BuildSettings
