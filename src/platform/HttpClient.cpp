@@ -52,33 +52,11 @@ public:
 
     void start(QNetworkAccessManager *network)
     {
-        QNetworkRequest request(m_request.url);
-        const bool get = m_request.method == HttpRequest::Method::Get;
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             get ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                 : QNetworkRequest::ManualRedirectPolicy);
-        request.setMaximumRedirectsAllowed(get ? m_request.maxRedirects : 0);
-        request.setTransferTimeout(m_request.transferTimeoutMs);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        // Nothing is remembered between requests.
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        if (get) {
-            m_reply = network->get(request);
-        } else {
-            request.setHeader(QNetworkRequest::ContentTypeHeader, m_request.contentType);
-            m_reply = network->post(request, m_request.body);
-        }
-        m_reply->setParent(this);
-
-        connect(m_reply, &QNetworkReply::redirected, this, &Exchange::onRedirected);
-        connect(m_reply, &QNetworkReply::metaDataChanged, this, &Exchange::onMetaData);
-        connect(m_reply, &QNetworkReply::readyRead, this, &Exchange::onReadyRead);
-        connect(m_reply, &QNetworkReply::finished, this, &Exchange::onFinished);
+        m_network = network;
         QTimer::singleShot(m_request.deadlineMs, this, [this] {
             fail(HttpResponse::Failure::Timeout, QStringLiteral("no whole answer within the deadline"));
         });
+        open(m_request.url);
     }
 
     // For requests refused before anything is sent.
@@ -90,14 +68,53 @@ public:
     }
 
 private:
-    void onRedirected(const QUrl &target)
+    // Each hop is a request of its own: Qt's built-in redirect following
+    // (6.4) loses the answer after a redirect on a kept-alive connection,
+    // and this way every hop passes isAllowed() before anything is sent.
+    void open(const QUrl &url)
     {
-        const QUrl next = m_reply->url().resolved(target);
-        if (++m_hops > m_request.maxRedirects)
-            return fail(HttpResponse::Failure::Redirect, QStringLiteral("too many redirects"));
-        if (!HttpClient::isAllowed(next))
-            return fail(HttpResponse::Failure::Redirect, QStringLiteral("redirect to a refused address"));
-        emit m_reply->redirectAllowed();
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(m_request.transferTimeoutMs);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        // Nothing is remembered between requests.
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        if (m_request.method == HttpRequest::Method::Get) {
+            m_reply = m_network->get(request);
+        } else {
+            request.setHeader(QNetworkRequest::ContentTypeHeader, m_request.contentType);
+            m_reply = m_network->post(request, m_request.body);
+        }
+        m_reply->setParent(this);
+
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, &Exchange::onMetaData);
+        connect(m_reply, &QNetworkReply::readyRead, this, &Exchange::onReadyRead);
+        connect(m_reply, &QNetworkReply::finished, this, &Exchange::onFinished);
+    }
+
+    // A GET answered with a redirect goes on to its target, if the target
+    // is allowed and hops are left; a POST's redirect is its answer.
+    bool followRedirect(int status)
+    {
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (m_request.method != HttpRequest::Method::Get || !redirect)
+            return false;
+        const QUrl next = m_reply->url().resolved(QUrl::fromEncoded(m_reply->rawHeader("Location")));
+        if (++m_hops > m_request.maxRedirects) {
+            fail(HttpResponse::Failure::Redirect, QStringLiteral("too many redirects"));
+            return true;
+        }
+        if (!HttpClient::isAllowed(next)) {
+            fail(HttpResponse::Failure::Redirect, QStringLiteral("redirect to a refused address"));
+            return true;
+        }
+        disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->deleteLater();
+        m_response.body.clear();
+        open(next);
+        return true;
     }
 
     void onMetaData()
@@ -126,7 +143,11 @@ private:
             return fail(HttpResponse::Failure::TooLarge, QStringLiteral("the answer is too long"));
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = m_reply->error();
-        if (status.isValid() && (error == QNetworkReply::NoError || isStatusError(error))) {
+        // A final answer has a status of 200 or more; anything else did not
+        // end as an answer.
+        if (status.isValid() && status.toInt() >= 200 && (error == QNetworkReply::NoError || isStatusError(error))) {
+            if (followRedirect(status.toInt()))
+                return;
             m_response.status = status.toInt();
             return finish();
         }
@@ -135,10 +156,6 @@ private:
         switch (error) {
         case QNetworkReply::SslHandshakeFailedError:
             failure = Failure::Tls;
-            break;
-        case QNetworkReply::TooManyRedirectsError:
-        case QNetworkReply::InsecureRedirectError:
-            failure = Failure::Redirect;
             break;
         case QNetworkReply::TimeoutError:
         case QNetworkReply::OperationCanceledError: // the transfer timeout aborts this way
@@ -180,6 +197,7 @@ private:
     const HttpRequest m_request;
     const QPointer<QObject> m_context;
     const std::function<void(HttpResponse)> m_done;
+    QNetworkAccessManager *m_network = nullptr;
     QNetworkReply *m_reply = nullptr;
     HttpResponse m_response;
     int m_hops = 0;

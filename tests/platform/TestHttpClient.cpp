@@ -67,7 +67,8 @@ private slots:
         const HttpResponse response =
             exchange(request(post ? HttpRequest::Method::Post : HttpRequest::Method::Get, url));
         const HttpFixture::Outcome expected = post ? kase.post : kase.get;
-        QVERIFY2(response.failure == expected.failure, qPrintable(response.errorText));
+        QVERIFY2(response.failure == expected.failure,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(int(response.failure)).arg(response.status).arg(response.errorText)));
         QCOMPARE(response.status, expected.status);
         QVERIFY(response.body.size() <= 64 * 1024);
     }
@@ -106,7 +107,10 @@ private slots:
     void followsAnAllowedRedirect()
     {
         HttpFixture fixture;
-        fixture.route("/old", HttpFixture::Answer::redirect("/new", 301));
+        // As many hops as allowed, over one kept-alive connection.
+        fixture.route("/old", HttpFixture::Answer::redirect("/a", 301));
+        fixture.route("/a", HttpFixture::Answer::redirect("/b", 307));
+        fixture.route("/b", HttpFixture::Answer::redirect("/new", 302));
         fixture.route("/new", HttpFixture::Answer::ok("here"));
         const HttpResponse response = exchange(request(HttpRequest::Method::Get, fixture.url("/old")));
         QCOMPARE(response.status, 200);

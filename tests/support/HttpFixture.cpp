@@ -162,22 +162,27 @@ void HttpFixture::answer(QTcpSocket *socket, const Answer &answer)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     for (const auto &[name, value] : answer.headers)
         head += name + ": " + value + "\r\n";
+    // With a length the connection stays open for the client's next request,
+    // as HTTP/1.1 servers do; without one, its end marks the body's end.
+    const bool closes = !answer.announceLength;
     if (answer.announceLength)
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    if (closes)
+        head += "Connection: close\r\n";
+    head += "\r\n";
     socket->write(head);
 
     QPointer<QTcpSocket> guard(socket);
     if (answer.streamBytes > 0) {
         // Written as the socket drains, so the client's cap is what stops it.
         auto left = std::make_shared<qint64>(answer.streamBytes);
-        auto more = [guard, left] {
+        auto more = [guard, left, closes] {
             if (!guard || *left <= 0)
                 return;
             const qint64 chunk = qMin<qint64>(*left, 64 * 1024);
             *left -= chunk;
             guard->write(QByteArray(chunk, 'x'));
-            if (*left <= 0)
+            if (*left <= 0 && closes)
                 guard->disconnectFromHost();
         };
         connect(socket, &QTcpSocket::bytesWritten, socket, [guard, more] {
@@ -193,7 +198,6 @@ void HttpFixture::answer(QTcpSocket *socket, const Answer &answer)
                 return;
             if (*sent >= body.size()) {
                 timer->stop();
-                guard->disconnectFromHost();
                 return;
             }
             guard->write(body.mid((*sent)++, 1));
@@ -201,6 +205,5 @@ void HttpFixture::answer(QTcpSocket *socket, const Answer &answer)
         timer->start(answer.trickleMs);
     } else {
         socket->write(answer.body);
-        socket->disconnectFromHost();
     }
 }
