@@ -115,7 +115,7 @@ protected:
 
         const QFont font = DS::Text::status();
         const int textHeight = QFontMetrics(font).height();
-        const int iconSize = 15;
+        const int iconSize = qRound(DS::Symbols::pixelSize(15));
         const int top = (thumbHeight - iconSize - 4 - textHeight) / 2;
         painter.drawImage(QPoint((thumbWidth - iconSize) / 2, top),
                           DS::Symbols::image(QStringLiteral("paperclip"), iconSize, secondary(palette()),
@@ -155,8 +155,11 @@ public:
         removeButton->setObjectName(QStringLiteral("feedbackThumbRemove"));
         removeButton->setToolTip(tr("Remove"));
         removeButton->setAccessibleName(tr("Remove %1").arg(m_label));
-        removeButton->setFixedSize(2 * removeOverhang + 4, 2 * removeOverhang + 4);
-        removeButton->move(thumbWidth - removeOverhang - 2, 0);
+        // The symbol at a font size of 14, its top-right corner 7 beyond the
+        // preview's.
+        const int removeSize = qRound(DS::Symbols::pixelSize(14));
+        removeButton->setFixedSize(removeSize, removeSize);
+        removeButton->move(thumbWidth + removeOverhang - removeSize, 0);
         removeButton->setCursor(Qt::PointingHandCursor);
         connect(removeButton, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
         m_remove = removeButton;
@@ -206,17 +209,12 @@ protected:
         painter.drawText(QRect(0, removeOverhang + thumbHeight + 4, thumbWidth, metrics.height()), Qt::AlignHCenter,
                          metrics.elidedText(m_label, Qt::ElideMiddle, thumbWidth));
 
-        // The remove button: a symbol on a disc of the window colour.
-        const QRectF disc = QRectF(m_remove->geometry()).adjusted(2, 2, -2, -2);
+        // The remove button: the symbol on a disc of the window colour.
+        const QRectF disc = QRectF(m_remove->geometry());
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Window));
         painter.drawEllipse(disc);
-        painter.setBrush(secondary(palette()));
-        painter.drawEllipse(disc.adjusted(1, 1, -1, -1));
-        painter.setPen(QPen(palette().color(QPalette::Window), 1.6, Qt::SolidLine, Qt::RoundCap));
-        const QRectF cross = disc.adjusted(5, 5, -5, -5);
-        painter.drawLine(cross.topLeft(), cross.bottomRight());
-        painter.drawLine(cross.topRight(), cross.bottomLeft());
+        DS::Symbols::paint(painter, disc, QStringLiteral("xmark.circle.fill"), secondary(palette()));
     }
 
 private:
@@ -356,11 +354,7 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     m_send->setDefault(true);
     m_send->setMinimumHeight(30);
     m_send->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The prominent button: the accent colour, as the default action.
-    QPalette prominent = m_send->palette();
-    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    m_send->setPalette(prominent);
+    colourSendButton();
     m_spinner = new Spinner(m_send);
     m_spinner->hide();
     auto *spinnerPlace = new QHBoxLayout(m_send);
@@ -442,6 +436,28 @@ void FeedbackSheet::fitHeight()
     layout()->activate();
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
                                                  : layout()->totalSizeHint().height());
+}
+
+void FeedbackSheet::colourSendButton()
+{
+    // The prominent button: the accent colour while it can be pressed, a
+    // plain button's colours while it cannot.
+    QPalette prominent = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
+        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
+    }
+    m_send->setPalette(prominent);
+}
+
+void FeedbackSheet::changeEvent(QEvent *event)
+{
+    // Light and dark swap the application's palette; the accent follows.
+    if (event->type() == QEvent::PaletteChange && m_spinner) {
+        colourSendButton();
+        updateSendButton(); // the check mark's colour
+    }
+    QDialog::changeEvent(event);
 }
 
 void FeedbackSheet::pickAttachments()

@@ -67,7 +67,11 @@ public:
 signals:
     void attachmentsChanged();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void colourSendButton();
     void rebuildThumbnails();
     void updateSendButton();
     void fitHeight();
@@ -88,6 +92,6 @@ private:
     QHBoxLayout *m_attachmentRow;
     QWidget *m_attachButton;
     QPushButton *m_cancel;
-    QPushButton *m_send;
-    QWidget *m_spinner;
+    QPushButton *m_send = nullptr;
+    QWidget *m_spinner = nullptr;
 };
