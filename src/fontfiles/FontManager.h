@@ -86,13 +86,16 @@ public:
     static QString systemFontFolder();   // /usr/share/fonts
     static QString disabledFolder();     // ~/.local/share/fonts (Disabled by Fontlark)
 
+    // The distinct files (absolute paths) of all the families' faces, in
+    // first-seen order.
+    static QStringList uniqueURLs(const QList<FontFamily> &families);
+
 signals:
     void activatedURLsChanged();
     void pendingTrashChanged();
     void reportChanged();
 
 private:
-    static QStringList uniqueURLs(const QList<FontFamily> &families);
     static bool isSystem(const QString &path);
     static bool isInstalled(const QString &path);
     void setActivatedURLs(const QSet<QString> &urls);

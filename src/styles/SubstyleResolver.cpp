@@ -183,10 +183,9 @@ QSet<QString> SubstyleResolver::tags(const FontFamily &family) const
     return result;
 }
 
-void SubstyleResolver::userToggle(const QString &tag, const FontFamily &family)
+SubstyleResolver::UserSubstyleOverride SubstyleResolver::toggled(const QString &tag, const FontFamily &family) const
 {
-    const QString key = overrideKey(family.name);
-    UserSubstyleOverride correction = m_overrides.value(key);
+    UserSubstyleOverride correction = m_overrides.value(overrideKey(family.name));
     const QSet<QString> uncorrected = uncorrectedTags(family);
     auto shows = [&](const UserSubstyleOverride &o) {
         return !o.removed.contains(tag) && (o.added.contains(tag) || uncorrected.contains(tag));
@@ -210,7 +209,22 @@ void SubstyleResolver::userToggle(const QString &tag, const FontFamily &family)
         if (!shows(correction))
             correction.added.insert(tag);
     }
-    storeOverride(key, correction);
+    return correction;
+}
+
+void SubstyleResolver::userToggle(const QString &tag, const FontFamily &family)
+{
+    userToggle(tag, QList<FontFamily>{family});
+}
+
+void SubstyleResolver::userToggle(const QString &tag, const QList<FontFamily> &families)
+{
+    bool changed = false;
+    // One after another, as separate toggles would: two families of one
+    // correction key see each other's change.
+    for (const FontFamily &family : families)
+        changed |= putOverride(overrideKey(family.name), toggled(tag, family));
+    corrected(changed);
 }
 
 std::optional<StyleClass> SubstyleResolver::userStyleClass(const FontFamily &family) const
@@ -223,13 +237,22 @@ std::optional<StyleClass> SubstyleResolver::userStyleClass(const FontFamily &fam
 
 void SubstyleResolver::userSetStyle(std::optional<StyleClass> style, const FontFamily &family)
 {
-    const QString key = overrideKey(family.name);
-    UserSubstyleOverride correction = m_overrides.value(key);
-    correction.style = style ? style->label() : QString();
-    storeOverride(key, correction);
+    userSetStyle(style, QList<FontFamily>{family});
 }
 
-void SubstyleResolver::storeOverride(const QString &key, const UserSubstyleOverride &correction)
+void SubstyleResolver::userSetStyle(std::optional<StyleClass> style, const QList<FontFamily> &families)
+{
+    bool changed = false;
+    for (const FontFamily &family : families) {
+        const QString key = overrideKey(family.name);
+        UserSubstyleOverride correction = m_overrides.value(key);
+        correction.style = style ? style->label() : QString();
+        changed |= putOverride(key, correction);
+    }
+    corrected(changed);
+}
+
+bool SubstyleResolver::putOverride(const QString &key, const UserSubstyleOverride &correction)
 {
     const auto existing = m_overrides.constFind(key);
     const bool changed = correction.isEmpty() ? existing != m_overrides.cend()
@@ -238,6 +261,11 @@ void SubstyleResolver::storeOverride(const QString &key, const UserSubstyleOverr
         m_overrides.remove(key);
     else
         m_overrides.insert(key, correction);
+    return changed;
+}
+
+void SubstyleResolver::corrected(bool changed)
+{
     UserSubstyleStore::save(m_overrides, m_dataFolder);
     if (changed)
         emit overridesChanged();

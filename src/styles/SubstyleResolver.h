@@ -72,12 +72,16 @@ public:
     // always shows, whatever mixture of catalogue, measurement and earlier
     // corrections the family had.
     void userToggle(const QString &tag, const FontFamily &family);
+    // The same for each family in turn, saved once and signalled once.
+    void userToggle(const QString &tag, const QList<FontFamily> &families);
 
     // The style class the user forced on the family; none when there is none
     // or the stored text is no class label.
     std::optional<StyleClass> userStyleClass(const FontFamily &family) const;
     // Forces the family's style class, or clears it with std::nullopt.
     void userSetStyle(std::optional<StyleClass> style, const FontFamily &family);
+    // The same for each family, saved once and signalled once.
+    void userSetStyle(std::optional<StyleClass> style, const QList<FontFamily> &families);
 
     // The user's corrections by correction key (overrideKey()).
     const Overrides &overrides() const { return m_overrides; }
@@ -114,7 +118,11 @@ signals:
 
 private:
     QSet<QString> uncorrectedTags(const FontFamily &family) const;
-    void storeOverride(const QString &key, const UserSubstyleOverride &correction);
+    UserSubstyleOverride toggled(const QString &tag, const FontFamily &family) const;
+    // Puts the corrections in place (an empty one goes); true when any changed.
+    bool putOverride(const QString &key, const UserSubstyleOverride &correction);
+    // Saves the corrections and tells everyone who shows tags.
+    void corrected(bool changed);
 
     QString m_dataFolder; // empty: the application's data folder
     MeasuredSubstyleStore::Entries m_measured;
