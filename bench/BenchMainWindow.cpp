@@ -20,7 +20,6 @@
 #include "mainwindow/BrowserToolbar.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/FamilyCardsView.h"
-#include "mainwindow/PlaceholderCard.h"
 #include "mainwindow/SearchField.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreviewSettings.h"
@@ -285,12 +284,9 @@ int windowStartChild(const QStringList &args)
         FamilyCardsView *cards = window.browser()->cardsView();
         if (!cardsPainted || !cards)
             return;
-        const QList<FamilyCardView *> live = cards->liveCards();
-        const bool all = std::all_of(live.begin(), live.end(), [cards](FamilyCardView *card) {
-            auto *placeholder = qobject_cast<PlaceholderCard *>(card);
-            // Cards below the window need no image yet.
-            return !placeholder || placeholder->y() > cards->viewport()->height() || !placeholder->specimen().isNull();
-        });
+        // The cards draw their specimens as live text when they paint: once
+        // they painted, the specimens are there.
+        const bool all = !cards->liveCards().isEmpty();
         if (all) {
             std::printf("images %.1f families %lld\n", clock.nsecsElapsed() / 1e6, qlonglong(window.families().size()));
             std::fflush(stdout);

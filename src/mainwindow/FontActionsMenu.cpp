@@ -2,6 +2,7 @@
 
 #include "library/FontSelection.h"
 #include "library/Library.h"
+#include "mainwindow/PlainText.h"
 #include "platform/FileRevealer.h"
 
 #include <QAction>
@@ -11,15 +12,9 @@
 
 namespace {
 
-// Menu texts treat "&" as a mnemonic mark.
-QString actionText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
 QAction *addCheckable(QMenu *menu, const QString &title, bool checked)
 {
-    QAction *action = menu->addAction(actionText(title));
+    QAction *action = menu->addAction(PlainText::actionText(title));
     if (checked) {
         action->setCheckable(true);
         action->setChecked(true);

@@ -1,9 +1,9 @@
 #include "mainwindow/MainWindowParts.h"
 
 #include "mainwindow/ContentView.h"
+#include "mainwindow/FamilyCard.h"
+#include "mainwindow/FamilyDetailPage.h"
 #include "mainwindow/FolderPicker.h"
-#include "mainwindow/PlaceholderCard.h"
-#include "mainwindow/PlaceholderPage.h"
 #include "sidebar/FilterInspector.h"
 #include "sidebar/SmartCollectionEditor.h"
 #include "sidebar/SourceSidebar.h"
@@ -25,8 +25,10 @@ MainWindowParts MainWindowParts::standard()
     parts.panel = [](ContentView &window) {
         return new FilterInspector(window.options(), window.library(), window.preview());
     };
-    parts.detailPage = [](ContentView &, const FontFamily &family) { return new PlaceholderPage(family); };
-    parts.card = [](const FamilyCardContext &context) { return new PlaceholderCard(context); };
+    parts.detailPage = [](ContentView &window, const FontFamily &family) {
+        return new FamilyDetailPage(family, window.preview());
+    };
+    parts.card = [](const FamilyCardContext &context) { return new FamilyCard(context); };
     parts.collectionEditor = [](ContentView &window, const SmartCollection &collection,
                                 const std::function<void(const SmartCollection &)> &save) -> QDialog * {
         return new SmartCollectionEditor(collection, save, &window);

@@ -20,7 +20,7 @@
 #include "mainwindow/FolderPicker.h"
 #include "mainwindow/FontOperationAlerts.h"
 #include "mainwindow/IndexingView.h"
-#include "mainwindow/PlaceholderCard.h"
+#include "mainwindow/FamilyCard.h"
 #include "mainwindow/SearchField.h"
 #include "mainwindow/StatusBar.h"
 #include "platform/DataPaths.h"
@@ -353,12 +353,13 @@ private slots:
     void pagesAndNavigation()
     {
         open(testParts());
-        PlaceholderCard *card = qobject_cast<PlaceholderCard *>(cards()->liveCards().at(1));
+        FamilyCard *card = qobject_cast<FamilyCard *>(cards()->liveCards().at(1));
         QVERIFY(card);
         const FontFamily second = m_window->families().at(1);
         QTest::mouseClick(card, Qt::LeftButton);
         QCOMPARE(m_f->selection->ids(), QSet<QString>{second.id});
-        QTest::mouseDClick(card, Qt::LeftButton);
+        // The second click within the double-click interval opens the family.
+        QTest::mouseClick(card, Qt::LeftButton);
         QCOMPARE(m_window->path(), QStringList{second.id});
         auto *page = qobject_cast<FamilyPageView *>(m_window->currentPage());
         QVERIFY(page);

@@ -1,0 +1,296 @@
+// The family card, its detail page and the font actions menu:
+//
+//   bench glyphs-tab <font file> [--all]
+//       first tiles after choosing the tab (cold renderer), then every frame
+//       while scrolling to the end; --all feeds every covered character of
+//       the Basic Multilingual Plane to the tiles instead of the first 600.
+//   bench detail-page [folder]
+//       the family of the folder's Noto Sans faces (default
+//       /usr/share/fonts/truetype/noto): a rows card expanding, the Styles
+//       tab's first paint, each tab switch.
+//   bench actions-menu [--families N]
+//       the menu for N selected families (5,000), then Set Style and Add
+//       Substyle on 1,000 of them.
+#include "Bench.h"
+#include "MemoryScanBackend.h"
+
+#include "fontfiles/AppFiles.h"
+#include "fontfiles/FaceLookup.h"
+#include "fontfiles/FontManager.h"
+#include "fontfiles/FontRecord.h"
+#include "library/FontSelection.h"
+#include "library/Library.h"
+#include "mainwindow/FamilyCard.h"
+#include "mainwindow/FamilyDetailPage.h"
+#include "mainwindow/FontActionsMenu.h"
+#include "mainwindow/GlyphsTab.h"
+#include "platform/UserDefaults.h"
+#include "platform/text/Font.h"
+#include "preferences/PreviewSettings.h"
+#include "specimen/SpecimenRenderer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+void isolate(QTemporaryDir &dir)
+{
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    AppFiles::resetForTesting();
+    UserDefaults::installStandard(UserDefaults::inMemory());
+}
+
+// Every covered character from U+0020 to U+FFEF, surrogates excepted, in one section.
+GlyphRepertoire::Contents everyCharacter(const FontRecord &face)
+{
+    GlyphRepertoire::Contents contents;
+    const std::optional<Font> font = FaceLookup::open(face, 16);
+    if (!font)
+        return contents;
+    QStringList all;
+    for (const auto &[first, last] : font->characterSet().ranges()) {
+        for (char32_t c = std::max<char32_t>(first, 0x20); c <= std::min<char32_t>(last, 0xFFEF); ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            all.append(QString::fromUcs4(&c, 1));
+        }
+    }
+    contents.total = int(all.size());
+    contents.categories.append({QStringLiteral("Other"), all});
+    return contents;
+}
+
+int glyphsTab(const QStringList &args)
+{
+    const QStringList files = args.filter(QRegularExpression(QStringLiteral("^[^-]")));
+    const bool all = args.contains(QStringLiteral("--all"));
+    const QString path = files.value(0, QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
+    QList<FontRecord> faces = FontRecord::read(path);
+    // The Japanese face of a CJK collection when there is one.
+    auto jp = std::find_if(faces.cbegin(), faces.cend(),
+                           [](const FontRecord &r) { return r.familyName.contains(QStringLiteral("JP")); });
+    if (faces.isEmpty()) {
+        std::fprintf(stderr, "no face in %s\n", qPrintable(path));
+        return 1;
+    }
+    const FontRecord face = jp != faces.cend() ? *jp : faces.first();
+
+    GlyphsTab tab;
+    tab.resize(960, 720);
+    tab.show();
+    settle();
+    QElapsedTimer clock;
+    clock.start();
+    if (all) {
+        const GlyphRepertoire::Contents contents = everyCharacter(face);
+        tab.setReader([contents](const FontRecord &, QObject *, std::function<void(GlyphRepertoire::Contents)> done) {
+            done(contents);
+        });
+    }
+    tab.setFace(face);
+    if (!waitFor([&] { return tab.shown() > 0 && tab.hasImage(0); }, 30000)) {
+        std::fprintf(stderr, "no tile was drawn\n");
+        return 1;
+    }
+    const double firstTile = clock.nsecsElapsed() / 1e6;
+    waitFor([&] {
+        const auto [a, b] = tab.visibleRange();
+        for (int i = a; i <= b; ++i)
+            if (!tab.hasImage(i))
+                return false;
+        return true;
+    }, 30000);
+    const double firstView = clock.nsecsElapsed() / 1e6;
+    std::printf("glyphs-tab %s: %s, %d characters listed of %d\n", all ? "--all" : "", qPrintable(face.familyName),
+                tab.shown(), tab.contents().total);
+    std::printf("  first tile %.1f ms, first view complete %.1f ms (goal: first tiles within 150 ms)\n", firstTile,
+                firstView);
+
+    // Scroll to the end a frame at a time; a frame is the scroll, the queue
+    // and the repaint, then whatever arrived meanwhile.
+    QScrollBar *bar = tab.verticalScrollBar();
+    std::vector<double> frames;
+    const int step = 90;
+    for (int value = 0; value <= bar->maximum() + step; value += step) {
+        QElapsedTimer frame;
+        frame.start();
+        bar->setValue(std::min(value, bar->maximum()));
+        tab.viewport()->repaint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
+        frames.push_back(frame.nsecsElapsed() / 1e6);
+    }
+    std::sort(frames.begin(), frames.end());
+    const double mean = std::accumulate(frames.cbegin(), frames.cend(), 0.0) / double(frames.size());
+    const auto over = std::count_if(frames.cbegin(), frames.cend(), [](double ms) { return ms >= 16; });
+    std::printf("  %zu frames to the end: mean %.2f ms, median %.2f, p99 %.2f, max %.2f, %lld at 16 ms or more "
+                "(goal: every frame under 16 ms)\n",
+                frames.size(), mean, frames[frames.size() / 2], frames[std::min(frames.size() - 1, frames.size() * 99 / 100)],
+                frames.back(), static_cast<long long>(over));
+    std::printf("  pixmaps held %d; renderer cache %.1f MB of %lld MB\n", tab.imageCount(),
+                SpecimenRenderer::shared().cachedBytes() / 1048576.0,
+                static_cast<long long>(SpecimenRenderer::ByteBudget >> 20));
+    return 0;
+}
+
+int detailPage(const QStringList &args)
+{
+    const QString folder = args.value(0, QStringLiteral("/usr/share/fonts/truetype/noto"));
+    QTemporaryDir dir;
+    isolate(dir);
+    FontFamily family;
+    family.name = QStringLiteral("Noto Sans");
+    const QStringList names = QDir(folder).entryList({QStringLiteral("NotoSans-*.ttf")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        for (const FontRecord &face : FontRecord::read(QDir(folder).filePath(name)))
+            family.faces.append(face);
+    }
+    if (family.faces.isEmpty()) {
+        std::fprintf(stderr, "no NotoSans-*.ttf in %s\n", qPrintable(folder));
+        return 1;
+    }
+    family.id = family.faces.first().familyKey();
+
+    Library::Options options;
+    options.scanBackend = std::make_shared<MemoryScanBackend>();
+    options.builtInRoots = [](BuiltInLibrary) { return QStringList(); };
+    Library library(options);
+    PreviewSettings preview;
+    FontSelection selection;
+    FontManager manager;
+    std::printf("detail-page: %s, %lld faces\n", qPrintable(family.name), static_cast<long long>(family.faces.size()));
+
+    {
+        FamilyCard card(FamilyCardContext{library, preview, selection, manager, true, nullptr});
+        card.setFamily(family, {family});
+        card.resize(1000, card.heightForWidth(1000));
+        card.show();
+        settle();
+        const double expand = Bench::timeMs([&] {
+            card.toggleExpand();
+            card.resize(1000, card.heightForWidth(1000));
+            card.repaint();
+        });
+        std::printf("  card expands to %lld rows: %.1f ms (goal: within 100 ms)\n",
+                    static_cast<long long>(card.rows().size()), expand);
+    }
+
+    FamilyDetailPage *page = nullptr;
+    QWidget window;
+    window.resize(1100, 800);
+    const double styles = Bench::timeMs([&] {
+        page = new FamilyDetailPage(family, preview, &window);
+        page->resize(window.size());
+        window.show();
+        settle();
+        page->repaint();
+    });
+    std::printf("  Styles tab, first rows painted: %.1f ms (goal: within 200 ms)\n", styles);
+    for (const FamilyDetailPage::Tab tab : {FamilyDetailPage::Tab::waterfall, FamilyDetailPage::Tab::glyphs,
+                                            FamilyDetailPage::Tab::alternates, FamilyDetailPage::Tab::about,
+                                            FamilyDetailPage::Tab::styles}) {
+        const double ms = Bench::timeMs([&] {
+            page->setTab(tab);
+            settle();
+            page->repaint();
+        });
+        std::printf("  switch to %-10s %.1f ms (goal: within 50 ms)\n", qPrintable(FamilyDetailPage::rawValue(tab)), ms);
+        QTest::qWait(300);
+    }
+    return 0;
+}
+
+int actionsMenu(const QStringList &args)
+{
+    const int index = int(args.indexOf(QStringLiteral("--families")));
+    const int count = index >= 0 ? args.value(index + 1).toInt() : 5000;
+    QTemporaryDir dir;
+    isolate(dir);
+    auto backend = std::make_shared<MemoryScanBackend>();
+    const QString folder = dir.filePath(QStringLiteral("fonts"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        FontRecord r;
+        r.familyName = QStringLiteral("Family %1").arg(i, 5, 10, QLatin1Char('0'));
+        r.styleName = QStringLiteral("Regular");
+        r.postScriptName = QStringLiteral("Family%1-Regular").arg(i);
+        r.url = folder + QStringLiteral("/%1.ttf").arg(i);
+        r.id = FontRecord::makeId(r.url, r.postScriptName);
+        backend->files[folder].append(ScanSession::File{r.url, QDateTime::currentDateTimeUtc(), {r}});
+    }
+    Library::Options options;
+    options.scanBackend = backend;
+    options.builtInRoots = [](BuiltInLibrary) { return QStringList(); };
+    Library library(options);
+    library.addSource(folder);
+    if (!waitFor([&] { return library.scanning().isEmpty() && library.allFamilies().size() >= count; }, 60000)) {
+        std::fprintf(stderr, "the library did not build its families\n");
+        return 1;
+    }
+    FontSelection selection;
+    FontManager manager;
+    const QList<FontFamily> families = library.allFamilies();
+    QSet<QString> ids;
+    for (const FontFamily &f : families)
+        ids.insert(f.id);
+    selection.setIds(ids);
+    std::printf("actions-menu: %lld families selected\n", static_cast<long long>(families.size()));
+
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        best = std::min(best, Bench::timeMs([&] {
+            const FontActionsModel model = FontActionsModel::make(families.first(), families, ids, manager, library);
+            delete FontActionsMenu::build(model, {library, selection, manager}, nullptr);
+        }));
+    }
+    std::printf("  menu built for %lld targets: %.2f ms (goal: under 16 ms)\n",
+                static_cast<long long>(families.size()), best);
+
+    const QList<FontFamily> thousand = families.mid(0, 1000);
+    QSet<QString> thousandIds;
+    for (const FontFamily &f : thousand)
+        thousandIds.insert(f.id);
+    const FontActionsModel model = FontActionsModel::make(thousand.first(), families, thousandIds, manager, library);
+    const double setStyle = Bench::timeMs([&] { model.setStyle(StyleClass::serif, library); });
+    std::printf("  Set Style on %lld targets: %.1f ms (goal: under 500 ms)\n",
+                static_cast<long long>(model.targets.size()), setStyle);
+    const QString tag = library.substyleVocabulary().first();
+    const double addTag = Bench::timeMs([&] { model.toggleSubstyle({tag, false}, library); });
+    std::printf("  Add Substyle \"%s\" on %lld targets: %.1f ms (goal: under 500 ms)\n", qPrintable(tag),
+                static_cast<long long>(model.targets.size()), addTag);
+    return 0;
+}
+
+} // namespace
+
+FL_BENCH("glyphs-tab", "<font file> [--all]: Glyphs tab, first tiles and frames scrolling to the end", glyphsTab);
+FL_BENCH("detail-page", "[folder]: Noto Sans card expanding, Styles tab first paint, tab switches", detailPage);
+FL_BENCH("actions-menu", "[--families N]: font actions menu for N selected families; Set Style and Add Substyle on 1,000",
+         actionsMenu);
