@@ -35,7 +35,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -222,7 +222,8 @@ int detailPage(const QStringList &args)
             page->repaint();
         });
         std::printf("  switch to %-10s %.1f ms (goal: within 50 ms)\n", qPrintable(FamilyDetailPage::rawValue(tab)), ms);
-        QTest::qWait(300);
+        // Let the tab's background loads land before the next switch.
+        waitFor([] { return false; }, 300);
     }
     return 0;
 }

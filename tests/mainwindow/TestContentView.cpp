@@ -466,6 +466,8 @@ private slots:
         QVERIFY(!edit->hasFocus());
         QTRY_COMPARE(m_f->preview->demoLayout(), PreviewSettings::DemoLayout::columns);
 
+        // No card under the clicks: a card's own specimen would take them.
+        m_f->library->setSearchText(QStringLiteral("no such family"));
         auto *specimen = new SpecimenTextView(browser());
         specimen->setFocusPolicy(Qt::StrongFocus);
         specimen->setGeometry(300, 300, 200, 50);

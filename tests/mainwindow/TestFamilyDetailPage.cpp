@@ -152,6 +152,8 @@ private slots:
         QCOMPARE(page.tab(), Tab::about);
         QVERIFY(page.picker()->isHidden());
         QCOMPARE(page.subtitle(), QStringLiteral("1 style"));
+        // The About tab reads through the main thread: let it finish.
+        QTRY_VERIFY(!qobject_cast<AboutTab *>(page.tabWidget())->shownEntries().isEmpty());
 
         // A chosen id that is not one of the faces shows the representative.
         page.setFaceID(QStringLiteral("/gone#Nothing"));
