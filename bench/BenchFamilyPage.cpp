@@ -107,16 +107,18 @@ int glyphsTab(const QStringList &args)
     tab.resize(960, 720);
     tab.show();
     settle();
-    QElapsedTimer clock;
-    clock.start();
     if (all) {
         const GlyphRepertoire::Contents contents = everyCharacter(face);
         tab.setReader([contents](const FontRecord &, QObject *, std::function<void(GlyphRepertoire::Contents)> done) {
             done(contents);
         });
     }
+    QElapsedTimer clock;
+    clock.start();
     tab.setFace(face);
-    if (!waitFor([&] { return tab.shown() > 0 && tab.hasImage(0); }, 30000)) {
+    waitFor([&] { return tab.shown() > 0; }, 30000);
+    const double listed = clock.nsecsElapsed() / 1e6;
+    if (!waitFor([&] { return tab.hasImage(0); }, 30000)) {
         std::fprintf(stderr, "no tile was drawn\n");
         return 1;
     }
@@ -131,8 +133,9 @@ int glyphsTab(const QStringList &args)
     const double firstView = clock.nsecsElapsed() / 1e6;
     std::printf("glyphs-tab %s: %s, %d characters listed of %d\n", all ? "--all" : "", qPrintable(face.familyName),
                 tab.shown(), tab.contents().total);
-    std::printf("  first tile %.1f ms, first view complete %.1f ms (goal: first tiles within 150 ms)\n", firstTile,
-                firstView);
+    std::printf("  characters listed %.1f ms, first tile %.1f ms, first view complete %.1f ms (goal: first tiles "
+                "within 150 ms)\n",
+                listed, firstTile, firstView);
 
     // Scroll to the end a frame at a time; a frame is the scroll, the queue
     // and the repaint, then whatever arrived meanwhile.
@@ -193,11 +196,13 @@ int detailPage(const QStringList &args)
         card.resize(1000, card.heightForWidth(1000));
         card.show();
         settle();
-        const double expand = Bench::timeMs([&] {
-            card.toggleExpand();
-            card.resize(1000, card.heightForWidth(1000));
-            card.repaint();
-        });
+        const double toggle = Bench::timeMs([&] { card.toggleExpand(); });
+        int h = 0;
+        const double measure = Bench::timeMs([&] { h = card.heightForWidth(1000); });
+        const double place = Bench::timeMs([&] { card.resize(1000, h); });
+        const double paint = Bench::timeMs([&] { card.repaint(); });
+        const double expand = toggle + measure + place + paint;
+        std::printf("  (rows made %.1f ms, measured %.1f, placed %.1f, painted %.1f)\n", toggle, measure, place, paint);
         std::printf("  card expands to %lld rows: %.1f ms (goal: within 100 ms)\n",
                     static_cast<long long>(card.rows().size()), expand);
     }
@@ -264,15 +269,17 @@ int actionsMenu(const QStringList &args)
     selection.setIds(ids);
     std::printf("actions-menu: %lld families selected\n", static_cast<long long>(families.size()));
 
-    double best = 1e300;
+    double best = 1e300, bestModel = 1e300;
     for (int round = 0; round < 5; ++round) {
-        best = std::min(best, Bench::timeMs([&] {
-            const FontActionsModel model = FontActionsModel::make(families.first(), families, ids, manager, library);
-            delete FontActionsMenu::build(model, {library, selection, manager}, nullptr);
-        }));
+        QElapsedTimer clock;
+        clock.start();
+        const FontActionsModel model = FontActionsModel::make(families.first(), families, ids, manager, library);
+        bestModel = std::min(bestModel, clock.nsecsElapsed() / 1e6);
+        delete FontActionsMenu::build(model, {library, selection, manager}, nullptr);
+        best = std::min(best, clock.nsecsElapsed() / 1e6);
     }
-    std::printf("  menu built for %lld targets: %.2f ms (goal: under 16 ms)\n",
-                static_cast<long long>(families.size()), best);
+    std::printf("  menu for %lld targets: %.2f ms, of which the model %.2f ms (goal: under 16 ms)\n",
+                static_cast<long long>(families.size()), best, bestModel);
 
     const QList<FontFamily> thousand = families.mid(0, 1000);
     QSet<QString> thousandIds;

@@ -46,26 +46,31 @@ FontActionsModel FontActionsModel::make(const FontFamily &family, const QList<Fo
     model.targets = resolveTargets(family, families, selected);
     const QList<FontFamily> &targets = model.targets;
 
-    QList<StyleClass> classes;
-    classes.reserve(targets.size());
-    for (const FontFamily &f : targets)
-        classes.append(effectiveStyle(f, library));
-    for (const StyleClass style : offeredStyles()) {
-        const bool all = !classes.isEmpty() && std::all_of(classes.cbegin(), classes.cend(),
-                                                           [style](StyleClass c) { return c == style; });
-        model.styles.append({style, all});
+    // A check mark needs every target to agree: stop at the first that does not.
+    std::optional<StyleClass> common;
+    for (const FontFamily &f : targets) {
+        const StyleClass style = effectiveStyle(f, library);
+        if (!offeredStyles().contains(style) || (common && *common != style)) {
+            common.reset();
+            break;
+        }
+        common = style;
     }
+    for (const StyleClass style : offeredStyles())
+        model.styles.append({style, common == style});
 
-    QList<QSet<QString>> tags;
-    tags.reserve(targets.size());
     const SubstyleResolver &resolver = *library.substyleResolver();
-    for (const FontFamily &f : targets)
-        tags.append(resolver.tags(f));
-    for (const QString &tag : library.substyleVocabulary()) {
-        const bool all = !tags.isEmpty() && std::all_of(tags.cbegin(), tags.cend(),
-                                                        [&tag](const QSet<QString> &t) { return t.contains(tag); });
-        model.substyles.append({tag, all});
+    QSet<QString> shared;
+    for (int i = 0; i < targets.size(); ++i) {
+        if (i == 0)
+            shared = resolver.tags(targets.at(i));
+        else
+            shared.intersect(resolver.tags(targets.at(i)));
+        if (shared.isEmpty())
+            break;
     }
+    for (const QString &tag : library.substyleVocabulary())
+        model.substyles.append({tag, shared.contains(tag)});
 
     bool allInstalled = !targets.isEmpty(), allSystem = !targets.isEmpty();
     for (const FontFamily &f : targets) {
@@ -74,6 +79,9 @@ FontActionsModel FontActionsModel::make(const FontFamily &family, const QList<Fo
         allSystem &= state == FontManager::State::system;
         model.canActivate |= state == FontManager::State::inactive || state == FontManager::State::partial;
         model.canDeactivate |= state == FontManager::State::active || state == FontManager::State::partial;
+        // Nothing later can change the items.
+        if (!allInstalled && !allSystem && model.canActivate && model.canDeactivate)
+            break;
     }
     if (allInstalled) {
         model.activation = Activation::disableInstalled;

@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMouseEvent>
@@ -65,6 +66,10 @@ void GlyphsTab::setFace(const FontRecord &face)
     ++m_renderGeneration;
     m_running.clear();
     const quint64 generation = m_generation.advance();
+    // The renderer opens the face while the repertoire is read (a large
+    // collection takes a while to open): the first tiles come sooner.
+    if (m_chars.isEmpty())
+        m_renderer(face, QStringLiteral("A"), GlyphSize, devicePixelRatioF());
     m_reader(face, this, [this, generation](const GlyphRepertoire::Contents &contents) {
         if (m_generation.isCurrent(generation))
             setContents(contents);
@@ -243,8 +248,14 @@ void GlyphsTab::startRender(const QString &character)
         delivered(generation, character, future.isValid() && future.resultCount() > 0 ? future.result() : QImage());
         return;
     }
-    future.then(this, [this, generation, character](const QImage &image) { delivered(generation, character, image); })
-        .onCanceled(this, [this, generation, character] { delivered(generation, character, QImage()); });
+    // A watcher owned by the tab: nothing arrives once the tab is gone.
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, character] {
+        const QFuture<QImage> done = watcher->future();
+        watcher->deleteLater();
+        delivered(generation, character, done.isCanceled() || done.resultCount() == 0 ? QImage() : done.result());
+    });
+    watcher->setFuture(future);
 }
 
 void GlyphsTab::delivered(quint64 generation, const QString &character, const QImage &image)
