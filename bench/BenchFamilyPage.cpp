@@ -196,15 +196,22 @@ int detailPage(const QStringList &args)
         card.resize(1000, card.heightForWidth(1000));
         card.show();
         settle();
+        QElapsedTimer clock;
+        clock.start();
         const double toggle = Bench::timeMs([&] { card.toggleExpand(); });
         int h = 0;
         const double measure = Bench::timeMs([&] { h = card.heightForWidth(1000); });
         const double place = Bench::timeMs([&] { card.resize(1000, h); });
         const double paint = Bench::timeMs([&] { card.repaint(); });
         const double expand = toggle + measure + place + paint;
-        std::printf("  (rows made %.1f ms, measured %.1f, placed %.1f, painted %.1f)\n", toggle, measure, place, paint);
-        std::printf("  card expands to %lld rows: %.1f ms (goal: within 100 ms)\n",
-                    static_cast<long long>(card.rows().size()), expand);
+        std::printf("  card expands: %.1f ms with its first %lld rows (made %.1f ms, measured %.1f, placed %.1f, "
+                    "painted %.1f) (goal: within 100 ms)\n",
+                    expand, static_cast<long long>(card.rows().size()), toggle, measure, place, paint);
+        waitFor([&] { return card.rows().size() == family.faces.size(); }, 60000);
+        card.resize(1000, card.heightForWidth(1000));
+        card.repaint();
+        std::printf("  all %lld rows made and painted: %.1f ms\n", static_cast<long long>(card.rows().size()),
+                    clock.nsecsElapsed() / 1e6);
     }
 
     FamilyDetailPage *page = nullptr;

@@ -60,6 +60,16 @@ public:
         setToolTip(QStringLiteral("Show this style in the other tabs"));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
+    // The name as shown; the button's text is its mnemonic form.
+    void setName(const QString &name)
+    {
+        m_name = PlainText::oneLine(name);
+        setText(PlainText::actionText(name));
+        setAccessibleName(m_name);
+        updateGeometry();
+        update();
+    }
+    QString name() const { return m_name; }
     void setChosen(bool chosen)
     {
         if (chosen != m_chosen) {
@@ -71,7 +81,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font());
-        return QSize(fm.horizontalAdvance(text()) + 2, fm.height() + 2);
+        return QSize(fm.horizontalAdvance(m_name) + 2, fm.height() + 2);
     }
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
@@ -82,10 +92,11 @@ protected:
         const DS::Colors colors = DS::Colors::of(this);
         p.setPen(m_chosen ? colors.accent : colors.secondary);
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+                   fontMetrics().elidedText(m_name, Qt::ElideRight, width()));
     }
 
 private:
+    QString m_name;
     bool m_chosen = false;
 };
 
@@ -121,9 +132,7 @@ public:
     void setFace(const FontRecord &f)
     {
         face = f;
-        // The button's text is a mnemonic text: "&" must stay an ampersand.
-        name->setText(PlainText::actionText(f.styleName));
-        name->setAccessibleName(PlainText::oneLine(f.styleName));
+        name->setName(f.styleName);
         if (specimen->record() != f) {
             specimen->setRecord(f);
             specimen->setFamilyName(f.familyName);
@@ -158,7 +167,6 @@ void StylesTab::setFamily(const FontFamily &family, const std::optional<QString>
         Row *row = old.take(face.id);
         if (!row) {
             row = new Row(m_preview, content());
-            const QString id = face.id;
             connect(row->name, &QAbstractButton::clicked, this, [this, row] {
                 if (onSelect)
                     onSelect(row->face.id);
@@ -177,7 +185,7 @@ void StylesTab::setFamily(const FontFamily &family, const std::optional<QString>
                                                 [&selection](const FontRecord &f) { return f.id == *selection; });
     m_highlighted = known ? *selection : family.representative().id;
     for (Row *row : std::as_const(m_rows))
-        static_cast<StyleNameButton *>(row->name)->setChosen(row->face.id == m_highlighted);
+        row->name->setChosen(row->face.id == m_highlighted);
     m_slider->raise();
 }
 

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -321,7 +322,7 @@ std::optional<Font> FamilyCard::overlayFont() const
     return m_context.library.comparisonFont(overlay, preview.size());
 }
 
-void FamilyCard::rebuildRows()
+void FamilyCard::rebuildRows(int from)
 {
     const auto faces = shownFaces();
     while (m_rows.size() > faces.size())
@@ -329,8 +330,23 @@ void FamilyCard::rebuildRows()
     const SpecimenTags rowTags = faces.isEmpty() ? SpecimenTags() : tags();
     const std::optional<Font> overlay = faces.isEmpty() ? std::nullopt : overlayFont();
     const bool filePaths = m_context.library.selection().kind() == SidebarSelection::Kind::duplicates;
-    for (int i = 0; i < faces.size(); ++i) {
+    // A family of many faces gets its rows a few at a time: each live
+    // specimen opens its face, and the card must open at once.
+    int made = 0;
+    for (int i = std::max(0, from); i < faces.size(); ++i) {
+        if (i == m_rows.size() && made == RowsPerTurn) {
+            if (!m_morePending) {
+                m_morePending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_morePending = false;
+                    rebuildRows(int(m_rows.size()));
+                    heightMayHaveChanged();
+                });
+            }
+            break;
+        }
         if (i == m_rows.size()) {
+            ++made;
             auto *row = new SpecimenRow(m_context.preview, this);
             row->onEditingChanged = [this](bool editing) {
                 m_adjusting = editing;

@@ -46,6 +46,8 @@ public:
     static constexpr int HeaderInset = 6;
     static constexpr int Spacing = 12;
     static constexpr int ExpandDurationMs = 280;
+    // Rows made in one turn of the event loop; the rest follow in later turns.
+    static constexpr int RowsPerTurn = 8;
     // Milliseconds on a monotonic clock.
     using Clock = std::function<qint64()>;
 
@@ -101,7 +103,8 @@ private:
     void click(Qt::KeyboardModifiers modifiers);
     void select(Qt::KeyboardModifiers modifiers);
     void endEditing();
-    void rebuildRows();
+    // Makes and sets up the rows from index `from` on.
+    void rebuildRows(int from = 0);
     void updateTags();
     void updateOverlay();
     void updateFilePaths();
@@ -132,4 +135,5 @@ private:
     qreal m_angle = 0;
     int m_reportedHeight = -1;
     bool m_layingOut = false;
+    bool m_morePending = false;
 };

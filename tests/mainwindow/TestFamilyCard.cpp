@@ -8,6 +8,7 @@
 #include "mainwindow/FamilyCardsView.h"
 #include "platform/text/Font.h"
 #include "specimen/EditableSpecimen.h"
+#include "specimen/SpecimenTextView.h"
 #include "specimen/SpecimenRow.h"
 #include "styles/SubstyleResolver.h"
 
@@ -362,6 +363,18 @@ private slots:
             QTest::mouseClick(beta->expandButton(), Qt::LeftButton);
             QTest::qWait(400);
             shoot(&rows, QStringLiteral("card-rows-expanded"));
+            // Editing the first face opens its panel; the card grows and the
+            // next card moves down instead of covering it.
+            SpecimenRow *first = beta->rows().first();
+            QTest::mouseClick(first->specimen()->textView(), Qt::LeftButton, {}, QPoint(20, 20));
+            QTRY_VERIFY(first->specimen()->isPanelOpen());
+            QVERIFY(beta->isAdjusting());
+            QTest::qWait(300);
+            const int betaIndex = int(rows.families().indexOf(beta->family()));
+            QVERIFY(rows.cardRect(betaIndex).bottom() < rows.cardRect(betaIndex + 1).top());
+            QVERIFY(beta->geometry().bottom() < rows.liveCards().at(2)->geometry().top() ||
+                    !rows.liveCards().at(2)->isVisible());
+            shoot(&rows, QStringLiteral("card-rows-editing"));
         }
     }
 };
