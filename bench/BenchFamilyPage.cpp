@@ -242,8 +242,7 @@ int detailPage(const QStringList &args)
 
 int actionsMenu(const QStringList &args)
 {
-    const int index = int(args.indexOf(QStringLiteral("--families")));
-    const int count = index >= 0 ? args.value(index + 1).toInt() : 5000;
+    const int count = Bench::optionValue(args, QStringLiteral("--families"), 5000);
     QTemporaryDir dir;
     isolate(dir);
     auto backend = std::make_shared<MemoryScanBackend>();

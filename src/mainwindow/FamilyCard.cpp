@@ -484,7 +484,8 @@ void FamilyCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const DS::Colors colors = DS::Colors::of(this);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Room for the chrome's shadow inside the widget.
+    const QRectF card = QRectF(rect()).adjusted(2, 1, -2, -3);
     CardChrome::paintBackground(p, card, colors);
 
     const int left = Padding + HeaderInset, right = width() - Padding - HeaderInset;

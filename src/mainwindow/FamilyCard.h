@@ -24,10 +24,10 @@
 #pragma once
 
 #include "mainwindow/FamilyCardView.h"
+#include "platform/text/Font.h"
 #include "specimen/SpecimenTags.h"
 #include "styles/StyleClass.h"
 
-#include <QPointer>
 #include <QVariantAnimation>
 
 #include <functional>
