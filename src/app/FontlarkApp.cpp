@@ -1,12 +1,19 @@
 #include "app/FontlarkApp.h"
 
 #include "app/AppMenus.h"
+#include "app/BuildSettings.h"
+#include "app/CrashReporting.h"
+#include "app/FeedbackSheet.h"
+#include "app/UpdateCheckDialog.h"
+#include "app/UpdaterDelegate.h"
 #include "app/ChangelogFlow.h"
 #include "app/LicencesFlow.h"
 #include "app/UpdateStatus.h"
 #include "fontfiles/FontManager.h"
 #include "library/FontSelection.h"
 #include "mainwindow/ContentView.h"
+#include "platform/UserDefaults.h"
+#include "platform/update/Updater.h"
 #include "preferences/PreviewSettings.h"
 #include "preferences/ViewOptions.h"
 
@@ -40,16 +47,20 @@ FontlarkApp::FontlarkApp(Config config) : m_config(std::move(config))
                                        [] { return std::make_unique<PreviewSettings>(); });
     m_selection = timed<FontSelection>(m_steps, "selection", [] { return std::make_unique<FontSelection>(); });
     m_manager = timed<FontManager>(m_steps, "font manager", [] { return std::make_unique<FontManager>(); });
-    // Crash reporting, the updater's delegate and the updater start here once
-    // the network services exist; until then no check is made.
+    // Reporting, then the updater, once everything they could see exists. A
+    // build without endpoints starts neither.
+    if (CrashReporting::isEnabled())
+        CrashReporting::start();
+    m_updaterDelegate = std::make_unique<UpdaterDelegate>(*m_updateStatus);
+    m_updater = std::make_unique<Updater>(BuildSettings::updaterConfig(), *m_updaterDelegate, UserDefaults::standard());
+    m_updater->start();
 }
 
 FontlarkApp::~FontlarkApp() = default;
 
 void FontlarkApp::checkForUpdates()
 {
-    if (m_checkForUpdates)
-        m_checkForUpdates();
+    m_updater->checkForUpdates();
 }
 
 void FontlarkApp::showMainWindow()
@@ -68,10 +79,16 @@ void FontlarkApp::buildMainWindow()
     MainWindowParts parts = m_config.parts;
     parts.changelogSheet = nullptr;
     parts.licencesSheet = nullptr;
+    if (!parts.feedbackSheet) {
+        parts.feedbackSheet = [](ContentView &window, const std::optional<QString> &screenshot, const QImage &image) {
+            return new FeedbackSheet(screenshot.value_or(QString()), image, &window);
+        };
+    }
     m_window = std::make_unique<ContentView>(
         ContentView::Shared{*m_options, *m_library, *m_preview, *m_selection, *m_manager, m_updateStatus.get(),
                             [this] { checkForUpdates(); }},
         std::move(parts));
+    UpdateCheckDialog::attach(*m_updater, [this] { return m_window.get(); });
 
     new AppMenus(m_window->menuBar(), *m_options, *m_preview,
                  {[this] { showPreferences(); }, [this] { showPreferences(SettingsView::Tab::about); },

@@ -39,6 +39,8 @@ class FontSelection;
 class LicencesFlow;
 class PreviewSettings;
 class UpdateStatus;
+class Updater;
+class UpdaterDelegate;
 class ViewOptions;
 
 class FontlarkApp : public QObject
@@ -101,7 +103,8 @@ private:
     std::unique_ptr<PreviewSettings> m_preview;
     std::unique_ptr<FontSelection> m_selection;
     std::unique_ptr<FontManager> m_manager;
-    std::function<void()> m_checkForUpdates;
+    std::unique_ptr<UpdaterDelegate> m_updaterDelegate;
+    std::unique_ptr<Updater> m_updater;
 
     std::unique_ptr<SettingsView> m_preferences;
     std::unique_ptr<ContentView> m_window;
