@@ -31,17 +31,25 @@
 #include <utility>
 
 // Light and dark pictures of a widget, or of a part of it.
-inline void shoot(QWidget *widget, const QString &name, QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
+// Light and dark pictures of a widget in build/test-output/<area>/; settleMs lets images
+// asked for by the widget arrive before each grab.
+inline void shootTo(const QString &area, QWidget *widget, const QString &name, int settleMs = 60,
+                    QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
-    const QString dir = TestSupport::outputDir(QStringLiteral("mainwindow"));
+    const QString dir = TestSupport::outputDir(area);
     for (const auto &[suffix, palette] : {std::pair{QStringLiteral("light"), ViewOptions::lightPalette()},
                                           std::pair{QStringLiteral("dark"), ViewOptions::darkPalette()}}) {
         // As the appearance does: the application's palette.
         QApplication::setPalette(palette);
-        QTest::qWait(60); // images asked for by cards arrive
+        QTest::qWait(settleMs);
         QCoreApplication::processEvents();
         QVERIFY(widget->grab(part).save(dir + QLatin1Char('/') + name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
     }
+}
+
+inline void shoot(QWidget *widget, const QString &name, QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
+{
+    shootTo(QStringLiteral("mainwindow"), widget, name, 60, part);
 }
 
 class MainWindowFixture

@@ -1,7 +1,7 @@
 // The family card on real widgets: clicks (plain, Ctrl, Shift, double, while
 // editing, on a reused card), the star, expanding, the tag filters and the
 // overlay rule; screenshots of grid, densest-grid and rows cards in light and
-// dark in build/test-output/familycard/.
+// dark in build/test-output/mainwindow/.
 #include "MainWindowFixture.h"
 
 #include "mainwindow/FamilyCard.h"
@@ -85,16 +85,9 @@ void clickCard(FamilyCard *card, Qt::KeyboardModifiers modifiers = {})
     QTest::mouseClick(card, Qt::LeftButton, modifiers, QPoint(60, 20));
 }
 
-void shoot(QWidget *widget, const QString &name)
+void shootCard(QWidget *widget, const QString &name)
 {
-    for (const bool dark : {false, true}) {
-        widget->setPalette(dark ? ViewOptions::darkPalette() : ViewOptions::lightPalette());
-        QTest::qWait(400);
-        QCoreApplication::processEvents();
-        const QString file = TestSupport::outputDir(QStringLiteral("familycard")) +
-                             QStringLiteral("/%1-%2.png").arg(name, dark ? "dark" : "light");
-        QVERIFY(widget->grab().save(file));
-    }
+    shootTo(QStringLiteral("mainwindow"), widget, name, 500);
 }
 
 } // namespace
@@ -340,7 +333,7 @@ private slots:
             grid.setFamilies(families);
             grid.show();
             QVERIFY(QTest::qWaitForWindowExposed(&grid));
-            shoot(&grid, QStringLiteral("card-grid"));
+            shootCard(&grid, QStringLiteral("card-grid"));
         }
         c.f.preview->setGridDensity(5);
         {
@@ -349,7 +342,7 @@ private slots:
             grid.setFamilies(families);
             grid.show();
             QVERIFY(QTest::qWaitForWindowExposed(&grid));
-            shoot(&grid, QStringLiteral("card-densest-grid"));
+            shootCard(&grid, QStringLiteral("card-densest-grid"));
         }
         c.f.preview->setDemoLayout(PreviewSettings::DemoLayout::line);
         {
@@ -362,7 +355,7 @@ private slots:
             QVERIFY(beta);
             QTest::mouseClick(beta->expandButton(), Qt::LeftButton);
             QTest::qWait(400);
-            shoot(&rows, QStringLiteral("card-rows-expanded"));
+            shootCard(&rows, QStringLiteral("card-rows-expanded"));
             // Editing the first face opens its panel; the card grows and the
             // next card moves down instead of covering it.
             SpecimenRow *first = beta->rows().first();
@@ -374,7 +367,7 @@ private slots:
             QVERIFY(rows.cardRect(betaIndex).bottom() < rows.cardRect(betaIndex + 1).top());
             QVERIFY(beta->geometry().bottom() < rows.liveCards().at(2)->geometry().top() ||
                     !rows.liveCards().at(2)->isVisible());
-            shoot(&rows, QStringLiteral("card-rows-editing"));
+            shootCard(&rows, QStringLiteral("card-rows-editing"));
         }
     }
 };

@@ -3,7 +3,7 @@
 // waterfall's lines; Glyphs (layout, copying and its highlight, stale reads);
 // Alternates (one comparison at a time, a new face dropping the old run, and
 // switches, character variants and figure styles being compared); About.
-// Light and dark screenshots of every tab in build/test-output/familycard/.
+// Light and dark screenshots of every tab in build/test-output/mainwindow/.
 #include "MainWindowFixture.h"
 
 #include "design/DSChip.h"
@@ -56,15 +56,9 @@ FontFamily single()
                     {{QStringLiteral("/usr/share/fonts/truetype/karla/Karla-Medium.otf"), QStringLiteral("Medium")}});
 }
 
-void shoot(QWidget *widget, const QString &name)
+void shootCard(QWidget *widget, const QString &name)
 {
-    for (const bool dark : {false, true}) {
-        widget->setPalette(dark ? ViewOptions::darkPalette() : ViewOptions::lightPalette());
-        QTest::qWait(500);
-        const QString file = TestSupport::outputDir(QStringLiteral("familycard")) +
-                             QStringLiteral("/%1-%2.png").arg(name, dark ? "dark" : "light");
-        QVERIFY(widget->grab().save(file));
-    }
+    shootTo(QStringLiteral("mainwindow"), widget, name, 500);
 }
 
 } // namespace
@@ -376,7 +370,7 @@ private slots:
         for (const QString &tag : tags)
             QVERIFY2(found.contains(tag), qPrintable(tag + QStringLiteral(" not compared; found: ") + found.join(',')));
         if (fixture.contains(QStringLiteral("ss01")))
-            shoot(&tab, QStringLiteral("tab-alternates"));
+            shootCard(&tab, QStringLiteral("tab-alternates"));
     }
 
     void about_data()
@@ -446,23 +440,23 @@ private slots:
         page.resize(960, 640);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        shoot(&page, QStringLiteral("tab-styles"));
+        shootCard(&page, QStringLiteral("tab-styles"));
         page.setTab(Tab::waterfall);
-        shoot(&page, QStringLiteral("tab-waterfall"));
+        shootCard(&page, QStringLiteral("tab-waterfall"));
         page.setTab(Tab::glyphs);
         QTRY_VERIFY(qobject_cast<GlyphsTab *>(page.tabWidget())->hasImage(0));
         QTest::qWait(800);
-        shoot(&page, QStringLiteral("tab-glyphs"));
+        shootCard(&page, QStringLiteral("tab-glyphs"));
         page.setTab(Tab::about);
         QTRY_VERIFY(!qobject_cast<AboutTab *>(page.tabWidget())->shownEntries().isEmpty());
-        shoot(&page, QStringLiteral("tab-about"));
+        shootCard(&page, QStringLiteral("tab-about"));
 
         // The actions menu, open over a page.
         const FontActionsModel model = FontActionsModel::make(family, {family}, {}, *f.manager, *f.library);
         QMenu *menu = FontActionsMenu::build(model, {*f.library, *f.selection, *f.manager}, &page);
         menu->popup(page.mapToGlobal(QPoint(200, 100)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
-        shoot(menu, QStringLiteral("actions-menu"));
+        shootCard(menu, QStringLiteral("actions-menu"));
         menu->close();
     }
 };
