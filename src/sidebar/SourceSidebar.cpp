@@ -15,6 +15,7 @@
 #include "sidebar/SidebarSpinner.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -133,12 +134,18 @@ void SourceSidebar::connectSignals()
             m_actions.checkForUpdates();
     });
     connect(m_bannerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_bannerArea->setMaximumHeight(value.toInt());
+        const int height = value.toInt();
+        const int full = std::max(m_bannerAnimation->startValue().toInt(), m_bannerAnimation->endValue().toInt());
+        m_bannerArea->setMaximumHeight(height);
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_bannerArea->graphicsEffect()))
+            fade->setOpacity(full > 0 ? qreal(height) / full : 1.0);
     });
     connect(m_bannerAnimation, &QVariantAnimation::finished, this, [this] {
         if (!m_showsBanner)
             m_bannerArea->hide();
         m_bannerArea->setMaximumHeight(QWIDGETSIZE_MAX);
+        // The effect renders through an offscreen pixmap: only worth it while fading.
+        m_bannerArea->setGraphicsEffect(nullptr);
     });
 
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -428,9 +435,12 @@ void SourceSidebar::updateBanner(bool animated)
     const int full = m_bannerArea->sizeHint().height();
     if (!animated || !isVisible()) {
         m_bannerArea->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_bannerArea->setGraphicsEffect(nullptr);
         m_bannerArea->setVisible(shows);
         return;
     }
+    if (!m_bannerArea->graphicsEffect())
+        m_bannerArea->setGraphicsEffect(new QGraphicsOpacityEffect(m_bannerArea));
     m_bannerArea->show();
     m_bannerAnimation->setStartValue(shows ? 0 : m_bannerArea->height());
     m_bannerAnimation->setEndValue(shows ? full : 0);

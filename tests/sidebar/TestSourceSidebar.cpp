@@ -8,6 +8,7 @@
 #include "platform/FileRevealer.h"
 #include "sidebar/SidebarSpinner.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -416,14 +417,21 @@ private slots:
         QVERIFY(!f.sidebar->banner()->isVisible());
         f.updateStatus.setAvailableVersion(QString()); // an empty version counts
         QVERIFY(f.sidebar->showsBanner());
+        // It fades in as it rises, and drops the fade once in place.
+        auto *area = f.sidebar->findChild<QWidget *>(QStringLiteral("updateBannerArea"));
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(area->graphicsEffect());
+        QVERIFY(fade);
+        QVERIFY(fade->opacity() < 1.0);
         QTRY_VERIFY(f.sidebar->banner()->isVisible());
         QTRY_COMPARE(f.sidebar->banner()->height(), f.sidebar->banner()->sizeHint().height());
+        QTRY_VERIFY(!area->graphicsEffect());
         QCOMPARE(f.sidebar->banner()->title(), QStringLiteral("A new version is out"));
         QCOMPARE(f.sidebar->banner()->subtitle(), QStringLiteral("Click to update"));
         QTest::mouseClick(f.sidebar->banner(), Qt::LeftButton, Qt::NoModifier, f.sidebar->banner()->bannerRect().center().toPoint());
         QCOMPARE(f.updateChecks, 1);
         f.updateStatus.setAvailableVersion(std::nullopt);
         QVERIFY(!f.sidebar->showsBanner());
+        QVERIFY(qobject_cast<QGraphicsOpacityEffect *>(area->graphicsEffect()));
         QTRY_VERIFY(!f.sidebar->banner()->isVisible());
     }
 
