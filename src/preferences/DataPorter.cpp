@@ -670,6 +670,9 @@ bool applyPendingImport(UserDefaults &defaults, const QString &dataFolder)
     if (!QFileInfo::exists(path))
         return false;
     importFile(path, defaults, dataFolder);
+    // The settings are written behind the changes: on disk before the
+    // import that holds them goes, so a crash in between loses nothing.
+    defaults.flush();
     QFile::remove(path);
     return true;
 }

@@ -143,6 +143,7 @@ private slots:
     // After "Later" the running objects still hold the old state and write it
     // back at their next change; the pending import wins at the next start.
     void laterKeepsTheImportUntilTheNextStart();
+    void appliedImportIsOnDiskBeforeItGoes();
 };
 
 
@@ -716,6 +717,24 @@ void TestDataPorter::laterKeepsTheImportUntilTheNextStart()
              QJsonValue(QJsonArray{"/imported"}));
     QVERIFY(!QFile::exists(m_data + "/" + DataPorter::pendingImportFileName()));
     QVERIFY(!DataPorter::applyPendingImport(*m_defaults, m_data));
+}
+
+// The pending import goes only once the settings it holds are in the
+// defaults file, which is otherwise written some time after the change.
+void TestDataPorter::appliedImportIsOnDiskBeforeItGoes()
+{
+    const QString file = m_dir->filePath("in.json");
+    writeFile(file, R"({"defaults": {"previewSize2": 100}})");
+    FakeUi ui;
+    ui.importPath = file;
+    DataPorter::importFromFile(ui, *m_defaults, m_data);
+    QVERIFY(QFile::exists(m_data + "/" + DataPorter::pendingImportFileName()));
+
+    const QString defaultsPath = m_dir->filePath("config/defaults.json");
+    auto next = UserDefaults::openFile(defaultsPath, std::chrono::hours(1));
+    QVERIFY(DataPorter::applyPendingImport(*next, m_data));
+    QVERIFY(!QFile::exists(m_data + "/" + DataPorter::pendingImportFileName()));
+    QCOMPARE(parse(readFile(defaultsPath)).object().value("previewSize2"), QJsonValue(100));
 }
 
 QTEST_GUILESS_MAIN(TestDataPorter)
