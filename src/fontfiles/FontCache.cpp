@@ -114,19 +114,14 @@ FontCache &FontCache::shared()
 }
 
 FontCache::FontCache(const QString &directory, std::chrono::milliseconds writeDelay)
-    : m_directory(directory), m_writeDelay(writeDelay)
+    : m_directory(directory), m_writer(writeDelay, [this] { write(); })
 {
 }
 
 FontCache::~FontCache()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_writer.joinable())
-        m_writer.join();
+    // Nothing is written at the end (see the header).
+    m_writer.discard();
 }
 
 QString FontCache::fileName()
@@ -171,7 +166,8 @@ void FontCache::commit(const QHash<QString, CachedFile> &scanned, const QStringL
     if (tracing())
         writeLine("CACHE commit +" + QByteArray::number(scanned.size()) + " complete="
                   + (complete ? "true" : "false") + " total=" + QByteArray::number(entries.size()) + '\n');
-    scheduleWriteLocked();
+    // A later commit moves the write on, so a burst of commits gives one write.
+    m_writer.schedule();
 }
 
 void FontCache::loadLocked()
@@ -188,39 +184,15 @@ void FontCache::loadLocked()
     m_entries = decoded ? std::move(*decoded) : QHash<QString, CachedFile>();
 }
 
-void FontCache::scheduleWriteLocked()
+void FontCache::write()
 {
-    // A later change moves the write on, so a burst of commits gives one write.
-    m_writeDue = std::chrono::steady_clock::now() + m_writeDelay;
-    if (!m_writer.joinable())
-        m_writer = std::thread([this] { runWriter(); });
-    m_wake.notify_all();
-}
-
-void FontCache::runWriter()
-{
-    std::unique_lock lock(m_mutex);
-    while (!m_stopping) {
-        if (!m_writeDue) {
-            m_wake.wait(lock);
-            continue;
-        }
-        if (std::chrono::steady_clock::now() < *m_writeDue) {
-            m_wake.wait_until(lock, *m_writeDue);
-            continue;
-        }
-        m_writeDue.reset();
-        // Encoding and writing work on a copy, so snapshots and commits need
-        // not wait for the disk; writes stay in order, as only this thread writes.
-        const QHash<QString, CachedFile> entries = *m_entries;
-        lock.unlock();
-        flush(entries);
-        lock.lock();
+    // Encoding and writing work on a copy, so snapshots and commits need not
+    // wait for the disk.
+    QHash<QString, CachedFile> entries;
+    {
+        std::lock_guard lock(m_mutex);
+        entries = *m_entries;
     }
-}
-
-void FontCache::flush(const QHash<QString, CachedFile> &entries)
-{
     if (tracing())
         writeLine("CACHE flush entries=" + QByteArray::number(entries.size()) + '\n');
     // Creates the folder first; the file is replaced in one step or not at

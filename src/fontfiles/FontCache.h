@@ -20,11 +20,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/WriteBehind.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 class FontCache
 {
@@ -65,21 +65,15 @@ public:
 
 private:
     void loadLocked();
-    void scheduleWriteLocked();
-    void runWriter();
-    void flush(const QHash<QString, CachedFile> &entries);
+    // The delayed write, on the writer's thread.
+    void write();
     static void sweepStaleFiles(const QString &directory);
 
     const QString m_directory;
-    const std::chrono::milliseconds m_writeDelay;
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     // Absent until the file has been loaded; present (maybe empty) afterwards.
     std::optional<QHash<QString, CachedFile>> m_entries;
-    // When the pending write is due; absent when none is pending.
-    std::optional<std::chrono::steady_clock::time_point> m_writeDue;
-    bool m_stopping = false;
-    // Started with the first commit.
-    std::thread m_writer;
+    // Last, so that it stops before the entries it writes go.
+    WriteBehind m_writer;
 };

@@ -51,6 +51,13 @@ void WriteBehind::flush()
         m_write();
 }
 
+void WriteBehind::discard()
+{
+    std::lock_guard writing(m_writing);
+    std::lock_guard lock(m_mutex);
+    m_due.reset();
+}
+
 void WriteBehind::run()
 {
     std::unique_lock lock(m_mutex);

@@ -30,6 +30,9 @@ public:
     // A pending write runs now, on the calling thread; returns once it, and a
     // write already under way, are done. Nothing pending: returns at once.
     void flush();
+    // A pending write is dropped; returns once a write already under way is
+    // done. A later schedule() starts afresh.
+    void discard();
 
 private:
     void run();

@@ -337,6 +337,18 @@ private slots:
         QCOMPARE(sortedKeys(*readCacheFile(dir.path())), (QStringList{"/f/a.ttf", "/f/b.ttf"}));
     }
 
+    // Nothing is written at the end: a change younger than the delay is lost,
+    // and the files concerned are read again at the next start.
+    void pendingWriteIsDroppedAtTheEnd()
+    {
+        QTemporaryDir dir;
+        {
+            FontCache cache(dir.path(), 10s);
+            cache.commit(entriesFor({"/f/a.ttf"}), {}, false);
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath(FontCache::fileName())));
+    }
+
     void failedSaveIsReportedAndRetriedByTheNextCommit()
     {
         QTemporaryDir dir;
