@@ -109,6 +109,10 @@ const QList<LicencesSheet::Entry> &LicencesSheet::entries()
          QStringLiteral("Finds the fonts of this computer and makes activated fonts reach your other programs, "
                         "by Keith Packard and the fontconfig contributors, under an MIT-style licence."),
          {QStringLiteral("fontconfig")}},
+        {QStringLiteral("WOFF2 and Brotli"),
+         QStringLiteral("Unpack web fonts in the WOFF2 format, by the WOFF2 Authors, Google Inc. and the Brotli "
+                        "Authors, under the MIT licence."),
+         {QStringLiteral("WOFF2"), QStringLiteral("Brotli")}},
         {QStringLiteral("OpenSSL 3"),
          QStringLiteral("Secures connections over HTTPS and checks the signatures of updates, by the OpenSSL "
                         "Project Authors, under the Apache License 2.0."),

@@ -140,7 +140,8 @@ private slots:
             // As tall as its text: the sheet scrolls, not the text.
             QVERIFY(text->height() >= text->document()->size().height());
         }
-        QCOMPARE(names, (QStringList{u"Qt"_qs, u"FreeType"_qs, u"HarfBuzz"_qs, u"fontconfig"_qs, u"OpenSSL 3"_qs,
+        QCOMPARE(names, (QStringList{u"Qt"_qs, u"FreeType"_qs, u"HarfBuzz"_qs, u"fontconfig"_qs, u"WOFF2 and Brotli"_qs,
+                                     u"OpenSSL 3"_qs,
                                      u"Adwaita icon theme"_qs}));
 
         // Only the licence texts can be selected; no label guesses markup.
