@@ -3,6 +3,7 @@
 #include "app/BuildSettings.h"
 #include "design/ToneLabel.h"
 #include "design/Colors.h"
+#include "design/ProminentButton.h"
 #include "design/Symbols.h"
 #include "design/TextStyles.h"
 #include "platform/Tasks.h"
@@ -440,14 +441,8 @@ void FeedbackSheet::fitHeight()
 
 void FeedbackSheet::colourSendButton()
 {
-    // The prominent button: the accent colour while it can be pressed, a
-    // plain button's colours while it cannot.
-    QPalette prominent = palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
-        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
-    }
-    m_send->setPalette(prominent);
+    // The accent colour while it can be pressed, a plain button while it cannot.
+    DS::makeProminent(m_send, true);
 }
 
 void FeedbackSheet::changeEvent(QEvent *event)

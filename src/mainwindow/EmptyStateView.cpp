@@ -1,6 +1,6 @@
 #include "mainwindow/EmptyStateView.h"
 
-#include "design/Colors.h"
+#include "design/ProminentButton.h"
 #include "design/SymbolView.h"
 #include "design/Symbols.h"
 #include "design/TextStyles.h"
@@ -71,15 +71,7 @@ void EmptyStateView::setState(const BrowserState::EmptyState &state)
 
 void EmptyStateView::refreshButton()
 {
-    // A prominent button is filled with the accent colour; the others keep
-    // the style's own look.
-    QPalette palette = this->palette();
-    if (m_state.prominentButton) {
-        const DS::Colors colors = DS::Colors::from(palette);
-        palette.setColor(QPalette::Button, colors.accent);
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
-    }
-    m_button->setPalette(palette);
+    DS::makeProminent(m_button, m_state.prominentButton);
 }
 
 void EmptyStateView::changeEvent(QEvent *event)
