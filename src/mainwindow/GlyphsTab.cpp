@@ -218,7 +218,9 @@ void GlyphsTab::schedule()
     if (first < 0)
         return;
     // Nearest the middle of the view first.
-    const auto [vFirst, vLast] = visibleRange();
+    // Plain names, not a structured binding: clang cannot capture one.
+    const auto visible = visibleRange();
+    const int vFirst = visible.first, vLast = visible.second;
     const int middle = (vFirst + vLast) / 2;
     QList<int> wanted;
     for (int i = first; i <= last; ++i) {
