@@ -21,6 +21,7 @@
 #include "library/FontSelection.h"
 #include "library/Library.h"
 #include "mainwindow/FamilyCard.h"
+#include "mainwindow/DetailTabs.h"
 #include "mainwindow/FamilyDetailPage.h"
 #include "mainwindow/FontActionsMenu.h"
 #include "mainwindow/GlyphsTab.h"
@@ -28,6 +29,7 @@
 #include "platform/text/Font.h"
 #include "preferences/PreviewSettings.h"
 #include "specimen/SpecimenRenderer.h"
+#include "specimen/SpecimenRow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +61,35 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     }
     return true;
 }
+
+// The time, on a running clock, at which a window's first repaint after
+// being made finished; -1 until then.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *window, const QElapsedTimer &clock) : m_window(window), m_clock(clock)
+    {
+        window->installEventFilter(this);
+    }
+    double ms() const { return m_ms; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::UpdateRequest || m_ms >= 0)
+            return false;
+        // Handled here, so the time taken is read as it ends.
+        m_window->removeEventFilter(this);
+        QCoreApplication::sendEvent(m_window, event);
+        m_ms = m_clock.nsecsElapsed() / 1e6;
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+    const QElapsedTimer &m_clock;
+    double m_ms = -1;
+};
 
 void isolate(QTemporaryDir &dir)
 {
@@ -114,18 +145,22 @@ int glyphsTab(const QStringList &args)
         });
     }
     QElapsedTimer clock;
+    double firstTile = -1;
+    QObject::connect(&tab, &GlyphsTab::tileRendered, &tab, [&] {
+        if (firstTile < 0)
+            firstTile = clock.nsecsElapsed() / 1e6;
+    });
     clock.start();
     tab.setFace(face);
     waitFor([&] { return tab.shown() > 0; }, 30000);
     const double listed = clock.nsecsElapsed() / 1e6;
-    if (!waitFor([&] { return tab.hasImage(0); }, 30000)) {
+    if (!waitFor([&] { return firstTile >= 0; }, 30000)) {
         std::fprintf(stderr, "no tile was drawn\n");
         return 1;
     }
-    const double firstTile = clock.nsecsElapsed() / 1e6;
-    waitFor([&] {
-        const auto [a, b] = tab.visibleRange();
-        for (int i = a; i <= b; ++i)
+    const auto [shownFirst, shownLast] = tab.visibleRange();
+    waitFor([&, shownFirst = shownFirst, shownLast = shownLast] {
+        for (int i = shownFirst; i <= shownLast; ++i)
             if (!tab.hasImage(i))
                 return false;
         return true;
@@ -133,9 +168,9 @@ int glyphsTab(const QStringList &args)
     const double firstView = clock.nsecsElapsed() / 1e6;
     std::printf("glyphs-tab %s: %s, %d characters listed of %d\n", all ? "--all" : "", qPrintable(face.familyName),
                 tab.shown(), tab.contents().total);
-    std::printf("  characters listed %.1f ms, first tile %.1f ms, first view complete %.1f ms (goal: first tiles "
+    std::printf("  characters listed %.1f ms, first tile %.1f ms, all %d tiles in view %.1f ms (goal: first tiles "
                 "within 150 ms)\n",
-                listed, firstTile, firstView);
+                listed, firstTile, shownLast - shownFirst + 1, firstView);
 
     // Scroll to the end a frame at a time; a frame is the scroll, the queue
     // and the repaint, then whatever arrived meanwhile.
@@ -191,51 +226,65 @@ int detailPage(const QStringList &args)
     std::printf("detail-page: %s, %lld faces\n", qPrintable(family.name), static_cast<long long>(family.faces.size()));
 
     {
-        FamilyCard card(FamilyCardContext{library, preview, selection, manager, true, nullptr});
+        // The card as the rows view holds it: a child of a window the size of
+        // the view, as tall as its rows, measured again when its height changes.
+        QWidget view;
+        view.resize(1000, 800);
+        FamilyCard card(FamilyCardContext{library, preview, selection, manager, true, nullptr}, &view);
+        const auto fit = [&card] { card.resize(1000, card.heightForWidth(1000)); };
+        QObject::connect(&card, &FamilyCardView::heightChanged, &card, fit);
         card.setFamily(family, {family});
-        card.resize(1000, card.heightForWidth(1000));
-        card.show();
-        settle();
+        fit();
+        view.show();
+        waitFor([] { return false; }, 200);
+
         QElapsedTimer clock;
+        FirstPaint painted(&view, clock);
         clock.start();
-        const double toggle = Bench::timeMs([&] { card.toggleExpand(); });
-        int h = 0;
-        const double measure = Bench::timeMs([&] { h = card.heightForWidth(1000); });
-        const double place = Bench::timeMs([&] { card.resize(1000, h); });
-        const double paint = Bench::timeMs([&] { card.repaint(); });
-        const double expand = toggle + measure + place + paint;
-        std::printf("  card expands: %.1f ms with its first %lld rows (made %.1f ms, measured %.1f, placed %.1f, "
-                    "painted %.1f) (goal: within 100 ms)\n",
-                    expand, static_cast<long long>(card.rows().size()), toggle, measure, place, paint);
+        card.toggleExpand();
+        fit();
+        const double expanded = clock.nsecsElapsed() / 1e6;
+        const qsizetype made = card.rows().size();
+        waitFor([&] { return painted.ms() >= 0; }, 10000);
+        const auto inView = std::count_if(card.rows().cbegin(), card.rows().cend(),
+                                          [&view](const SpecimenRow *row) { return row->y() < view.height(); });
+        std::printf("  card expands: %.1f ms to the window's first paint, %lld rows made, %lld of them in view "
+                    "(the expand itself %.1f ms) (goal: within 100 ms)\n",
+                    painted.ms(), static_cast<long long>(made), static_cast<long long>(inView), expanded);
         waitFor([&] { return card.rows().size() == family.faces.size(); }, 60000);
-        card.resize(1000, card.heightForWidth(1000));
-        card.repaint();
-        std::printf("  all %lld rows made and painted: %.1f ms\n", static_cast<long long>(card.rows().size()),
+        std::printf("  all %lld rows made: %.1f ms\n", static_cast<long long>(card.rows().size()),
                     clock.nsecsElapsed() / 1e6);
     }
 
-    FamilyDetailPage *page = nullptr;
+    // Each figure runs from the change to the end of the window's next paint.
     QWidget window;
     window.resize(1100, 800);
-    const double styles = Bench::timeMs([&] {
+    window.show();
+    waitFor([] { return false; }, 200);
+    const auto untilPainted = [&window](const std::function<void()> &change) {
+        QElapsedTimer clock;
+        FirstPaint painted(&window, clock);
+        clock.start();
+        change();
+        waitFor([&] { return painted.ms() >= 0; }, 10000);
+        return painted.ms();
+    };
+    FamilyDetailPage *page = nullptr;
+    const double styles = untilPainted([&] {
         page = new FamilyDetailPage(family, preview, &window);
         page->resize(window.size());
-        window.show();
-        settle();
-        page->repaint();
+        page->show();
     });
-    std::printf("  Styles tab, first rows painted: %.1f ms (goal: within 200 ms)\n", styles);
+    const auto *stylesTab = qobject_cast<const StylesTab *>(page->tabWidget());
+    std::printf("  Styles tab, first rows painted: %.1f ms, %lld rows made then (goal: within 200 ms)\n", styles,
+                static_cast<long long>(stylesTab ? stylesTab->specimens().size() : 0));
     for (const FamilyDetailPage::Tab tab : {FamilyDetailPage::Tab::waterfall, FamilyDetailPage::Tab::glyphs,
                                             FamilyDetailPage::Tab::alternates, FamilyDetailPage::Tab::about,
                                             FamilyDetailPage::Tab::styles}) {
-        const double ms = Bench::timeMs([&] {
-            page->setTab(tab);
-            settle();
-            page->repaint();
-        });
-        std::printf("  switch to %-10s %.1f ms (goal: within 50 ms)\n", qPrintable(FamilyDetailPage::rawValue(tab)), ms);
-        // Let the tab's background loads land before the next switch.
+        // Let the tab's background loads and rows land before the switch.
         waitFor([] { return false; }, 300);
+        const double ms = untilPainted([&] { page->setTab(tab); });
+        std::printf("  switch to %-10s %.1f ms (goal: within 50 ms)\n", qPrintable(FamilyDetailPage::rawValue(tab)), ms);
     }
     return 0;
 }

@@ -1,11 +1,10 @@
 #include "fontfiles/FontInfo.h"
 
-#include "fontfiles/FontActivator.h"
+#include "fontfiles/FaceLookup.h"
 #include "fontfiles/FontRecord.h"
 #include "platform/Tasks.h"
 #include "platform/text/Font.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <optional>
@@ -39,12 +38,10 @@ const NameRow s_rows[] = {
 
 FontInfo FontInfo::read(const FontRecord &record)
 {
-    // FontActivator belongs to the main thread.
-    std::optional<Font> font;
-    const bool ran = Tasks::callAndWait(QCoreApplication::instance(), [&] {
-        font = FontActivator::shared().font(record, s_infoSize);
-    });
-    if (!ran || !font)
+    // Opened here, on the calling thread: a pool thread that waited for the
+    // main thread would hang the application's exit, which waits for the pool.
+    const std::optional<Font> font = FaceLookup::open(record, s_infoSize);
+    if (!font)
         return {};
 
     FontInfo info;

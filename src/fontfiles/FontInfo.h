@@ -1,9 +1,8 @@
 // FontInfo: the rows of a face's About tab: its descriptive names (full name,
 // version, designer, foundry, licence...) followed by the file's format and path.
 //
-// A plain value. read() gets the face's font from FontActivator on the main
-// thread (hopping there and back when called elsewhere) and reads the names
-// on the calling thread; Font's name reads are thread-safe.
+// A plain value. read() opens the face's file itself (FaceLookup) and reads
+// the names on the calling thread, any thread; it never waits for another.
 #pragma once
 
 #include <QList>
@@ -29,8 +28,7 @@ struct FontInfo
 
     bool operator==(const FontInfo &) const = default;
 
-    // Blocking. Never call it from work the main thread waits for: it waits
-    // for the main thread in turn.
+    // Blocking.
     static FontInfo read(const FontRecord &record);
     // The same on the pool at user-initiated priority; `done` runs on the main
     // thread if `context` still exists then.

@@ -7,6 +7,7 @@
 #include "design/ToneLabel.h"
 #include "fontfiles/FeatureImpact.h"
 #include "fontfiles/FontActivator.h"
+#include "mainwindow/AfterPaint.h"
 #include "mainwindow/PlainText.h"
 #include "preferences/PreviewSettings.h"
 #include "specimen/EditableSpecimen.h"
@@ -148,6 +149,7 @@ StylesTab::StylesTab(PreviewSettings &preview, QWidget *parent)
     : DetailScroll(24, 64, 8, parent), m_preview(preview)
 {
     content()->installEventFilter(this);
+    m_moreRows = new AfterPaint([this] { addRows(); }, this);
     m_slider = new FloatingSizeSlider(preview, SliderTrack, this);
     connect(&preview, &PreviewSettings::sizeChanged, this, [this](double size) {
         for (Row *row : std::as_const(m_rows))
@@ -164,19 +166,10 @@ void StylesTab::setFamily(const FontFamily &family, const std::optional<QString>
         old.insert(row->face.id, row);
     QList<Row *> rows;
     for (const FontRecord &face : family.faces) {
-        Row *row = old.take(face.id);
-        if (!row) {
-            row = new Row(m_preview, content());
-            connect(row->name, &QAbstractButton::clicked, this, [this, row] {
-                if (onSelect)
-                    onSelect(row->face.id);
-            });
+        if (Row *row = old.take(face.id)) {
+            row->setFace(face);
+            rows.append(row);
         }
-        row->setFace(face);
-        column()->removeWidget(row);
-        column()->addWidget(row);
-        row->show();
-        rows.append(row);
     }
     qDeleteAll(old);
     m_rows = rows;
@@ -186,6 +179,43 @@ void StylesTab::setFamily(const FontFamily &family, const std::optional<QString>
     m_highlighted = known ? *selection : family.representative().id;
     for (Row *row : std::as_const(m_rows))
         row->name->setChosen(row->face.id == m_highlighted);
+    addRows();
+}
+
+void StylesTab::addRows()
+{
+    // Each live specimen opens its face: a family of many faces gets the
+    // rows that fill the view at once and the others a few per turn, so the
+    // tab shows without waiting for all of them. m_rows is in face order
+    // and lacks only the faces still to come.
+    int made = 0;
+    int at = 0;
+    for (const FontRecord &face : std::as_const(m_family.faces)) {
+        if (at < m_rows.size() && m_rows.at(at)->face.id == face.id) {
+            ++at;
+            continue;
+        }
+        if (made == RowsPerTurn) {
+            m_moreRows->request();
+            break;
+        }
+        ++made;
+        auto *row = new Row(m_preview, content());
+        connect(row->name, &QAbstractButton::clicked, this, [this, row] {
+            if (onSelect)
+                onSelect(row->face.id);
+        });
+        row->setFace(face);
+        row->name->setChosen(face.id == m_highlighted);
+        m_rows.insert(at++, row);
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (column()->indexOf(m_rows.at(i)) != i) {
+            column()->removeWidget(m_rows.at(i));
+            column()->insertWidget(i, m_rows.at(i));
+        }
+        m_rows.at(i)->show();
+    }
     m_slider->raise();
 }
 

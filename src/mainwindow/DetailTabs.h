@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 
+class AfterPaint;
 class EditableSpecimen;
 class FloatingSizeSlider;
 class PreviewSettings;
@@ -63,6 +64,9 @@ class StylesTab : public DetailScroll
 
 public:
     static constexpr int SliderTrack = 150;
+    // Rows made in one turn of the event loop; the rest follow in later
+    // turns, each after the rows made before it are painted.
+    static constexpr int RowsPerTurn = 8;
 
     StylesTab(PreviewSettings &preview, QWidget *parent = nullptr);
 
@@ -83,11 +87,15 @@ protected:
 
 private:
     class Row;
+    // Makes the rows of faces that have none yet, a few now and the rest later.
+    void addRows();
+
     PreviewSettings &m_preview;
     FontFamily m_family;
     QList<Row *> m_rows;
     QString m_highlighted;
     FloatingSizeSlider *m_slider;
+    AfterPaint *m_moreRows;
 };
 
 class WaterfallTab : public DetailScroll

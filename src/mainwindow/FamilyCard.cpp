@@ -6,6 +6,7 @@
 #include "design/TextStyles.h"
 #include "library/FontSelection.h"
 #include "library/Library.h"
+#include "mainwindow/AfterPaint.h"
 #include "mainwindow/FontActionsMenu.h"
 #include "mainwindow/PlainText.h"
 #include "preferences/PreviewSettings.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QStyleHints>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -132,6 +132,11 @@ FamilyCard::FamilyCard(const FamilyCardContext &context, QWidget *parent)
     m_chevron->setColor(std::nullopt, DS::Tone::tertiary);
     connect(m_chevron, &QAbstractButton::clicked, this, &FamilyCard::toggleExpand);
     m_chevron->hide();
+
+    m_moreRows = new AfterPaint([this] {
+        rebuildRows(int(m_rows.size()));
+        heightMayHaveChanged();
+    }, this);
 
     m_turn.setDuration(ExpandDurationMs);
     m_turn.setEasingCurve(QEasingCurve::InOutQuad);
@@ -335,14 +340,7 @@ void FamilyCard::rebuildRows(int from)
     int made = 0;
     for (int i = std::max(0, from); i < faces.size(); ++i) {
         if (i == m_rows.size() && made == RowsPerTurn) {
-            if (!m_morePending) {
-                m_morePending = true;
-                QTimer::singleShot(0, this, [this] {
-                    m_morePending = false;
-                    rebuildRows(int(m_rows.size()));
-                    heightMayHaveChanged();
-                });
-            }
+            m_moreRows->request();
             break;
         }
         if (i == m_rows.size()) {

@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 
+class AfterPaint;
 class SpecimenRow;
 class QAbstractButton;
 
@@ -46,7 +47,8 @@ public:
     static constexpr int HeaderInset = 6;
     static constexpr int Spacing = 12;
     static constexpr int ExpandDurationMs = 280;
-    // Rows made in one turn of the event loop; the rest follow in later turns.
+    // Rows made in one turn of the event loop; the rest follow in later
+    // turns, each after the rows made before it are painted.
     static constexpr int RowsPerTurn = 8;
     // Milliseconds on a monotonic clock.
     using Clock = std::function<qint64()>;
@@ -135,5 +137,5 @@ private:
     qreal m_angle = 0;
     int m_reportedHeight = -1;
     bool m_layingOut = false;
-    bool m_morePending = false;
+    AfterPaint *m_moreRows = nullptr;
 };

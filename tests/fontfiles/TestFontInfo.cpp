@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 namespace {
@@ -118,8 +119,7 @@ private slots:
 
     void readOffTheMainThread()
     {
-        // Many pool threads read the names of one shared font at once; the
-        // font is opened on the main thread, which keeps its event loop going.
+        // Many pool threads read the names of one face at once.
         const FontRecord record = TestSupport::faceRecord(TestSupport::fixture("Sans-Regular-OFL.ttf"));
         const FontInfo expected = FontInfo::read(record);
         QList<int> runs(16);
@@ -138,6 +138,23 @@ private slots:
         });
         QTRY_VERIFY(done);
         QCOMPARE(delivered, expected);
+    }
+
+    void readInFlightAtExit()
+    {
+        // The application waits for the pool as it quits, its event loop
+        // stopped, perhaps after the view that asked is gone: the read ends
+        // without the main thread, and nothing reaches the view.
+        const FontRecord record = TestSupport::faceRecord(TestSupport::fixture("Sans-Regular-OFL.ttf"));
+        auto *view = new QObject;
+        bool delivered = false;
+        for (int i = 0; i < 8; ++i)
+            FontInfo::read(record, view, [&](FontInfo) { delivered = true; });
+        delete view;
+        const bool ended = QThreadPool::globalInstance()->waitForDone(10000);
+        QCoreApplication::processEvents();
+        QVERIFY(ended);
+        QVERIFY(!delivered);
     }
 
     void realFont()

@@ -187,6 +187,60 @@ private slots:
         QCOMPARE(f.preview->editingID(), std::nullopt);
     }
 
+    void stylesTabOfManyFaces()
+    {
+        // The first rows come at once, the others over the next turns, in
+        // face order; a rescan meanwhile neither loses nor doubles a row.
+        MainWindowFixture f;
+        f.start();
+        const FontRecord book = dejaVu().faces.at(1);
+        FontFamily many;
+        many.name = book.familyName;
+        for (int i = 0; i < 2 * StylesTab::RowsPerTurn + 3; ++i) {
+            FontRecord face = book;
+            face.styleName = QStringLiteral("Style %1").arg(i);
+            face.id = book.id + QString::number(i);
+            many.faces.append(face);
+        }
+        many.id = book.familyKey();
+        const auto names = [](const StylesTab &tab) {
+            QList<std::pair<int, QString>> placed;
+            for (QAbstractButton *button : tab.nameButtons())
+                placed.append({button->mapTo(tab.scrollArea()->widget(), QPoint()).y(), button->accessibleName()});
+            std::sort(placed.begin(), placed.end());
+            QStringList list;
+            for (const auto &[y, name] : placed)
+                list.append(name);
+            return list;
+        };
+        const auto styles = [](const FontFamily &family) {
+            QStringList list;
+            for (const FontRecord &face : family.faces)
+                list.append(face.styleName);
+            return list;
+        };
+
+        StylesTab tab(*f.preview);
+        tab.resize(900, 700);
+        tab.show();
+        tab.setFamily(many, std::nullopt);
+        QCOMPARE(tab.nameButtons().size(), StylesTab::RowsPerTurn);
+        QTRY_COMPARE(tab.nameButtons().size(), many.faces.size());
+        QTRY_COMPARE(names(tab), styles(many));
+
+        StylesTab rescanned(*f.preview);
+        rescanned.resize(900, 700);
+        rescanned.show();
+        rescanned.setFamily(many, std::nullopt);
+        FontFamily fewer = many;
+        fewer.faces.removeAt(1);
+        fewer.faces.move(0, fewer.faces.size() - 1);
+        rescanned.setFamily(fewer, fewer.faces.at(3).id);
+        QTRY_COMPARE(rescanned.nameButtons().size(), fewer.faces.size());
+        QTRY_COMPARE(names(rescanned), styles(fewer));
+        QCOMPARE(rescanned.highlightedID(), fewer.faces.at(3).id);
+    }
+
     void waterfall()
     {
         MainWindowFixture f;

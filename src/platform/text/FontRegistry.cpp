@@ -73,25 +73,47 @@ bool FontRegistry::registerFile(const QString &path)
             FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(encoded.constData()));
         }
     }
-    QStringList families;
-    if (ok && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id >= 0)
-            families = QFontDatabase::applicationFontFamilies(id);
-    }
-
+    const bool toQt = ok && qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    bool firstPending = false;
     {
         QMutexLocker lock(&m_mutex);
         m_faces.insert(path, file.descriptors());
-        m_qtFamilies.insert(path, families);
         for (const FontDescriptor &d : file.descriptors()) {
             auto &paths = m_pathsByName[d.postScriptName];
             if (!paths.contains(path))
                 paths.append(path);
         }
+        if (toQt) {
+            firstPending = m_pendingQt.isEmpty();
+            m_pendingQt.append(path);
+        }
     }
+    // Every file added to Qt's font database makes Qt drop all its font
+    // engines, which each widget then rebuilds at its next text measurement
+    // (milliseconds apiece): the files of one turn of the event loop go to
+    // Qt together at its end, so a view opening many faces pays once.
+    if (firstPending)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { addPendingToQt(); }, Qt::QueuedConnection);
     promise.set_value(ok);
     return ok;
+}
+
+void FontRegistry::addPendingToQt()
+{
+    // One batch at a time: a reader of families waits for the batch that
+    // holds its file.
+    QMutexLocker batch(&m_qtMutex);
+    QStringList paths;
+    {
+        QMutexLocker lock(&m_mutex);
+        paths.swap(m_pendingQt);
+    }
+    for (const QString &path : std::as_const(paths)) {
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        QMutexLocker lock(&m_mutex);
+        m_qtFamilies.insert(path, families);
+    }
 }
 
 bool FontRegistry::isRegistered(const QString &path) const
@@ -100,8 +122,9 @@ bool FontRegistry::isRegistered(const QString &path) const
     return m_files.contains(path);
 }
 
-QStringList FontRegistry::qtFamilies(const QString &path) const
+QStringList FontRegistry::qtFamilies(const QString &path)
 {
+    addPendingToQt();
     QMutexLocker lock(&m_mutex);
     return m_qtFamilies.value(path);
 }
@@ -171,6 +194,23 @@ std::optional<FontDescriptor> FontRegistry::findByPostScriptName(const QString &
 }
 
 std::optional<FontDescriptor> FontRegistry::systemFont() const
+{
+    // Asked once: the match walks every installed face and the answer is the
+    // system's configuration, which the process does not change. Views
+    // without a face of their own ask for it as they are made.
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_systemFont)
+            return m_systemFont;
+    }
+    std::optional<FontDescriptor> found = matchSystemFont();
+    QMutexLocker lock(&m_mutex);
+    if (!m_systemFont)
+        m_systemFont = found;
+    return m_systemFont;
+}
+
+std::optional<FontDescriptor> FontRegistry::matchSystemFont()
 {
     QString path;
     int index = 0;

@@ -3,7 +3,9 @@
 // Registering a file makes its faces known to our own registry (path,
 // PostScript name) -> descriptor, to fontconfig (FcConfigAppFontAddFile) and,
 // when a QGuiApplication exists, to Qt (QFontDatabase::addApplicationFont) so
-// widgets can name the family. Registrations last for the process.
+// widgets can name the family. Qt hears of the files registered during one
+// turn of the main thread's event loop together at its end, or when their
+// families are asked for. Registrations last for the process.
 //
 // One process-wide instance; every member is safe on any thread (one mutex).
 #pragma once
@@ -29,8 +31,9 @@ public:
     // no readable face.
     bool registerFile(const QString &path);
     bool isRegistered(const QString &path) const;
-    // Family names Qt gave the file's faces (empty without a QGuiApplication).
-    QStringList qtFamilies(const QString &path) const;
+    // Family names Qt gave the file's faces (empty without a QGuiApplication);
+    // files still waiting for Qt are added to it first.
+    QStringList qtFamilies(const QString &path);
 
     // The face of `path` whose PostScript name is `postScriptName`: from the
     // registry when the file is registered, else read from the file. Looking
@@ -39,15 +42,21 @@ public:
     // By name alone: the first registered face with that name, else fontconfig's
     // face with that FC_POSTSCRIPT_NAME.
     std::optional<FontDescriptor> findByPostScriptName(const QString &postScriptName) const;
-    // fontconfig's match for "sans-serif".
+    // fontconfig's match for "sans-serif", looked up once.
     std::optional<FontDescriptor> systemFont() const;
 
 private:
     FontRegistry() = default;
+    static std::optional<FontDescriptor> matchSystemFont();
+    // Adds the files registered since the last batch to Qt's font database.
+    void addPendingToQt();
 
     mutable QMutex m_mutex;
+    QMutex m_qtMutex;                                  // one batch for Qt at a time
+    QStringList m_pendingQt;                           // registered, not yet added to Qt
     QHash<QString, std::shared_future<bool>> m_files;  // path -> registration outcome (may be pending)
     QHash<QString, QList<FontDescriptor>> m_faces;     // path -> its faces
     QHash<QString, QList<QString>> m_pathsByName;      // PostScript name -> paths in registration order
     QHash<QString, QStringList> m_qtFamilies;          // path -> Qt family names
+    mutable std::optional<FontDescriptor> m_systemFont;
 };
