@@ -83,6 +83,11 @@ void GlyphsTab::setContents(const GlyphRepertoire::Contents &contents)
     m_contents = contents;
     m_chars.clear();
     m_indexOf.clear();
+    qsizetype count = 0;
+    for (const GlyphRepertoire::Category &category : contents.categories)
+        count += category.glyphs.size();
+    m_chars.reserve(count);
+    m_indexOf.reserve(count);
     for (const GlyphRepertoire::Category &category : contents.categories) {
         for (const QString &ch : category.glyphs) {
             m_indexOf.insert(ch, int(m_chars.size()));

@@ -73,7 +73,8 @@ bool FontRegistry::registerFile(const QString &path)
             FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(encoded.constData()));
         }
     }
-    const bool toQt = ok && qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool toQt = ok && qobject_cast<QGuiApplication *>(app);
     bool firstPending = false;
     {
         QMutexLocker lock(&m_mutex);
@@ -93,7 +94,7 @@ bool FontRegistry::registerFile(const QString &path)
     // (milliseconds apiece): the files of one turn of the event loop go to
     // Qt together at its end, so a view opening many faces pays once.
     if (firstPending)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { addPendingToQt(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [this] { addPendingToQt(); }, Qt::QueuedConnection);
     promise.set_value(ok);
     return ok;
 }
