@@ -49,11 +49,20 @@ FontlarkApp::FontlarkApp(Config config) : m_config(std::move(config))
     m_manager = timed<FontManager>(m_steps, "font manager", [] { return std::make_unique<FontManager>(); });
     // Reporting, then the updater, once everything they could see exists. A
     // build without endpoints starts neither.
+    QElapsedTimer timer;
+    timer.start();
     if (CrashReporting::isEnabled())
         CrashReporting::start();
-    m_updaterDelegate = std::make_unique<UpdaterDelegate>(*m_updateStatus);
-    m_updater = std::make_unique<Updater>(BuildSettings::updaterConfig(), *m_updaterDelegate, UserDefaults::standard());
-    m_updater->start();
+    m_steps.append({QStringLiteral("crash reporting"), timer.nsecsElapsed() / 1e6});
+    m_updaterDelegate = timed<UpdaterDelegate>(m_steps, "updater delegate", [this] {
+        return std::make_unique<UpdaterDelegate>(*m_updateStatus);
+    });
+    m_updater = timed<Updater>(m_steps, "updater", [this] {
+        auto updater =
+            std::make_unique<Updater>(BuildSettings::updaterConfig(), *m_updaterDelegate, UserDefaults::standard());
+        updater->start();
+        return updater;
+    });
 }
 
 FontlarkApp::~FontlarkApp() = default;

@@ -114,7 +114,8 @@ private slots:
         for (const FontlarkApp::Step &step : m_app->steps())
             order.append(step.name);
         QCOMPARE(order, (QStringList{u"update status"_qs, u"view options"_qs, u"library"_qs,
-                                     u"preview settings"_qs, u"selection"_qs, u"font manager"_qs}));
+                                     u"preview settings"_qs, u"selection"_qs, u"font manager"_qs,
+                                     u"crash reporting"_qs, u"updater delegate"_qs, u"updater"_qs}));
         QCOMPARE(m_app->updateStatus().availableVersion(), std::optional<QString>(QString()));
         QVERIFY(!m_app->mainWindow());
         QVERIFY(!m_app->preferences());
