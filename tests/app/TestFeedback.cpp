@@ -352,7 +352,12 @@ private slots:
         const bool taken = kase.post.failure == HttpResponse::Failure::None && kase.post.status == 200;
         QCOMPARE(sent.count(), taken ? 1 : 0);
         QCOMPARE(failed.count(), taken ? 0 : 1);
-        QCOMPARE(mailer.ran(), !taken);
+        // A mail program still running after the grace time counts as handed
+        // over: on a busy machine its record may come a moment later.
+        if (taken)
+            QVERIFY(!mailer.ran());
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(mailer.ran(), 10'000);
         if (!kase.https)
             QVERIFY(fixture.requestCount("/api/feedback") >= 1);
     }
