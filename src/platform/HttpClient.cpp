@@ -25,10 +25,16 @@ bool isLoopback(const QString &host)
 QNetworkAccessManager *manager()
 {
     // Made on first use and owned by the application, so it goes away with
-    // it (a static QObject would outlive the event dispatcher).
+    // it (a static QObject would outlive the event dispatcher). It goes at
+    // the start of the application's end, while the application still
+    // exists: as one of its children it would go after that, and the TLS
+    // connections it keeps open could then not close (OpenSSL's state of
+    // each leaks, and Qt warns of a null connect).
     static QPointer<QNetworkAccessManager> shared;
-    if (!shared && QCoreApplication::instance())
+    if (!shared && QCoreApplication::instance()) {
         shared = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine([] { delete shared.data(); });
+    }
     return shared;
 }
 
