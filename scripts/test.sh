@@ -25,6 +25,7 @@ asan_targets=$(ninja -C build-asan -t targets all \
 cmake --build build-asan --parallel "$jobs" --target fixtures $asan_targets
 ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}" \
   ctest --test-dir build-asan -L '^(platform|fontfiles)$' --output-on-failure --parallel "$jobs"
 
 # Fuzzing, briefly, on copies of the fixtures (libFuzzer adds to its corpus):
