@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QFocusEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -86,8 +87,15 @@ void DSChip::paintEvent(QPaintEvent *)
         DS::Symbols::paint(painter, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
                            m_symbol, colors.primary);
     }
-    if (hasFocus())
+    if (showsFocusRing())
         DS::Shapes::strokeCapsuleInside(painter, r, colors.accentAt(0.6), 2);
+}
+
+void DSChip::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 bool DSChip::event(QEvent *event)

@@ -13,7 +13,9 @@
 // setSymbol() gives the chip a symbol face instead of text: the symbol in
 // the primary colour at 11 px semibold size, the chip exactly as large as
 // one labelled "+", never lit. It takes focus by Tab, not by click (a
-// click must not end an edit elsewhere). Main thread only.
+// click must not end an edit elsewhere), and rings itself only while focus
+// came from the keyboard: a window handing its first focus to the chip
+// would otherwise make it look chosen. Main thread only.
 #pragma once
 
 #include "design/Colors.h"
@@ -48,11 +50,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Focused by Tab, Backtab or a shortcut: the focus ring shows.
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    bool m_keyboardFocus = false;
     bool m_on = false;
     qreal m_opacity = 1.0;
     QString m_symbol;

@@ -49,8 +49,14 @@ private slots:
         // By keyboard: Tab to the chip, Space clicks.
         QTest::keyClick(edit, Qt::Key_Tab);
         QVERIFY(chip->hasFocus());
+        QVERIFY(chip->showsFocusRing());
         QTest::keyClick(chip, Qt::Key_Space);
         QCOMPARE(clicked.count(), 2);
+        // Focus a window hands out by itself shows no ring.
+        edit->setFocus();
+        chip->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(chip->hasFocus());
+        QVERIFY(!chip->showsFocusRing());
     }
 
     void chipSizes()
