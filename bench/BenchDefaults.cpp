@@ -62,7 +62,7 @@ int benchDefaults(const QStringList &arguments)
                 sets, at(0.5), at(0.99), sorted.back());
     std::printf("flush: %.1f ms\n", flushMs);
 
-    const JsonFile::ReadResult read = JsonFile::read(path);
+    const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::stateFileLimit);
     const QJsonObject onDisk = read.document.object();
     const bool ok = read.ok() && onDisk.value(QStringLiteral("previewSize2")).toDouble() == lastSize
                     && onDisk.value(QStringLiteral("customText")).toString() == lastText;

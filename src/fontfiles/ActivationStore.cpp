@@ -43,7 +43,7 @@ Decoded decode(const QJsonDocument &document)
 // The set in the file; std::nullopt when it is missing or cannot be read.
 std::optional<QSet<QString>> read(const QString &file)
 {
-    const JsonFile::ReadResult read = JsonFile::read(file);
+    const JsonFile::ReadResult read = JsonFile::read(file, JsonFile::stateFileLimit);
     if (!read.ok() || !read.document.isArray())
         return std::nullopt;
     return decode(read.document).paths;
@@ -103,7 +103,7 @@ ActivationStore::Change ActivationStore::change(const QSet<QString> &known, cons
     QStringList sorted(paths.cbegin(), paths.cend());
     std::sort(sorted.begin(), sorted.end());
     const QByteArray bytes = QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact);
-    result.error = JsonFile::writeKeepingDamaged(path, bytes, [](const QByteArray &old) {
+    result.error = JsonFile::writeKeepingDamaged(path, bytes, JsonFile::stateFileLimit, [](const QByteArray &old) {
         return decode(QJsonDocument::fromJson(old)).complete;
     });
     if (result.ok())

@@ -175,12 +175,14 @@ void FontCache::loadLocked()
     if (m_entries)
         return;
     sweepStaleFiles(m_directory);
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A face is under a kilobyte here: room for a million of them.
+    constexpr qint64 limit = qint64(1) << 30;
+    const JsonFile::BytesResult read = JsonFile::readBytes(filePath(), limit);
+    if (!read.ok()) {
         m_entries.emplace();
         return;
     }
-    std::optional<QHash<QString, CachedFile>> decoded = decode(file.readAll());
+    std::optional<QHash<QString, CachedFile>> decoded = decode(read.bytes);
     m_entries = decoded ? std::move(*decoded) : QHash<QString, CachedFile>();
 }
 

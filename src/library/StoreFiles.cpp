@@ -3,7 +3,6 @@
 #include "fontfiles/AppFiles.h"
 #include "platform/JsonFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -17,16 +16,16 @@ QString pathOf(const QString &fileName)
 
 std::optional<QByteArray> readBytes(const QString &fileName)
 {
-    QFile file(pathOf(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    JsonFile::BytesResult read = JsonFile::readBytes(pathOf(fileName), JsonFile::stateFileLimit);
+    if (!read.ok())
         return std::nullopt;
-    return file.readAll();
+    return std::move(read.bytes);
 }
 
 QString write(const QString &fileName, const QJsonArray &array, const std::function<bool(const QByteArray &)> &decodesInFull)
 {
     return JsonFile::writeKeepingDamaged(pathOf(fileName), QJsonDocument(array).toJson(QJsonDocument::Compact),
-                                         decodesInFull);
+                                         JsonFile::stateFileLimit, decodesInFull);
 }
 
 void printLine(const QString &line)

@@ -6,6 +6,8 @@
 #include <QJsonParseError>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,36 +54,87 @@ QByteArray randomSuffix()
 
 } // namespace
 
-ReadResult read(const QString &path)
+BytesResult readBytes(const QString &path, qint64 limit)
+{
+    BytesResult result;
+    const QByteArray native = QFile::encodeName(path);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat() then
+    // refuses it like anything else that is not a regular file.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int openError = errno;
+        // A link that leads nowhere lands here too: there is an item, but
+        // nothing we can read.
+        if (itemExists(path)) {
+            result.status = BytesResult::Status::Corrupt;
+            result.error = qt_error_string(openError);
+        }
+        return result;
+    }
+    result.status = BytesResult::Status::Corrupt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        result.error = qt_error_string(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        result.error = QStringLiteral("it is a folder");
+    } else if (!S_ISREG(st.st_mode)) {
+        result.error = QStringLiteral("it is not a regular file");
+    } else if (st.st_size > limit) {
+        result.status = BytesResult::Status::TooLarge;
+        result.size = st.st_size;
+    } else {
+        result.size = st.st_size;
+        // One byte past the size, so that a file growing meanwhile is seen;
+        // it may grow up to the limit.
+        QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+        qsizetype done = 0;
+        for (;;) {
+            if (done == bytes.size()) {
+                if (done > limit)
+                    break;
+                bytes.resize(qsizetype(std::min<qint64>(limit + 1, qint64(done) * 2 + 4096)));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result.error = qt_error_string(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        if (done > limit) {
+            result.status = BytesResult::Status::TooLarge;
+            result.size = done;
+        } else if (result.error.isEmpty()) {
+            bytes.truncate(done);
+            result.status = BytesResult::Status::Ok;
+            result.bytes = std::move(bytes);
+        }
+    }
+    if (result.status == BytesResult::Status::TooLarge)
+        result.error = QStringLiteral("it is larger than %1 MB").arg(limit >> 20);
+    ::close(fd);
+    return result;
+}
+
+ReadResult read(const QString &path, qint64 limit)
 {
     ReadResult result;
-    if (!itemExists(path))
+    const BytesResult bytes = readBytes(path, limit);
+    result.status = bytes.status;
+    result.error = bytes.error;
+    if (!bytes.ok())
         return result;
-
-    result.status = ReadResult::Status::Corrupt;
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        result.error = QStringLiteral("%1 is a folder").arg(path);
-        return result;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        // A link that leads nowhere lands here too: there is an item, but no
-        // document we can read.
-        result.error = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
-    }
     QJsonParseError parseError;
-    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(bytes.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || document.isNull()) {
+        result.status = ReadResult::Status::Corrupt;
         result.error = parseError.errorString();
         return result;
     }
-    result.status = ReadResult::Status::Ok;
     result.document = std::move(document);
     return result;
 }
@@ -139,17 +192,13 @@ QString writeBytes(const QString &path, const QByteArray &bytes)
     return error;
 }
 
-QString writeKeepingDamaged(const QString &path, const QByteArray &bytes,
+QString writeKeepingDamaged(const QString &path, const QByteArray &bytes, qint64 limit,
                             const std::function<bool(const QByteArray &)> &intact)
 {
     QString aside;
-    if (itemExists(path)) {
-        QFile file(path);
-        const bool readable = file.open(QIODevice::ReadOnly);
-        const QByteArray old = readable ? file.readAll() : QByteArray();
-        if (!readable || file.error() != QFileDevice::NoError || !intact(old))
-            aside = setAside(path);
-    }
+    const BytesResult old = readBytes(path, limit);
+    if (old.status != BytesResult::Status::Missing && (!old.ok() || !intact(old.bytes)))
+        aside = setAside(path);
     const QString error = writeBytes(path, bytes);
     // Set aside, the old file would read as missing next time: what it held
     // would be gone from view although nothing replaced it.

@@ -10,25 +10,53 @@
 
 namespace JsonFile {
 
-struct ReadResult
+// What a read found at the path.
+enum class ReadStatus {
+    Ok,       // a regular file within the limit was read (and, for read(), parsed)
+    Missing,  // no item at the path
+    Corrupt,  // an item exists but is not a regular file, cannot be read, or is not JSON
+    TooLarge, // a regular file larger than the limit; not read
+};
+
+struct BytesResult
 {
-    enum class Status {
-        Ok,      // the file was read and parsed; `document` holds it
-        Missing, // no item at the path
-        Corrupt, // an item exists but could not be read or is not JSON
-    };
+    using Status = ReadStatus;
 
     Status status = Status::Missing;
-    QJsonDocument document; // null unless status is Ok
-    QString error;          // why a Corrupt file failed; empty otherwise
+    QByteArray bytes; // empty unless status is Ok
+    QString error;    // why the item could not be used; empty for Ok and Missing
+    qint64 size = -1; // the file's size where it is known (a regular file), else -1
 
     bool ok() const { return status == Status::Ok; }
 };
 
-// Reads and parses the file at `path`. A missing file and an unreadable or
-// unparsable one are told apart so that callers can keep the latter aside
-// before they write a new one.
-ReadResult read(const QString &path);
+struct ReadResult
+{
+    using Status = ReadStatus;
+
+    Status status = Status::Missing;
+    QJsonDocument document; // null unless status is Ok
+    QString error;          // why the item could not be used; empty for Ok and Missing
+
+    bool ok() const { return status == Status::Ok; }
+};
+
+// The largest state file the stores read (the settings, the folder and
+// sidebar lists, the corrections, the activations): far above what they ever
+// write, far below what would hurt to hold in memory. The caches set their own.
+inline constexpr qint64 stateFileLimit = qint64(64) << 20;
+
+// Reads the bytes of the file at `path` (following a link) without ever
+// waiting or reading without end: the item is opened without blocking (a
+// FIFO has no writer to wait for), and only a regular file of at most
+// `limit` bytes is read; a device, a FIFO, a socket or a folder is Corrupt,
+// a larger file TooLarge. A file that grows past the limit while it is read
+// is TooLarge too. A missing item and an unusable one are told apart so that
+// callers can keep the latter aside before they write a new one.
+BytesResult readBytes(const QString &path, qint64 limit);
+
+// readBytes(), then parses the bytes as JSON.
+ReadResult read(const QString &path, qint64 limit);
 
 // Writes `document` atomically: the folder is created first, the bytes go to
 // a temporary file beside the target ("<name>.XXXXXX"), which is then renamed
@@ -43,10 +71,10 @@ QString write(const QString &path, const QJsonDocument &document,
 QString writeBytes(const QString &path, const QByteArray &bytes);
 
 // writeBytes(), after setting aside (setAside()) an item at the path that
-// cannot be read or whose bytes `intact` rejects, so that what a reader could
-// not use is kept for the user instead of being replaced. When the write then
-// fails, the item is put back where it was.
-QString writeKeepingDamaged(const QString &path, const QByteArray &bytes,
+// readBytes() cannot read within `limit` or whose bytes `intact` rejects, so
+// that what a reader could not use is kept for the user instead of being
+// replaced. When the write then fails, the item is put back where it was.
+QString writeKeepingDamaged(const QString &path, const QByteArray &bytes, qint64 limit,
                             const std::function<bool(const QByteArray &)> &intact);
 
 // Renames the item at `path` to `path + ".bad"` (or ".bad.1", ".bad.2", ...

@@ -156,7 +156,7 @@ std::unique_ptr<UserDefaults> UserDefaults::openFile(const QString &path, std::c
 {
     std::unique_ptr<UserDefaults> defaults(new UserDefaults(path));
     // A file that cannot be read counts as empty; the first write sets it aside.
-    const JsonFile::ReadResult read = JsonFile::read(path);
+    const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::stateFileLimit);
     if (read.ok() && read.document.isObject()) {
         const QJsonObject object = read.document.object();
         // Values the store could not have written (nulls) are dropped
@@ -435,7 +435,8 @@ void UserDefaults::writeFile()
     }
     // A file we could not read is set aside (".bad"), not overwritten.
     const QString error = JsonFile::writeKeepingDamaged(
-        writeDestination(m_path), QJsonDocument(values).toJson(QJsonDocument::Compact), parsesAsObject);
+        writeDestination(m_path), QJsonDocument(values).toJson(QJsonDocument::Compact), JsonFile::stateFileLimit,
+        parsesAsObject);
     if (error.isEmpty()) {
         m_failureReported = false;
     } else if (!m_failureReported) {

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -117,10 +118,10 @@ bool hasType(const QJsonValue &value, KeyType type)
 
 std::optional<QByteArray> readBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    JsonFile::BytesResult read = JsonFile::readBytes(path, JsonFile::stateFileLimit);
+    if (!read.ok())
         return std::nullopt;
-    return file.readAll();
+    return std::move(read.bytes);
 }
 
 // Writes one of the stores' files as the stores do (compact, atomic). A file
@@ -130,7 +131,7 @@ QString writeDataFile(const QString &dataFolder, const QString &name, const QJso
                       const std::function<bool(const QByteArray &)> &decodesInFull)
 {
     return JsonFile::writeKeepingDamaged(filePath(dataFolder, name), document.toJson(QJsonDocument::Compact),
-                                         decodesInFull);
+                                         JsonFile::stateFileLimit, decodesInFull);
 }
 
 bool sourcesDecodeInFull(const QByteArray &bytes)
@@ -521,26 +522,24 @@ namespace {
 // Reads at most maxImportBytes of the file; fills `result` with the failure.
 std::optional<QByteArray> readImportFile(const QString &path, ImportResult &result)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.status = ImportResult::Status::unreadable;
-        result.error = file.errorString();
-        return std::nullopt;
-    }
-    // Read one byte past the limit, so a file that grows meanwhile or does
-    // not report its size (a pipe) is caught all the same.
-    const QByteArray bytes = file.read(maxImportBytes + 1);
-    if (bytes.size() > maxImportBytes) {
+    JsonFile::BytesResult read = JsonFile::readBytes(path, maxImportBytes);
+    switch (read.status) {
+    case JsonFile::ReadStatus::Ok:
+        return std::move(read.bytes);
+    case JsonFile::ReadStatus::TooLarge:
         result.status = ImportResult::Status::tooLarge;
-        result.error = megabytes(std::max<qint64>(file.size(), bytes.size()));
+        result.error = megabytes(read.size);
         return std::nullopt;
-    }
-    if (file.error() != QFileDevice::NoError) {
+    case JsonFile::ReadStatus::Missing:
         result.status = ImportResult::Status::unreadable;
-        result.error = file.errorString();
+        result.error = qt_error_string(ENOENT);
+        return std::nullopt;
+    case JsonFile::ReadStatus::Corrupt:
+        result.status = ImportResult::Status::unreadable;
+        result.error = read.error;
         return std::nullopt;
     }
-    return bytes;
+    return std::nullopt;
 }
 
 } // namespace

@@ -107,7 +107,9 @@ QString file(const QString &folder)
 
 Entries load(const QString &folder)
 {
-    const JsonFile::ReadResult read = JsonFile::read(file(folder));
+    // A verdict is about 150 bytes: room for a million families.
+    constexpr qint64 limit = qint64(256) << 20;
+    const JsonFile::ReadResult read = JsonFile::read(file(folder), limit);
     if (!read.ok() || !read.document.isObject())
         return {};
     Entries entries;

@@ -41,7 +41,7 @@ LoadResult decode(const QJsonDocument &document)
 
 LoadResult load(const QString &folder)
 {
-    const JsonFile::ReadResult read = JsonFile::read(file(folder));
+    const JsonFile::ReadResult read = JsonFile::read(file(folder), JsonFile::stateFileLimit);
     if (read.status == JsonFile::ReadResult::Status::Missing)
         return {};
     if (!read.ok()) {
@@ -63,7 +63,7 @@ void save(const Overrides &overrides, const QString &folder)
     // last load found), which also protects a file that another writer, such
     // as the settings import, has put there meanwhile.
     JsonFile::writeKeepingDamaged(file(folder), QJsonDocument(root).toJson(QJsonDocument::Compact),
-                                  [](const QByteArray &old) { return !decode(QJsonDocument::fromJson(old)).damaged; });
+                                  JsonFile::stateFileLimit, [](const QByteArray &old) { return !decode(QJsonDocument::fromJson(old)).damaged; });
 }
 
 } // namespace UserSubstyleStore

@@ -13,7 +13,11 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,7 +101,7 @@ private slots:
         else if (setup == "dangling")
             QVERIFY(QFile::link(dir.filePath("nowhere"), path));
 
-        const JsonFile::ReadResult result = JsonFile::read(path);
+        const JsonFile::ReadResult result = JsonFile::read(path, JsonFile::stateFileLimit);
         QCOMPARE(result.status, status);
         QCOMPARE(result.ok(), status == Status::Ok);
         QCOMPARE(result.document.isNull(), status != Status::Ok);
@@ -106,13 +110,83 @@ private slots:
             QCOMPARE(result.document.object().value("a").toArray().size(), 2);
     }
 
+    // What stands where a state file should be never hangs a read or fills
+    // the memory: nothing but a regular file within the limit is read.
+    void readRefusesWhatIsNotASmallRegularFile_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<Status>("status");
+        QTest::newRow("FIFO") << "fifo" << Status::Corrupt;
+        QTest::newRow("link to a FIFO") << "fifo link" << Status::Corrupt;
+        QTest::newRow("link to /dev/zero") << "zero" << Status::Corrupt;
+        QTest::newRow("socket") << "socket" << Status::Corrupt;
+        QTest::newRow("over the limit (sparse)") << "sparse" << Status::TooLarge;
+        QTest::newRow("at the limit") << "at limit" << Status::Ok;
+        QTest::newRow("link to a file") << "file link" << Status::Ok;
+    }
+
+    void readRefusesWhatIsNotASmallRegularFile()
+    {
+        QFETCH(QString, setup);
+        QFETCH(Status, status);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data.json");
+        const QByteArray native = QFile::encodeName(path);
+        constexpr qint64 limit = 4096;
+        if (setup == "fifo") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (setup == "fifo link") {
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+            QVERIFY(QFile::link(dir.filePath("pipe"), path));
+        } else if (setup == "zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (setup == "socket") {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            struct sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, native.constData(), sizeof address.sun_path - 1);
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            ::close(fd);
+        } else if (setup == "sparse") {
+            QVERIFY(writeRaw(path, "[]"));
+            QCOMPARE(::truncate(native.constData(), off_t(8) << 30), 0);
+        } else if (setup == "at limit") {
+            QVERIFY(writeRaw(path, "[" + QByteArray(limit - 2, ' ') + "]"));
+        } else if (setup == "file link") {
+            QVERIFY(writeRaw(dir.filePath("dotfiles.json"), "[1]"));
+            QVERIFY(QFile::link(dir.filePath("dotfiles.json"), path));
+        }
+
+        const JsonFile::ReadResult result = JsonFile::read(path, limit);
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.error.isEmpty(), status == Status::Ok);
+        const JsonFile::BytesResult bytes = JsonFile::readBytes(path, limit);
+        QCOMPARE(bytes.status, status);
+        if (setup == "sparse")
+            QCOMPARE(bytes.size, qint64(8) << 30);
+        QCOMPARE(bytes.bytes.size(), status == Status::Ok ? QFileInfo(path).size() : 0);
+    }
+
+    // A write over such an item sets it aside instead of reading it.
+    void writeKeepingDamagedOverAFifo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const auto intact = [](const QByteArray &) { return true; };
+        QCOMPARE(JsonFile::writeKeepingDamaged(path, "[1]", JsonFile::stateFileLimit, intact), QString());
+        QCOMPARE(fileBytes(path), QByteArray("[1]"));
+        QVERIFY(QFileInfo(path + ".bad").exists());
+        QVERIFY(!QFileInfo(path + ".bad").isFile());
+    }
+
     void writeCreatesTheFolderAndRoundTrips()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("a/b/c.json");
         QJsonObject object{{"name", "Fontlark"}, {"n", 3}};
         QCOMPARE(JsonFile::write(path, QJsonDocument(object)), QString());
-        QCOMPARE(JsonFile::read(path).document.object(), object);
+        QCOMPARE(JsonFile::read(path, JsonFile::stateFileLimit).document.object(), object);
         // Compact by default: what the data files use.
         QVERIFY(!fileBytes(path).contains('\n'));
         // Replacing leaves no temporary files behind.
@@ -230,7 +304,7 @@ private slots:
             // A file-size limit below the new file's size makes the write
             // itself fail, after the damaged file was set aside.
             const FileSizeLimit limit(fails ? 100 : RLIM_INFINITY);
-            error = JsonFile::writeKeepingDamaged(path, fresh, intact);
+            error = JsonFile::writeKeepingDamaged(path, fresh, JsonFile::stateFileLimit, intact);
         }
         QCOMPARE(!error.isEmpty(), fails);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
