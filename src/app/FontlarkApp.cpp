@@ -41,8 +41,13 @@ FontlarkApp::FontlarkApp(Config config) : m_config(std::move(config))
 {
     m_updateStatus = timed<UpdateStatus>(m_steps, "update status", [] { return std::make_unique<UpdateStatus>(); });
     m_options = timed<ViewOptions>(m_steps, "view options", [] { return std::make_unique<ViewOptions>(); });
-    m_library = timed<Library>(m_steps, "library",
-                               [this] { return std::make_unique<Library>(m_config.library); });
+    m_library = timed<Library>(m_steps, "library", [this] {
+        // A curated collection switched off is never scanned, so the library
+        // knows the setting before its first scans.
+        Library::Options options = m_config.library;
+        options.syncsQuillbin = m_options->syncsQuillbinLibrary();
+        return std::make_unique<Library>(std::move(options));
+    });
     m_preview = timed<PreviewSettings>(m_steps, "preview settings",
                                        [] { return std::make_unique<PreviewSettings>(); });
     m_selection = timed<FontSelection>(m_steps, "selection", [] { return std::make_unique<FontSelection>(); });

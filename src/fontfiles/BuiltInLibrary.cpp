@@ -1,8 +1,8 @@
 #include "fontfiles/BuiltInLibrary.h"
 
+#include "fontfiles/AppFiles.h"
 #include "platform/DataPaths.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -33,7 +33,6 @@ const QList<BuiltInLibrary> &BuiltInLibrary::allCases()
 
 QStringList BuiltInLibrary::roots() const
 {
-    const QString home = QDir::homePath();
     switch (m_value) {
     case system:
         return {QStringLiteral("/usr/share/fonts")};
@@ -42,7 +41,9 @@ QStringList BuiltInLibrary::roots() const
         // normally ~/.local/share/fonts), so activation links and disabling agree with it.
         return {DataPaths::userFonts(), QStringLiteral("/usr/local/share/fonts")};
     case quillbin:
-        return {QDir::cleanPath(home + QLatin1Char('/') + QStringLiteral(FONTLARK_COLLECTION_ROOT))};
+        // Inside the data folder, so it follows XDG_DATA_HOME with every
+        // other file of ours.
+        return {AppFiles::directory() + QStringLiteral("/collection")};
     }
     return {};
 }

@@ -1,7 +1,9 @@
 // BuiltInLibrary: the three font locations Fontlark always knows: the
 // system's fonts, the user's installed fonts and the curated collection.
 // A plain value, usable from any thread; same shape as StyleClass (see
-// styles/StyleClass.h). roots() reads $HOME at each call.
+// styles/StyleClass.h). roots() reads the environment at each call, but
+// the curated collection's root is "collection" in the data folder
+// (AppFiles), which is settled at its first use.
 #pragma once
 
 #include <QHashFunctions>

@@ -79,7 +79,8 @@ bool isHidden(const FontRecord &record)
 Library::Library(QObject *parent) : Library(Options(), parent) {}
 
 Library::Library(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_backend(m_options.scanBackend)
+    : QObject(parent), m_options(std::move(options)), m_backend(m_options.scanBackend),
+      m_syncsQuillbin(m_options.syncsQuillbin)
 {
     if (!m_backend)
         m_backend = StandardScanBackend::shared();
@@ -111,6 +112,13 @@ QStringList Library::rootsOf(BuiltInLibrary location) const
     return m_options.builtInRoots ? m_options.builtInRoots(location) : location.roots();
 }
 
+void Library::rescanBuiltIn(BuiltInLibrary location)
+{
+    if (location == BuiltInLibrary::quillbin && !m_syncsQuillbin)
+        return;
+    rescan(Scope::builtIn(location), rootsOf(location));
+}
+
 void Library::loadStoredState()
 {
     UserDefaults &defaults = UserDefaults::standard();
@@ -140,7 +148,7 @@ void Library::loadStoredState()
 void Library::startInitialScans()
 {
     for (BuiltInLibrary location : BuiltInLibrary::allCases())
-        rescan(Scope::builtIn(location), rootsOf(location));
+        rescanBuiltIn(location);
     for (const FontSource &source : std::as_const(m_sources))
         rescan(Scope::source(source.id), {source.url});
 }
@@ -188,7 +196,7 @@ void Library::setSyncsQuillbin(bool syncs)
     emit syncsQuillbinChanged();
     const Scope scope = Scope::builtIn(BuiltInLibrary::quillbin);
     if (syncs) {
-        rescan(scope, rootsOf(BuiltInLibrary::quillbin));
+        rescanBuiltIn(BuiltInLibrary::quillbin);
         return;
     }
     if (auto it = m_scanTasks.find(scope); it != m_scanTasks.end()) {
@@ -196,8 +204,12 @@ void Library::setSyncsQuillbin(bool syncs)
         m_scanTasks.erase(it);
     }
     // Only the location goes. Nothing downloads into the collection's folder
-    // here: what it holds is the user's, and stays on disk.
+    // here: what it holds is the user's, and stays on disk. Its unreadable
+    // folders go too: kept, they would be retried (scanned) at every
+    // activation of the window, and listed as blocked.
     dropScope(scope);
+    if (m_blockedFolders.remove(scope))
+        emit blockedFoldersChanged();
     rebuild();
 }
 
@@ -521,7 +533,12 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         QStringList blocked, readable;
         for (const QString &root : kept)
             (backend->isReadable(root) ? readable : blocked).append(root);
-        Tasks::post(guard, [self, scope, blocked] { self->assignBlockedFolders(scope, blocked); });
+        Tasks::post(guard, [self, scope, blocked, cancellation] {
+            // A cancelled scan's list is stale: a newer scan brings its own,
+            // and a location dropped meanwhile has none.
+            if (!cancellation.isCancelled())
+                self->assignBlockedFolders(scope, blocked);
+        });
 
         std::unique_ptr<ScanSession> session = backend->openSession();
         FaceMap faces;
@@ -655,7 +672,7 @@ void Library::refreshAfterRemoval(const QStringList &paths)
     for (BuiltInLibrary location : BuiltInLibrary::allCases()) {
         const QStringList roots = rootsOf(location);
         if (std::any_of(roots.cbegin(), roots.cend(), anyUnder))
-            rescan(Scope::builtIn(location), roots);
+            rescanBuiltIn(location);
     }
     const QList<FontSource> sources = m_sources;
     for (const FontSource &source : sources)
@@ -679,7 +696,7 @@ void Library::rescanBlockedFolders()
             continue;
         const Scope &scope = it.key();
         if (scope.isBuiltIn()) {
-            rescan(scope, rootsOf(scope.location()));
+            rescanBuiltIn(scope.location());
             continue;
         }
         const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == scope.sourceId(); });
@@ -774,7 +791,7 @@ void Library::flushWatchRescans()
     const QSet<Scope> pending = std::exchange(m_pendingWatchRescan, {});
     for (const Scope &scope : pending) {
         if (scope.isBuiltIn()) {
-            rescan(scope, rootsOf(scope.location()));
+            rescanBuiltIn(scope.location());
             continue;
         }
         const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == scope.sourceId(); });

@@ -94,6 +94,10 @@ public:
         double watcherLatencySeconds = 1.5;
         // How long the changes must stop before the affected locations are rescanned.
         int quietPeriodMs = 1200;
+        // The curated collection's switch at start (the view option the
+        // main window copies later): off, the collection is never scanned,
+        // not even once before the window copies it.
+        bool syncsQuillbin = true;
     };
 
     // Reads the stored state and starts the first scans and the watcher.
@@ -129,9 +133,10 @@ public:
     void setStyleSource(StyleSource source);
     bool mergesSplitFamilies() const { return m_mergesSplitFamilies; }
     void setMergesSplitFamilies(bool merges);
-    // Off: the curated collection's scan is cancelled and its location
-    // dropped; its folder (BuiltInLibrary's root) is left as it is. On: it
-    // is scanned.
+    // Off: the curated collection's scan is cancelled, its location and its
+    // unreadable folders dropped, and nothing scans it again (no retry of
+    // blocked folders, no refresh after a removal) until it is on; its
+    // folder (BuiltInLibrary's root) is left as it is. On: it is scanned.
     bool syncsQuillbin() const { return m_syncsQuillbin; }
     void setSyncsQuillbin(bool syncs);
     // Off: the system's fonts leave the pooled families (not their own location's).
@@ -303,6 +308,9 @@ private:
     friend class TestLibrary;
 
     QStringList rootsOf(BuiltInLibrary location) const;
+    // Rescans a built-in location with its roots; the curated collection
+    // only while it is switched on.
+    void rescanBuiltIn(BuiltInLibrary location);
     void loadStoredState();
     void startInitialScans();
 

@@ -1,6 +1,8 @@
 // The built-in font locations and whether they can be shown.
 #include "fontfiles/BuiltInLibrary.h"
 
+#include "platform/DataPaths.h"
+
 #include <QDir>
 #include <QTest>
 
@@ -23,9 +25,11 @@ private slots:
         QCOMPARE(BuiltInLibrary(BuiltInLibrary::system).roots(), QStringList{"/usr/share/fonts"});
         QCOMPARE(BuiltInLibrary(BuiltInLibrary::installed).roots(),
                  (QStringList{qEnvironmentVariable("XDG_DATA_HOME") + "/fonts", "/usr/local/share/fonts"}));
-        const QStringList collection = BuiltInLibrary(BuiltInLibrary::quillbin).roots();
-        QCOMPARE(collection.size(), 1);
-        QVERIFY(collection.first().startsWith(home + QLatin1Char('/')));
+        // The collection is in the data folder, which follows XDG_DATA_HOME
+        // (the test's is not under its home).
+        QVERIFY(!DataPaths::isUnder(qEnvironmentVariable("XDG_DATA_HOME"), home));
+        QCOMPARE(BuiltInLibrary(BuiltInLibrary::quillbin).roots(),
+                 QStringList{qEnvironmentVariable("XDG_DATA_HOME") + "/Fontlark/collection"});
     }
 
     void existsOnDisk()

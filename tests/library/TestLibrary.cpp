@@ -425,6 +425,51 @@ private slots:
         QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Quill", "Sysfont"}));
     }
 
+    // Off means never scanned: not at start, not when the window's
+    // activation retries unreadable folders, not after a removal.
+    void curatedCollectionOffIsNeverScanned()
+    {
+        m_collection = folder(QStringLiteral("collection"));
+        const QString quill = m_collection + "/q.ttf";
+        m_backend->files.insert(m_collection, {file(quill, {face("Quill", "Regular", quill)})});
+        const Scope curated = Scope::builtIn(BuiltInLibrary::quillbin);
+        Library::Options off = options();
+        off.syncsQuillbin = false;
+        {
+            Library library(off);
+            QVERIFY(!library.syncsQuillbin());
+            QVERIFY(!library.scanning().contains(curated));
+            library.refreshAfterRemoval({quill});
+            QVERIFY(!library.scanning().contains(curated));
+            QTRY_COMPARE(familyNames(library.allFamilies()), QStringList{"Sysfont"});
+            QVERIFY(!m_backend->scanned().contains(m_collection));
+        }
+
+        // Switched off after a scan found it unreadable: its blocked entry
+        // goes with it, so retrying blocked folders leaves it alone.
+        m_backend->unreadable.insert(m_collection);
+        Library library(options());
+        QTRY_COMPARE(library.blockedFolders().value(curated), QStringList{m_collection});
+        QTRY_VERIFY(idle(library));
+        library.setSelection(SidebarSelection::starred());
+        QCOMPARE(library.blockedFoldersInView(), QStringList{m_collection});
+        QSignalSpy blockedChanged(&library, &Library::blockedFoldersChanged);
+        library.setSyncsQuillbin(false);
+        QVERIFY(!library.blockedFolders().contains(curated));
+        QCOMPARE(blockedChanged.count(), 1);
+        QVERIFY(library.blockedFoldersInView().isEmpty());
+        library.rescanBlockedFolders();
+        library.refreshAfterRemoval({quill});
+        QVERIFY(!library.scanning().contains(curated));
+        QTest::qWait(50);
+        QVERIFY(!library.blockedFolders().contains(curated));
+
+        // On again: scanned, and found unreadable again.
+        library.setSyncsQuillbin(true);
+        QVERIFY(library.scanning().contains(curated));
+        QTRY_COMPARE(library.blockedFolders().value(curated), QStringList{m_collection});
+    }
+
     // Watcher batches mapped to locations (made-up changes; the real events
     // are in TestLibraryFolders).
     void folderChangesMapToLocations()
