@@ -5,8 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace {
@@ -34,6 +37,34 @@ auto call(std::function<void()> action)
     };
 }
 
+// How many characters a label shows, which is what its selection counts:
+// rich text counts without its markup.
+int shownLength(const QLabel *label)
+{
+    const Qt::TextFormat format = label->textFormat();
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+        return int(label->text().size());
+    QTextDocument document;
+    if (format == Qt::MarkdownText)
+        document.setMarkdown(label->text());
+    else
+        document.setHtml(label->text());
+    return document.characterCount() - 1;
+}
+
+// A label whose text can be selected has no editing slots (its selection
+// lives in a private text control), so copy and select all are done here.
+// Its text is read-only: the other commands have nothing to act on.
+void sendToLabel(QLabel *label, const QByteArray &name)
+{
+    if (!(label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
+        return;
+    if (name == "copy" && label->hasSelectedText())
+        QGuiApplication::clipboard()->setText(label->selectedText());
+    else if (name == "selectAll")
+        label->setSelection(0, shownLength(label));
+}
+
 } // namespace
 
 void AppMenus::sendToFocusWidget(const char *name)
@@ -44,6 +75,8 @@ void AppMenus::sendToFocusWidget(const char *name)
     const QByteArray signature = QByteArray(name) + "()";
     if (widget->metaObject()->indexOfMethod(signature.constData()) >= 0)
         QMetaObject::invokeMethod(widget, name);
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        sendToLabel(label, name);
 }
 
 AppMenus::AppMenus(QMenuBar *bar, ViewOptions &options, PreviewSettings &preview, Actions actions)

@@ -36,6 +36,7 @@ public:
     AppMenus(QMenuBar *bar, ViewOptions &options, PreviewSettings &preview, Actions actions);
 
     // Calls the slot called `name` ("undo", "copy", ...) of the widget that
-    // has the keyboard focus, when it has one; the Edit menu's items.
+    // has the keyboard focus, when it has one; the Edit menu's items. A
+    // label with selectable text is copied from and selected in as well.
     static void sendToFocusWidget(const char *name);
 };

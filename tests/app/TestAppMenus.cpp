@@ -9,11 +9,15 @@
 #include "preferences/ViewOptions.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextEdit>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -298,6 +302,75 @@ private slots:
         f.field->clearFocus();
         f.window.menuBar()->setFocus();
         f.action(u"Edit/Copy"_qs)->trigger();
+    }
+
+    // Selectable text of every kind, "Hello world" with "world" selected:
+    // Ctrl+C and Copy put the selection on the clipboard, Select All takes
+    // the whole text, Cut removes only what can be edited. A label has no
+    // slots for these; the menu's shortcut takes Ctrl+C before it.
+    void copyFromSelectableText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("label") << u"label"_qs << false;
+        QTest::newRow("rich-text label") << u"rich label"_qs << false;
+        QTest::newRow("read-only text view") << u"text view"_qs << false;
+        QTest::newRow("field") << u"field"_qs << true;
+    }
+
+    void copyFromSelectableText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, editable);
+        Fixture f;
+        QWidget *target = nullptr;
+        std::function<QString()> text;
+        if (kind.endsWith(u"label")) {
+            auto *label = new QLabel(kind == u"label" ? u"Hello world"_qs : u"<b>Hello</b> world"_qs, &f.window);
+            label->setTextFormat(kind == u"label" ? Qt::PlainText : Qt::RichText);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->setSelection(6, 5);
+            target = label;
+            text = [label] { return label->text(); };
+        } else if (kind == u"text view") {
+            auto *view = new QTextEdit(&f.window);
+            view->setReadOnly(true);
+            view->setPlainText(u"Hello world"_qs);
+            QTextCursor cursor = view->textCursor();
+            cursor.setPosition(6);
+            cursor.setPosition(11, QTextCursor::KeepAnchor);
+            view->setTextCursor(cursor);
+            target = view;
+            text = [view] { return view->toPlainText(); };
+        } else {
+            auto *field = new QLineEdit(u"Hello world"_qs, &f.window);
+            field->setSelection(6, 5);
+            target = field;
+            text = [field] { return field->text(); };
+        }
+        target->setGeometry(10, 40, 200, 60);
+        target->show();
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        const QString before = text();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+
+        clipboard->setText(u"earlier"_qs);
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), u"world"_qs);
+
+        clipboard->setText(u"earlier"_qs);
+        f.action(u"Edit/Copy"_qs)->trigger();
+        QCOMPARE(clipboard->text(), u"world"_qs);
+
+        f.action(u"Edit/Select All"_qs)->trigger();
+        f.action(u"Edit/Copy"_qs)->trigger();
+        QCOMPARE(clipboard->text(), u"Hello world"_qs);
+
+        clipboard->setText(u"earlier"_qs);
+        f.action(u"Edit/Cut"_qs)->trigger();
+        QCOMPARE(clipboard->text(), editable ? u"Hello world"_qs : u"earlier"_qs);
+        QCOMPARE(text(), editable ? QString() : before);
     }
 
     void writesImagesToLookAt()
