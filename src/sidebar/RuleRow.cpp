@@ -2,6 +2,7 @@
 
 #include "design/Symbols.h"
 #include "design/TextStyles.h"
+#include "design/WheelGuard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,6 +18,9 @@ QComboBox *picker(const QString &accessibleName, int width, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
     box->setAccessibleName(accessibleName);
+    // The rows scroll in the editor: a turn of the wheel over a picker
+    // scrolls them, unless the picker was chosen to be changed.
+    WheelGuard::install(box);
     if (width > 0)
         box->setFixedWidth(width);
     return box;

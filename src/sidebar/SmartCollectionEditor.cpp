@@ -5,6 +5,8 @@
 #include "sidebar/RuleRow.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,6 +151,10 @@ void SmartCollectionEditor::addRow(int index)
 {
     auto *row = new RuleRow(m_collection.rules.at(index), m_collection.rules.size() > 1, m_rulesBox);
     m_rulesLayout->insertWidget(m_rulesLayout->count() - 1, row);
+    // A widget added to a shown box shows itself only a turn later, and
+    // until then counts for nothing in the box's size: show it now, so the
+    // area is measured with it.
+    row->show();
     m_rows.append(row);
     // Rows are found by position: a damaged collection may repeat an id.
     connect(row, &RuleRow::ruleChanged, this, [this, row](const SmartCollection::Rule &rule) {
@@ -205,6 +211,11 @@ void SmartCollectionEditor::fitRules()
     const int content = m_rulesBox->sizeHint().height();
     m_scroll->setFixedHeight(qMin(content, MaxRulesHeight));
     adjustSize();
+    // The area sizes its box and its scroll range when the box's posted
+    // layout request arrives; have that now, so a row can be scrolled to
+    // where it will be drawn.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
 }
 
 void SmartCollectionEditor::saveAndClose()

@@ -8,8 +8,10 @@
 // and Return with it, while the name is empty once spaces and tabs are
 // trimmed from its ends. The editor touches neither the library nor a file.
 //
-// Many rules scroll inside the sheet, so the buttons stay on screen.
-// Main thread only.
+// The rules area grows with its rules up to a cap, then scrolls inside the
+// sheet, so the buttons stay on screen; an added rule is scrolled into
+// view. The wheel over a rule's pickers scrolls the area, unless the picker
+// has the keyboard focus. Main thread only.
 #pragma once
 
 #include "library/SmartCollection.h"

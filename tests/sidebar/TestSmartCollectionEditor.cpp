@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 
 using Rule = SmartCollection::Rule;
 
@@ -52,6 +55,32 @@ QStringList visibleControls(RuleRow *row)
     if (row->variableFlagPicker()->isVisibleTo(row))
         shown << row->variableFlagPicker()->currentText();
     return shown;
+}
+
+QScrollArea *rulesArea(SmartCollectionEditor &editor)
+{
+    return editor.findChild<QScrollArea *>(QStringLiteral("rulesArea"));
+}
+
+// Whether `row` is drawn whole inside the rules area's visible part.
+bool shownInFull(SmartCollectionEditor &editor, RuleRow *row)
+{
+    QWidget *viewport = rulesArea(editor)->viewport();
+    const QRect onViewport(row->mapTo(viewport, QPoint()), row->size());
+    return row->isVisible() && row->height() >= row->sizeHint().height() && viewport->rect().contains(onViewport);
+}
+
+// One notch of a mouse wheel over the middle of `widget`, downwards, as
+// the window system delivers it (so it may travel on to the parents).
+void turnWheel(QWidget *widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As QTest does for its mouse events: sendEvent() would mark it as
+    // synthesised, which never travels to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(widget, &wheel);
 }
 
 } // namespace
@@ -142,6 +171,72 @@ private slots:
         QCOMPARE(e.ruleRows().size(), 1);
         QVERIFY(!e.ruleRows().first()->removeButton()->isEnabled());
         QCOMPARE(e.collection().rules.size(), 1);
+    }
+
+    // Each rule added is shown whole: the area grows with the rules until
+    // its cap, then scrolls to the newest. Removing one shows the rest.
+    void addedRulesAreShown()
+    {
+        auto o = openEditor(ContentRules::newCollectionTemplate());
+        SmartCollectionEditor &e = *o->editor;
+        QScrollBar *bar = rulesArea(e)->verticalScrollBar();
+        bool scrolled = false;
+        for (int count = 2; count <= 14; ++count) {
+            e.addRuleButton()->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(e.ruleRows().size(), count);
+            QVERIFY2(shownInFull(e, e.ruleRows().last()), qPrintable(QString::number(count)));
+            if (bar->maximum() == 0) {
+                QVERIFY(!scrolled);
+                for (RuleRow *row : e.ruleRows())
+                    QVERIFY2(shownInFull(e, row), qPrintable(QString::number(count)));
+            } else {
+                scrolled = true;
+                QCOMPARE(bar->value(), bar->maximum());
+            }
+        }
+        QVERIFY(scrolled);
+        QVERIFY(e.ruleRows().first()->height() == e.ruleRows().last()->height());
+        SidebarFixture::shoot(&e, QStringLiteral("editor-many-rules"));
+
+        bar->setValue(0);
+        e.ruleRows().first()->removeButton()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(e.ruleRows().size(), 13);
+        QVERIFY(shownInFull(e, e.ruleRows().first()));
+    }
+
+    // The wheel over a picker scrolls the rules, unless the picker has the
+    // keyboard focus: then it changes the picker, as the person chose.
+    void wheelOverPickersScrolls()
+    {
+        SmartCollection c = ContentRules::newCollectionTemplate();
+        for (int i = 0; i < 20; ++i)
+            c.rules.append(SmartCollectionEditor::newRule());
+        auto o = openEditor(c);
+        SmartCollectionEditor &e = *o->editor;
+        QScrollBar *bar = rulesArea(e)->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QComboBox *field = e.ruleRows().at(1)->fieldPicker();
+        QComboBox *comparison = e.ruleRows().at(2)->comparisonPicker();
+        e.nameField()->setFocus();
+
+        for (QComboBox *picker : {field, comparison}) {
+            const int before = bar->value();
+            turnWheel(picker);
+            QVERIFY(bar->value() > before);
+            QCOMPARE(picker->currentIndex(), 0);
+            QVERIFY(!picker->hasFocus());
+        }
+        QCOMPARE(e.collection().rules, c.rules);
+
+        bar->setValue(0);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        turnWheel(field);
+        QCOMPARE(field->currentIndex(), 1);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(e.collection().rules.at(1).field, Rule::Field::styleName);
     }
 
     // Imported or damaged: two rules with one id are both shown; hundreds
