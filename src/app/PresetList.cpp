@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 // A borderless button showing one symbol in the secondary tone, read from
@@ -87,6 +89,10 @@ PresetList::Row PresetList::makeRow(const QUuid &id)
     auto *text = new QLineEdit;
     text->setObjectName(QStringLiteral("presetText"));
     text->setPlaceholderText(QStringLiteral("Text"));
+    // A line edit cuts its text at 32,767 characters unless told otherwise,
+    // and every edit writes the field back over the preset.
+    for (QLineEdit *field : {name, text})
+        field->setMaxLength(std::numeric_limits<int>::max());
     auto *remove = new SymbolButton(QStringLiteral("trash"));
     remove->setObjectName(QStringLiteral("presetDelete"));
     remove->setToolTip(QStringLiteral("Delete this preset"));

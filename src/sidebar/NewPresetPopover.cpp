@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <limits>
+
 NewPresetPopover::NewPresetPopover(PreviewSettings &preview, QWidget *parent)
     : QFrame(parent, Qt::Popup)
     , m_preview(preview)
@@ -53,6 +55,10 @@ NewPresetPopover::NewPresetPopover(PreviewSettings &preview, QWidget *parent)
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
 
+    // A line edit cuts its text at 32,767 characters unless told
+    // otherwise, and Save writes the field back over the custom text.
+    for (QLineEdit *field : {m_name, m_text})
+        field->setMaxLength(std::numeric_limits<int>::max());
     // A line edit keeps the line breaks of the text it is given (it only
     // shows them as spaces), so a prefilled text saves as the custom text.
     if (preview.sample() == PreviewSettings::Sample::custom && !preview.customText().isEmpty())

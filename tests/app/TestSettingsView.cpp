@@ -353,6 +353,18 @@ private slots:
         QCOMPARE(f.view->findChildren<QLineEdit *>(u"presetName"_qs).size(), 3);
         QCOMPARE(name->parentWidget(), row);
 
+        // A text longer than a line edit takes by default stays whole when
+        // it is edited.
+        const QString longText = u"word "_qs.repeated(8000);
+        f.preview->addUserPreset(u"Long"_qs, longText);
+        const QUuid longId = f.preview->userPresets().last().id;
+        text = f.find<QWidget>(u"preset:"_qs + longId.toString(QUuid::WithoutBraces))
+                   ->findChild<QLineEdit *>(u"presetText"_qs);
+        text->setFocus();
+        text->end(false);
+        QTest::keyClick(text, 'Z');
+        QCOMPARE(f.preview->userPresets().last().text, longText + u"Z"_qs);
+
         // Delete buttons: every row goes, then the note shows.
         while (auto *remove = f.view->findChild<QAbstractButton *>(u"presetDelete"_qs)) {
             QCOMPARE(remove->toolTip(), u"Delete this preset"_qs);

@@ -55,6 +55,9 @@ void TestNewPresetPopover::prefill_data()
     QTest::addColumn<QString>("customText");
     QTest::addColumn<QString>("text");
     QTest::newRow("custom, with line breaks") << int(Sample::custom) << u"Two\nlines"_qs << u"Two\nlines"_qs;
+    // Longer than a line edit takes by default.
+    const QString longText = u"A long custom text. "_qs.repeated(2000) + u"End"_qs;
+    QTest::newRow("custom, 40,003 characters") << int(Sample::custom) << longText << longText;
     QTest::newRow("custom, empty") << int(Sample::custom) << QString() << QString();
     QTest::newRow("another sample") << int(Sample::pangram) << u"Kept aside"_qs << QString();
 }
