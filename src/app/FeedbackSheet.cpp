@@ -345,6 +345,13 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     connect(static_cast<AttachButton *>(m_attachButton), &QAbstractButton::clicked, this,
             &FeedbackSheet::pickAttachments);
 
+    // Shown only when nothing could take the feedback.
+    m_notice = new ToneLabel(QString(), DS::Text::body(), ToneLabel::Tone::secondary, this);
+    m_notice->setObjectName(QStringLiteral("feedbackNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_notice->hide();
+
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("feedbackCancel"));
     m_cancel->setAutoDefault(false);
@@ -374,6 +381,7 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     layout->addLayout(contact);
     layout->addWidget(messageField);
     layout->addWidget(m_attachmentStrip);
+    layout->addWidget(m_notice);
     layout->addLayout(buttons);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -490,6 +498,10 @@ void FeedbackSheet::send()
         return;
     m_isSending = true;
     updateSendButton();
+    if (!m_notice->isHidden()) {
+        m_notice->hide();
+        fitHeight();
+    }
 
     FeedbackContent content;
     content.message = m_message->toPlainText();
@@ -512,10 +524,26 @@ void FeedbackSheet::send()
         updateSendButton();
         QTimer::singleShot(sentLingerMs, this, &QDialog::accept);
     });
-    connect(sender, &FeedbackSender::failed, this, [this] {
+    // Send stays off while the mail program is being handed the feedback
+    // (up to a few seconds): a second press would open a second mail.
+    connect(sender, &FeedbackSender::mailHandedOver, this, &QDialog::accept);
+    connect(sender, &FeedbackSender::mailUnavailable, this, [this] {
         m_isSending = false;
         updateSendButton();
+        showMailUnavailable();
     });
-    connect(sender, &FeedbackSender::mailHandedOver, this, &QDialog::accept);
     sender->send();
+}
+
+void FeedbackSheet::showMailUnavailable()
+{
+    QString text = m_config.endpoint.isEmpty()
+        ? tr("There is no mail program on this computer to send your feedback with.")
+        : tr("Your feedback could not be sent, and there is no mail program on this computer to send it "
+             "with.");
+    if (!m_config.mailbox.isEmpty())
+        text += u' ' + tr("You can write to %1.").arg(m_config.mailbox);
+    m_notice->setText(text);
+    m_notice->show();
+    fitHeight();
 }

@@ -7,9 +7,10 @@
 // The Send button: "Send Feedback" while editing (enabled once the message
 // holds more than white space), a spinner while sending, "Sent, thank you!"
 // once taken, after which the sheet closes 0.9 s later. When the endpoint
-// does not take it the button comes back and the mail fallback runs; the
-// sheet closes once a mail program has it, and stays open when there is
-// none.
+// does not take it the mail fallback runs, the button still off, so one
+// press opens one mail; the sheet closes once a mail program has it. When
+// there is none, the button comes back and a line under the form says that
+// nothing could send it.
 //
 // Thumbnails are decoded off the main thread from regular files only (a
 // file that is not one, or not an image, shows a page symbol), within an
@@ -27,6 +28,7 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -74,6 +76,7 @@ private:
     void colourSendButton();
     void rebuildThumbnails();
     void updateSendButton();
+    void showMailUnavailable();
     void fitHeight();
 
     const QString m_screenshotFile;
@@ -91,6 +94,7 @@ private:
     QWidget *m_attachmentStrip;
     QHBoxLayout *m_attachmentRow;
     QWidget *m_attachButton;
+    QLabel *m_notice;
     QPushButton *m_cancel;
     QPushButton *m_send = nullptr;
     QWidget *m_spinner = nullptr;

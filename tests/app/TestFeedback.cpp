@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -104,6 +105,7 @@ public:
         m_log = m_dir.path() + "/arguments";
         writeFile(m_dir.path() + "/xdg-email",
                   "#!/bin/sh\n"
+                  "echo run >> \"$FAKE_MAIL_LOG.runs\"\n"
                   "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$FAKE_MAIL_LOG.part\"\n"
                   "mv \"$FAKE_MAIL_LOG.part\" \"$FAKE_MAIL_LOG\"\n"
                   "[ -n \"$FAKE_MAIL_SLEEP\" ] && sleep \"$FAKE_MAIL_SLEEP\"\n"
@@ -123,6 +125,12 @@ public:
     void setExit(int code) { qputenv("FAKE_MAIL_EXIT", QByteArray::number(code)); }
     void setSleep(int seconds) { qputenv("FAKE_MAIL_SLEEP", QByteArray::number(seconds)); }
     bool ran() const { return QFile::exists(m_log); }
+    // How many times it was started.
+    int runs() const
+    {
+        QFile file(m_log + ".runs");
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    }
     QStringList arguments() const
     {
         QFile file(m_log);
@@ -585,22 +593,99 @@ private slots:
         QVERIFY(mailer.arguments().join('\n').contains("Crash on start"));
     }
 
-    void sheetStaysOpenWithoutAMailProgram()
+    // Once the endpoint is out of the picture, Send stays off while the mail
+    // program is handed the feedback: pressing it again, or Return, opens
+    // no second mail.
+    void sheetHandsOverOnce_data()
     {
+        QTest::addColumn<bool>("withEndpoint");
+        QTest::newRow("no endpoint") << false;
+        QTest::newRow("endpoint answers 500") << true;
+    }
+
+    void sheetHandsOverOnce()
+    {
+        QFETCH(bool, withEndpoint);
+        HttpFixture fixture;
+        fixture.setDefaultAnswer(HttpFixture::Answer::withStatus(500));
+        FakeMailer mailer;
+        mailer.setSleep(5);
+        FeedbackSender::Config slowMail = config(withEndpoint ? fixture.url("/api/feedback") : QUrl(),
+                                                 "feedback@example.org", true);
+        slowMail.mailGraceMs = 1500;
+        FeedbackSheet sheet{QString(), QImage()};
+        sheet.setSenderConfig(slowMail);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *send = sheet.findChild<QPushButton *>("feedbackSend");
+        QTest::keyClicks(sheet.findChild<QPlainTextEdit *>("feedbackMessage"), "Hello");
+        QSignalSpy finished(&sheet, &QDialog::finished);
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(mailer.ran(), 5000);
+        QVERIFY(sheet.isSending());
+        QVERIFY(!send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QTest::qWait(300);
+        QCOMPARE(mailer.runs(), 1);
+        QCOMPARE(fixture.requests().size(), withEndpoint ? 1 : 0);
+    }
+
+    // With no mail program the sheet stays open as it was, Send comes back,
+    // and a line says why nothing opened; the next press clears it.
+    void sheetSaysWhenNothingCanSend_data()
+    {
+        QTest::addColumn<bool>("withEndpoint");
+        QTest::addColumn<QString>("mailbox");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("no endpoint") << false << QStringLiteral("feedback@example.org")
+                                     << QStringLiteral("There is no mail program on this computer to send your "
+                                                       "feedback with. You can write to feedback@example.org.");
+        QTest::newRow("no endpoint, no mailbox")
+            << false << QString()
+            << QStringLiteral("There is no mail program on this computer to send your feedback with.");
+        QTest::newRow("endpoint answers 500")
+            << true << QString()
+            << QStringLiteral("Your feedback could not be sent, and there is no mail program on this computer to "
+                              "send it with.");
+    }
+
+    void sheetSaysWhenNothingCanSend()
+    {
+        QFETCH(bool, withEndpoint);
+        QFETCH(QString, mailbox);
+        QFETCH(QString, notice);
+        HttpFixture fixture;
+        fixture.setDefaultAnswer(HttpFixture::Answer::withStatus(500));
         FakeMailer mailer;
         mailer.setExit(3);
         FeedbackSheet sheet{QString(), QImage()};
-        sheet.setSenderConfig(config(QUrl()));
+        sheet.setSenderConfig(config(withEndpoint ? fixture.url("/api/feedback") : QUrl(), mailbox, true));
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *send = sheet.findChild<QPushButton *>("feedbackSend");
+        auto *label = sheet.findChild<QLabel *>("feedbackNotice");
+        QVERIFY(label && label->isHidden());
+        const int height = sheet.height();
         QTest::keyClicks(sheet.findChild<QPlainTextEdit *>("feedbackMessage"), "Hello");
-        QTest::mouseClick(sheet.findChild<QPushButton *>("feedbackSend"), Qt::LeftButton);
-        QTRY_VERIFY(mailer.ran());
-        QTest::qWait(300);
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 5000);
+        QCOMPARE(label->text(), notice);
         QVERIFY(sheet.isVisible());
         QVERIFY(!sheet.isSending());
-        QVERIFY(sheet.findChild<QPushButton *>("feedbackSend")->isEnabled());
+        QVERIFY(send->isEnabled());
+        QVERIFY(sheet.height() > height);
+        QVERIFY(sheet.rect().contains(send->geometry()));
         QCOMPARE(sheet.findChild<QPlainTextEdit *>("feedbackMessage")->toPlainText(), QStringLiteral("Hello"));
+        if (withEndpoint)
+            saveShots(sheet, "feedback-no-mail");
+
+        QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY(label->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 5000);
+        QCOMPARE(mailer.runs(), 2);
     }
 };
 
