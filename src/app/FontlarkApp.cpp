@@ -51,7 +51,12 @@ FontlarkApp::FontlarkApp(Config config) : m_config(std::move(config))
     m_preview = timed<PreviewSettings>(m_steps, "preview settings",
                                        [] { return std::make_unique<PreviewSettings>(); });
     m_selection = timed<FontSelection>(m_steps, "selection", [] { return std::make_unique<FontSelection>(); });
-    m_manager = timed<FontManager>(m_steps, "font manager", [] { return std::make_unique<FontManager>(); });
+    m_manager = timed<FontManager>(m_steps, "font manager", [this] {
+        auto manager = std::make_unique<FontManager>(m_library->movesFollowedAtStart());
+        // Activations follow the folders the library follows.
+        connect(m_library.get(), &Library::sourceMoved, manager.get(), &FontManager::followMove);
+        return manager;
+    });
     // Reporting, then the updater, once everything they could see exists. A
     // build without endpoints starts neither.
     QElapsedTimer timer;

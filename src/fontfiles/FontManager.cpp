@@ -20,10 +20,14 @@ QString fileName(const QString &path)
 
 } // namespace
 
-FontManager::FontManager(QObject *parent)
+FontManager::FontManager(const QList<FolderMove> &movedAtStart, QObject *parent)
     : QObject(parent)
     , m_activatedURLs(m_store.load())
 {
+    // Before the links that lead nowhere are removed: those of a moved
+    // folder lead somewhere again.
+    for (const FolderMove &move : movedAtStart)
+        followMove(move);
     // Our links whose files are on no record (a record cut short, a save
     // that failed, or another instance's) are activations all the same:
     // taken back onto the record, so that Deactivate can remove them.
@@ -33,6 +37,79 @@ FontManager::FontManager(QObject *parent)
             unrecorded.insert(path);
     if (!unrecorded.isEmpty() && !recordActivations(unrecorded, {}).isEmpty())
         m_activatedURLs.unite(unrecorded); // unsaved, but active all the same
+    removeLinksToGoneFiles();
+}
+
+void FontManager::removeLinksToGoneFiles()
+{
+    // A file deleted or moved while the app was not looking: its link leads
+    // nowhere, and the record would offer Deactivate for a family that is
+    // no more.
+    QSet<QString> removed;
+    for (const QString &path : UserFontLinks::goneFiles())
+        if (UserFontLinks::remove(path).isEmpty())
+            removed.insert(path);
+    if (removed.isEmpty() || recordActivations({}, removed).isEmpty())
+        return;
+    // Unsaved: the links are gone all the same.
+    QSet<QString> left = m_activatedURLs;
+    left.subtract(removed);
+    setActivatedURLs(left);
+}
+
+void FontManager::followMove(const FolderMove &move)
+{
+    const QString from = QDir::cleanPath(move.from);
+    const QString to = QDir::cleanPath(move.to);
+    QSet<QString> added;
+    QSet<QString> removed;
+    for (const QString &path : std::as_const(m_activatedURLs)) {
+        if (!DataPaths::isUnder(path, from))
+            continue;
+        // The old link is named after the old path; something else in its
+        // place is not ours to remove.
+        if (!UserFontLinks::remove(path).isEmpty())
+            continue;
+        removed.insert(path);
+        const QString moved = to + path.mid(from.size());
+        if (UserFontLinks::add(moved).isEmpty())
+            added.insert(moved);
+    }
+    if (added.isEmpty() && removed.isEmpty())
+        return;
+    QSet<QString> followed = m_activatedURLs;
+    followed.subtract(removed);
+    followed.unite(added);
+    // Unsaved, the set still says what the links say; the next start takes
+    // the new links back onto the record.
+    if (!recordActivations(added, removed).isEmpty())
+        setActivatedURLs(followed);
+}
+
+QString FontManager::unsavedMessage(const QString &error)
+{
+    return QStringLiteral("The list of activated fonts could not be saved: ") + error;
+}
+
+bool FontManager::moveAway(const QString &url, const std::function<bool()> &move, QSet<QString> &deactivated) const
+{
+    // An activation never outlives its file: the link goes first, and a
+    // file whose link cannot be removed stays where it is, so that no link
+    // leads into the Trash or aside and no activation stays on record for a
+    // file that is gone.
+    const bool wasActivated = m_activatedURLs.contains(url);
+    if (wasActivated && !UserFontLinks::remove(url).isEmpty())
+        return false;
+    if (!move()) {
+        // The file stays, and so does its activation; if it cannot be
+        // restored, the record follows what is on disk.
+        if (wasActivated && !UserFontLinks::add(url).isEmpty())
+            deactivated.insert(url);
+        return false;
+    }
+    if (wasActivated)
+        deactivated.insert(url);
+    return true;
 }
 
 QString FontManager::userFontFolder()
@@ -159,7 +236,7 @@ void FontManager::changeActivation(const QList<FontFamily> &families, bool activ
         // the links go back to how they were.
         for (const QString &url : std::as_const(changed))
             activating ? UserFontLinks::remove(url) : UserFontLinks::add(url);
-        showReport(title, QStringLiteral("The list of activated fonts could not be saved: ") + unsaved);
+        showReport(title, unsavedMessage(unsaved));
         return;
     }
     if (!failed.isEmpty())
@@ -183,29 +260,39 @@ void FontManager::disableInstalled(const QList<FontFamily> &families, const Refr
 
     QStringList moved;
     QStringList failed;
+    QSet<QString> deactivated;
     for (const QString &url : uniqueURLs(families)) {
         // Only the user's own installed fonts; the computer's stay in place.
         if (!DataPaths::isUnder(url, userFolder))
             continue;
-        const FileMover::Result result = FileMover::moveWithoutReplacing(url, target + QLatin1Char('/') + fileName(url));
-        if (result.ok())
+        const auto moveAside = [&] {
+            return FileMover::moveWithoutReplacing(url, target + QLatin1Char('/') + fileName(url)).ok();
+        };
+        if (moveAway(url, moveAside, deactivated))
             moved.append(url);
         else
             failed.append(fileName(url));
     }
+    const QString unsaved = recordActivations({}, deactivated);
     if (!moved.isEmpty() && refreshing)
         refreshing(moved);
 
+    QString title;
+    QString message;
     if (!failed.isEmpty()) {
-        showReport(QStringLiteral("Could Not Disable"), failed.join(QLatin1Char('\n')));
+        title = QStringLiteral("Could Not Disable");
+        message = failed.join(QLatin1Char('\n'));
     } else if (!moved.isEmpty()) {
-        showReport(QStringLiteral("Disabled"),
-                   QStringLiteral("Moved to ~/.local/share/fonts (Disabled by Fontlark). Drag a file back into "
-                                  "~/.local/share/fonts to re-enable it."));
+        title = QStringLiteral("Disabled");
+        message = QStringLiteral("Moved to ~/.local/share/fonts (Disabled by Fontlark). Drag a file back into "
+                                 "~/.local/share/fonts to re-enable it.");
     } else {
-        showReport(QStringLiteral("Nothing Disabled"),
-                   QStringLiteral("None of the selected files is in ~/.local/share/fonts, so nothing was moved."));
+        title = QStringLiteral("Nothing Disabled");
+        message = QStringLiteral("None of the selected files is in ~/.local/share/fonts, so nothing was moved.");
     }
+    if (!unsaved.isEmpty())
+        message += QStringLiteral("\n\n") + unsavedMessage(unsaved);
+    showReport(title, message);
 }
 
 void FontManager::validate(const QList<FontFamily> &families)
@@ -252,26 +339,10 @@ void FontManager::confirmTrash(const Refresh &refreshing)
     QStringList trashed;
     QStringList failed;
     for (const QString &url : uniqueURLs(families)) {
-        // An activation never outlives its file: the link goes first, and a
-        // file whose link cannot be removed stays where it is, so that no link
-        // leads into the Trash and no activation stays on record for a file
-        // that is gone.
-        const bool wasActivated = m_activatedURLs.contains(url);
-        if (wasActivated && !UserFontLinks::remove(url).isEmpty()) {
+        if (moveAway(url, [&] { return Trash::moveToTrash(url).ok; }, deactivated))
+            trashed.append(url);
+        else
             failed.append(fileName(url));
-            continue;
-        }
-        if (!Trash::moveToTrash(url).ok) {
-            // The file stays, and so does its activation; if it cannot be
-            // restored, the record follows what is on disk.
-            if (wasActivated && !UserFontLinks::add(url).isEmpty())
-                deactivated.insert(url);
-            failed.append(fileName(url));
-            continue;
-        }
-        if (wasActivated)
-            deactivated.insert(url);
-        trashed.append(url);
     }
     const QString unsaved = recordActivations({}, deactivated);
     if (!trashed.isEmpty() && refreshing)
@@ -281,7 +352,7 @@ void FontManager::confirmTrash(const Refresh &refreshing)
         problems.append(QStringLiteral("These could not be moved to the Trash (they may be protected):\n")
                         + failed.join(QLatin1Char('\n')));
     if (!unsaved.isEmpty())
-        problems.append(QStringLiteral("The list of activated fonts could not be saved: ") + unsaved);
+        problems.append(unsavedMessage(unsaved));
     if (!problems.isEmpty())
         showReport(failed.isEmpty() ? QStringLiteral("Activations Not Saved") : QStringLiteral("Some Files Stayed"),
                    problems.join(QStringLiteral("\n\n")));

@@ -7,12 +7,18 @@
 // files it activated in "activated.json", and reports the outcome of an
 // operation as a Report that the main window shows as an alert.
 //
+// An activation follows its file: when the library follows a moved folder,
+// the activations under it move with it (followMove()); a file going to the
+// Trash or aside is deactivated first; and at start, a link of ours whose
+// file is gone is removed with its record.
+//
 // The application creates one at start-up and keeps it for the whole
 // process. Every operation runs on the main thread to completion; file moves
 // included, there is no background work.
 #pragma once
 
 #include "fontfiles/ActivationStore.h"
+#include "fontfiles/FolderMove.h"
 #include "fontfiles/FontFamily.h"
 
 #include <QList>
@@ -51,7 +57,11 @@ public:
     // (absolute paths) after they were moved away.
     using Refresh = std::function<void(const QStringList &removedPaths)>;
 
-    explicit FontManager(QObject *parent = nullptr);
+    // Reads the activated files. `movedAtStart`: the folders the library
+    // followed while it read its folder list, whose activations follow them
+    // here (see followMove()) before the links whose files are gone are
+    // removed with their records.
+    explicit FontManager(const QList<FolderMove> &movedAtStart = {}, QObject *parent = nullptr);
 
     // The font files (absolute paths) this app activated; saved in "activated.json".
     const QSet<QString> &activatedURLs() const { return m_activatedURLs; }
@@ -68,8 +78,14 @@ public:
     void activate(const QList<FontFamily> &families);
     // Removes the activations this app made; other fonts are left alone.
     void deactivate(const QList<FontFamily> &families);
+    // A folder moved: each activated file under it is activated at its new
+    // place instead (its old link leads nowhere now), or deactivated when
+    // it is not there. A file whose old link cannot be removed stays as it
+    // was. Reports nothing: nobody asked for it.
+    void followMove(const FolderMove &move);
     // Moves the files in the user's font folder into the disabled folder,
-    // never replacing a file there; always reports.
+    // never replacing a file there, deactivating each one this app
+    // activated first; always reports.
     void disableInstalled(const QList<FontFamily> &families, const Refresh &refreshing);
     // Reads every face's file again; always reports.
     void validate(const QList<FontFamily> &families);
@@ -105,6 +121,15 @@ private:
     QString recordActivations(const QSet<QString> &added, const QSet<QString> &removed);
     // Adds (activating) or removes the links of the families' files.
     void changeActivation(const QList<FontFamily> &families, bool activating);
+    // Removes the links of ours whose files are gone, with their records.
+    void removeLinksToGoneFiles();
+    // Moves one file away with `move` (to the Trash, or aside), its
+    // activation first: a file whose link cannot be removed stays where it
+    // is, so that no link outlives its file. Returns whether it moved;
+    // `deactivated` gains the file when its activation ended.
+    bool moveAway(const QString &url, const std::function<bool()> &move, QSet<QString> &deactivated) const;
+    // The message of an activation record that could not be saved.
+    static QString unsavedMessage(const QString &error);
     // A new report, so that an identical second one still shows.
     void showReport(const QString &title, const QString &message);
 

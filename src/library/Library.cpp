@@ -131,8 +131,11 @@ void Library::loadStoredState()
     bool repaired = false;
     for (FontSource &source : m_sources) {
         if (!DataPaths::isFolder(source.url) || !QFileInfo(source.url).isDir()) {
-            if (source.chaseMove())
+            const QString before = source.url;
+            if (source.chaseMove()) {
+                m_movesFollowedAtStart.append({before, source.url});
                 repaired = true;
+            }
         } else if (!source.bookmark) {
             source.bookmark = Bookmark::create(source.url);
             repaired = true;
@@ -746,7 +749,7 @@ void Library::restartWatcher()
 void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)
 {
     QSet<Scope> affected;
-    bool moved = false;
+    QList<FolderMove> moved;
     const QStringList installedRoots = rootsOf(BuiltInLibrary::installed);
     for (const FolderWatcher::Change &change : changes) {
         if (change.rootChanged) {
@@ -762,10 +765,10 @@ void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)
                 continue;
             FontSource followed = m_sources.at(index);
             if (followed.chaseMove()) {
+                moved.append({m_sources.at(index).url, followed.url});
                 QList<FontSource> sources = m_sources;
                 sources[index] = followed;
                 assignSources(sources);
-                moved = true;
             }
             affected.insert(Scope::source(followed.id));
             continue;
@@ -776,9 +779,11 @@ void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)
             if (isAtOrUnder(change.path, source.url))
                 affected.insert(Scope::source(source.id));
     }
-    if (moved) {
+    if (!moved.isEmpty()) {
         SourceStore::save(m_sources);
         restartWatcher();
+        for (const FolderMove &move : std::as_const(moved))
+            emit sourceMoved(move);
     }
     if (affected.isEmpty())
         return;

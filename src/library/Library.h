@@ -23,6 +23,7 @@
 #pragma once
 
 #include "fontfiles/BuiltInLibrary.h"
+#include "fontfiles/FolderMove.h"
 #include "fontfiles/FolderWatcher.h"
 #include "fontfiles/FontFamily.h"
 #include "fontfiles/License.h"
@@ -109,6 +110,9 @@ public:
     const QList<FontSource> &sources() const { return m_sources; }
     const QList<SmartCollection> &collections() const { return m_collections; }
     const QList<Script> &languages() const { return m_languages; }
+    // The folders followed to a new place while the stored list was read,
+    // before anyone could hear of it through sourceMoved().
+    const QList<FolderMove> &movesFollowedAtStart() const { return m_movesFollowedAtStart; }
 
     // ---- What the browser shows
     const QList<FontFamily> &visibleFamilies() const { return m_visibleFamilies; }
@@ -263,6 +267,9 @@ public:
 
 signals:
     void sourcesChanged();
+    // A user folder was followed to a new place while watched; emitted once
+    // the list holds, and has saved, the new place.
+    void sourceMoved(const FolderMove &move);
     void collectionsChanged();
     void languagesChanged();
     void visibleFamiliesChanged();
@@ -360,6 +367,7 @@ private:
     std::shared_ptr<ScanBackend> m_backend;
 
     QList<FontSource> m_sources;
+    QList<FolderMove> m_movesFollowedAtStart;
     QList<SmartCollection> m_collections;
     QList<Script> m_languages;
     QList<FontFamily> m_visibleFamilies;

@@ -72,17 +72,43 @@ QString UserFontLinks::remove(const QString &fontPath)
     return {};
 }
 
-QStringList UserFontLinks::linkedFiles()
+namespace {
+
+// The targets of the links in the folder that are ours: named as linkPath()
+// names the link of their target.
+QStringList ourTargets()
 {
-    QStringList files;
-    const QString links = folder();
+    QStringList targets;
+    const QString links = UserFontLinks::folder();
     const QStringList names = QDir(links).entryList(QDir::System | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const QString link = links + QLatin1Char('/') + name;
         const QString target = linkTarget(link);
+        if (target.startsWith(QLatin1Char('/')) && UserFontLinks::linkPath(target) == link)
+            targets.append(target);
+    }
+    return targets;
+}
+
+} // namespace
+
+QStringList UserFontLinks::linkedFiles()
+{
+    QStringList files;
+    for (const QString &target : ourTargets()) {
         struct stat st;
-        if (target.startsWith(QLatin1Char('/')) && linkPath(target) == link
-            && ::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        if (::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            files.append(target);
+    }
+    return files;
+}
+
+QStringList UserFontLinks::goneFiles()
+{
+    QStringList files;
+    for (const QString &target : ourTargets()) {
+        struct stat st;
+        if (::stat(QFile::encodeName(target).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
             files.append(target);
     }
     return files;

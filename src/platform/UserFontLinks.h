@@ -35,4 +35,10 @@ QString remove(const QString &fontPath);
 // regular files now. In no particular order.
 QStringList linkedFiles();
 
+// The files that our links (named as above) lead to but that are gone: no
+// item at the path, or a path through something that is not a folder. A
+// target that cannot be examined for another reason (permissions, a failing
+// disk) is not counted as gone. In no particular order.
+QStringList goneFiles();
+
 } // namespace UserFontLinks

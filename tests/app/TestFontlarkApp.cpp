@@ -11,6 +11,7 @@
 #include "app/LicencesSheet.h"
 #include "app/UpdateStatus.h"
 #include "fontfiles/AppFiles.h"
+#include "fontfiles/FontManager.h"
 #include "mainwindow/ContentView.h"
 #include "platform/UserDefaults.h"
 #include "preferences/DataPorter.h"
@@ -19,6 +20,7 @@
 #include "preferences/ViewOptions.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -247,6 +249,40 @@ private slots:
         QCOMPARE(after->doubleValue(u"previewSize2"_qs), std::optional<double>(100));
         QCOMPARE(after->doubleValue(u"gridDensity"_qs), std::optional<double>(4));
         QVERIFY(!QFile::exists(AppFiles::directory() + u'/' + DataPorter::pendingImportFileName()));
+    }
+
+    // The curated collection switched off is not scanned even once before
+    // the window copies the setting; the font manager hears of every folder
+    // the library follows.
+    void sharedObjectsAreWired()
+    {
+        QTemporaryDir dir;
+        const QString collection = dir.filePath(u"collection"_qs);
+        QVERIFY(QDir().mkpath(collection));
+        UserDefaults::standard().setBool(ViewOptions::syncsQuillbinLibraryKey, false);
+        FontlarkApp::Config config = quietConfig();
+        config.library.builtInRoots = [collection](BuiltInLibrary location) {
+            return location == BuiltInLibrary::quillbin ? QStringList{collection} : QStringList();
+        };
+        m_app = std::make_unique<FontlarkApp>(config);
+        QVERIFY(!m_app->library().syncsQuillbin());
+        QVERIFY(!m_app->library().scanning().contains(Library::Scope::builtIn(BuiltInLibrary::quillbin)));
+
+        const QString from = dir.filePath(u"Type"_qs);
+        const QString to = dir.filePath(u"Type Moved"_qs);
+        QVERIFY(QDir().mkpath(from));
+        QVERIFY(QFile::copy(TestSupport::fixture(u"Sans-Regular-OFL.ttf"_qs), from + u"/Sans.ttf"_qs));
+        FontFamily family;
+        family.faces.append(TestSupport::faceRecord(from + u"/Sans.ttf"_qs));
+        m_app->manager().activate({family});
+        QCOMPARE(m_app->manager().activatedURLs(), QSet<QString>{from + u"/Sans.ttf"_qs});
+        QVERIFY(QDir().rename(from, to));
+        emit m_app->library().sourceMoved({from, to});
+        QCOMPARE(m_app->manager().activatedURLs(), QSet<QString>{to + u"/Sans.ttf"_qs});
+        FontFamily moved;
+        moved.faces.append(TestSupport::faceRecord(to + u"/Sans.ttf"_qs));
+        m_app->manager().deactivate({moved});
+        QVERIFY(m_app->manager().activatedURLs().isEmpty());
     }
 
     // Closing the main window ends the application even while Preferences

@@ -101,7 +101,9 @@ private slots:
     {
         // Every test starts without activations, disabled files or trash.
         for (const QString &folder : {AppFiles::directory(), DataPaths::userFonts(), FontManager::userFontFolder(),
-                                      FontManager::disabledFolder(), Trash::homeTrash(), home(QStringLiteral("Downloads"))})
+                                      FontManager::disabledFolder(), Trash::homeTrash(), home(QStringLiteral("Downloads")),
+                                      home(QStringLiteral("Type")), home(QStringLiteral("Type Old")),
+                                      home(QStringLiteral("Type Moved")), home(QStringLiteral("Renamed"))})
             QDir(folder).removeRecursively();
     }
 
@@ -297,6 +299,108 @@ private slots:
         manager.deactivate({family({font})});
         QVERIFY(!manager.report());
         QVERIFY(!QFileInfo(UserFontLinks::linkPath(font)).isSymLink());
+    }
+
+    // A followed folder takes its activations along: links at the new
+    // place, the record rewritten, Deactivate offered again.
+    void activationsFollowAMovedFolder()
+    {
+        const QString from = home(QStringLiteral("Type"));
+        const QString top = placeFont(from + QStringLiteral("/Top.ttf"));
+        const QString nested = placeFont(from + QStringLiteral("/sub/Nested.ttf"));
+        const QString lost = placeFont(from + QStringLiteral("/Lost.ttf"));
+        const QString stuck = placeFont(from + QStringLiteral("/Stuck.ttf"));
+        const QString lookalike = placeFont(home(QStringLiteral("Type Old/Look.ttf")));
+        FontManager manager;
+        manager.activate({family({top, nested, lost, stuck, lookalike})});
+        QCOMPARE(manager.activatedURLs().size(), 5);
+        // Not our link where Stuck's belongs: its activation stays as it was.
+        QVERIFY(QFile::remove(UserFontLinks::linkPath(stuck)));
+        QVERIFY(QFile::copy(stuck, UserFontLinks::linkPath(stuck)));
+
+        const QString to = home(QStringLiteral("Renamed/Type"));
+        QVERIFY(QDir().mkpath(home(QStringLiteral("Renamed"))));
+        QVERIFY(QDir().rename(from, to));
+        QVERIFY(QFile::remove(to + QStringLiteral("/Lost.ttf"))); // gone on the way
+        QSignalSpy changed(&manager, &FontManager::activatedURLsChanged);
+        manager.followMove({from, to});
+
+        const QSet<QString> expected{to + QStringLiteral("/Top.ttf"), to + QStringLiteral("/sub/Nested.ttf"), stuck, lookalike};
+        QCOMPARE(manager.activatedURLs(), expected);
+        QCOMPARE(changed.size(), 1);
+        QStringList stored(expected.cbegin(), expected.cend());
+        stored.sort();
+        QCOMPARE(storedPaths(), stored);
+        for (const QString &path : {top, nested, lost})
+            QVERIFY2(!QFileInfo(UserFontLinks::linkPath(path)).isSymLink(), qPrintable(path));
+        for (const QString &path : {to + QStringLiteral("/Top.ttf"), to + QStringLiteral("/sub/Nested.ttf"), lookalike})
+            QCOMPARE(QFileInfo(UserFontLinks::linkPath(path)).symLinkTarget(), path);
+        QVERIFY(!manager.report());
+
+        const FontFamily moved = family({to + QStringLiteral("/Top.ttf"), to + QStringLiteral("/sub/Nested.ttf")});
+        QCOMPARE(manager.state(moved), State::active);
+        manager.deactivate({moved});
+        QVERIFY(!manager.report());
+        QCOMPARE(manager.activatedURLs(), (QSet<QString>{stuck, lookalike}));
+
+        // A folder without activations changes nothing.
+        manager.followMove({home(QStringLiteral("Elsewhere")), home(QStringLiteral("Moved"))});
+        QCOMPARE(changed.size(), 2);
+    }
+
+    // At start: the folders the library followed while the app was closed
+    // move first; then our links that lead nowhere go, with their records.
+    void linksToGoneFilesAreRemovedAtStart()
+    {
+        const QString from = home(QStringLiteral("Type"));
+        const QString moving = placeFont(from + QStringLiteral("/Moving.ttf"));
+        const QString deleted = placeFont(home(QStringLiteral("Downloads/Deleted.ttf")));
+        const QString kept = placeFont(home(QStringLiteral("Downloads/Kept.ttf")));
+        {
+            FontManager manager;
+            manager.activate({family({moving, deleted, kept})});
+        }
+        const QString to = home(QStringLiteral("Type Moved"));
+        QVERIFY(QDir().rename(from, to));
+        QVERIFY(QFile::remove(deleted));
+        // Only on the record, without a link: not ours to judge, kept.
+        ActivationStore().change({}, {QStringLiteral("/unmounted/Drive.ttf")}, {});
+
+        FontManager manager({{from, to}});
+        const QSet<QString> expected{to + QStringLiteral("/Moving.ttf"), kept, QStringLiteral("/unmounted/Drive.ttf")};
+        QCOMPARE(manager.activatedURLs(), expected);
+        QStringList stored(expected.cbegin(), expected.cend());
+        stored.sort();
+        QCOMPARE(storedPaths(), stored);
+        QCOMPARE(QFileInfo(UserFontLinks::linkPath(to + QStringLiteral("/Moving.ttf"))).symLinkTarget(),
+                 to + QStringLiteral("/Moving.ttf"));
+        for (const QString &path : {moving, deleted})
+            QVERIFY2(!QFileInfo(UserFontLinks::linkPath(path)).isSymLink(), qPrintable(path));
+        QVERIFY(QFileInfo(UserFontLinks::linkPath(kept)).isSymLink());
+        QVERIFY(UserFontLinks::goneFiles().isEmpty());
+    }
+
+    // A folder of activated files followed into the user's font folder:
+    // disabling them removes their links first, so none leads aside.
+    void disablingDeactivatesFirst()
+    {
+        const QString from = home(QStringLiteral("Downloads/Pack"));
+        const QString font = placeFont(from + QStringLiteral("/Pack.ttf"));
+        FontManager manager;
+        manager.activate({family({font})});
+        const QString to = FontManager::userFontFolder() + QStringLiteral("/Pack");
+        QVERIFY(QDir().mkpath(FontManager::userFontFolder()));
+        QVERIFY(QDir().rename(from, to));
+        manager.followMove({from, to});
+        const QString installed = to + QStringLiteral("/Pack.ttf");
+        QCOMPARE(manager.activatedURLs(), QSet<QString>{installed});
+
+        manager.disableInstalled({family({installed})}, {});
+        QCOMPARE(manager.report()->title, QStringLiteral("Disabled"));
+        QVERIFY(QFileInfo::exists(FontManager::disabledFolder() + QStringLiteral("/Pack.ttf")));
+        QVERIFY(manager.activatedURLs().isEmpty());
+        QCOMPARE(storedPaths(), QStringList{});
+        QVERIFY(!QFileInfo(UserFontLinks::linkPath(installed)).isSymLink());
     }
 
     void unsavedActivationsAreReportedAndUndone()

@@ -13,12 +13,14 @@
 #include "library/StandardScanBackend.h"
 #include "platform/DataPaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserFontLinks.h"
 
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -26,6 +28,7 @@
 
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
@@ -233,6 +236,62 @@ private slots:
         QVERIFY(QFileInfo::exists(FontManager::disabledFolder() + QStringLiteral("/Moving_Regular.ttf")));
         QTRY_VERIFY_WITH_TIMEOUT(installedFamilies().isEmpty(), kWait);
         QDir(FontManager::disabledFolder()).removeRecursively();
+    }
+
+    // Activated files in a watched folder that is renamed, and moved again
+    // while the app is closed: the font manager, wired to the library as the
+    // application wires them, moves the activations along both times, so
+    // the rescanned families stand as active and can be deactivated.
+    void activationsFollowAFollowedFolder()
+    {
+        const QString fonts = m_root.filePath(QStringLiteral("Activated"));
+        addFont(fonts, QStringLiteral("Alpha_Regular.ttf"));
+        addFont(fonts + QStringLiteral("/sub"), QStringLiteral("Beta_Regular.ttf"));
+        const auto activeAt = [](const FontManager &manager, const Library &library, const QString &folder) {
+            const QList<FontFamily> families = library.familiesByScope().value(Library::Scope::source(library.sources()[0].id));
+            return familyNames(families) == QStringList{"Alpha/1", "Beta/1"}
+                && std::all_of(families.cbegin(), families.cend(), [&](const FontFamily &family) {
+                       return family.faces[0].url.startsWith(folder + QLatin1Char('/'))
+                           && manager.state(family) == FontManager::State::active;
+                   });
+        };
+        const auto linkedAt = [](const QString &folder) {
+            return QFileInfo(UserFontLinks::linkPath(folder + QStringLiteral("/sub/Beta_Regular.ttf"))).symLinkTarget()
+                == folder + QStringLiteral("/sub/Beta_Regular.ttf");
+        };
+
+        const QString renamed = m_root.filePath(QStringLiteral("Activated Renamed"));
+        {
+            Library library(options());
+            library.addSource(fonts);
+            FontManager manager(library.movesFollowedAtStart());
+            connect(&library, &Library::sourceMoved, &manager, &FontManager::followMove);
+            QTRY_VERIFY_WITH_TIMEOUT(library.scanning().isEmpty() && !library.allFamilies().isEmpty(), kWait);
+            QTest::qWait(300); // the watcher is made in the background
+            manager.activate(library.allFamilies());
+            QVERIFY(activeAt(manager, library, fonts));
+
+            QSignalSpy moved(&library, &Library::sourceMoved);
+            QVERIFY(QDir().rename(fonts, renamed));
+            QTRY_COMPARE_WITH_TIMEOUT(moved.size(), 1, kWait);
+            QCOMPARE(moved[0][0].value<FolderMove>(), (FolderMove{fonts, renamed}));
+            QCOMPARE(manager.activatedURLs(), (QSet<QString>{renamed + QStringLiteral("/Alpha_Regular.ttf"),
+                                                             renamed + QStringLiteral("/sub/Beta_Regular.ttf")}));
+            QVERIFY(linkedAt(renamed));
+            QTRY_VERIFY_WITH_TIMEOUT(activeAt(manager, library, renamed), kWait);
+        }
+
+        const QString again = m_root.filePath(QStringLiteral("Activated Again"));
+        QVERIFY(QDir().rename(renamed, again));
+        Library library(options());
+        QCOMPARE(library.movesFollowedAtStart(), (QList<FolderMove>{{renamed, again}}));
+        FontManager manager(library.movesFollowedAtStart());
+        QVERIFY(linkedAt(again));
+        QVERIFY(UserFontLinks::goneFiles().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(activeAt(manager, library, again), kWait);
+        manager.deactivate(library.allFamilies());
+        QVERIFY(!manager.report());
+        QVERIFY(manager.activatedURLs().isEmpty());
     }
 
     void restartGivesTheSameLibrary()
