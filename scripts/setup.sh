@@ -7,7 +7,7 @@ packages=(
   # build
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libssl-dev
-  libwoff-dev zlib1g-dev
+  libwoff-dev zlib1g-dev libsimdjson-dev
   # tests, sanitizers and the fuzzer
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   python3-fonttools python3-brotli

@@ -52,7 +52,8 @@ public:
     // Takes back the files one scan produced. When the scan was `complete`,
     // every entry below any of `roots` (whole path components) goes first, so
     // files that have gone from those folders leave the cache; then the
-    // scanned entries replace or join the others. Schedules the write.
+    // scanned entries replace or join the others. Schedules the write when
+    // that changed anything (or the file could not be read or written).
     void commit(const QHash<QString, CachedFile> &scanned, const QStringList &roots, bool complete);
 
     // The file format: a JSON object from file path to {"modified": seconds
@@ -74,6 +75,9 @@ private:
     std::mutex m_mutex;
     // Absent until the file has been loaded; present (maybe empty) afterwards.
     std::optional<QHash<QString, CachedFile>> m_entries;
+    // The entries differ from what the file holds (or what it will hold once
+    // the write under way lands).
+    bool m_dirty = false;
     // Last, so that it stops before the entries it writes go.
     WriteBehind m_writer;
 };

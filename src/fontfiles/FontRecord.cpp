@@ -9,12 +9,29 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
+// Path characters a file URL carries as they are; every other byte of the
+// UTF-8 path but a few (left to QUrl, which knows their rules) is written as
+// %XX. Building the URL by hand matters where thousands are written at once
+// (the metadata cache): QUrl costs microseconds per path.
+bool isPlainUrlByte(uchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || std::strchr("-._~/!$&'()*+,;=:@", c) != nullptr;
+}
+
+// Bytes that take %XX in any file URL: space and everything beyond ASCII.
+bool isEscapedUrlByte(uchar c)
+{
+    return c == ' ' || c >= 0x80;
+}
+
 QString fileUrlString(const QString &path)
 {
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    return QString::fromLatin1(FontRecord::fileUrl(path));
 }
 
 // The path of a percent-encoded file URL; empty when the text is not one.
@@ -44,6 +61,36 @@ QString trimmedOfSpaces(const QString &text)
 QString FontRecord::makeId(const QString &path, const QString &postScriptName)
 {
     return path + QLatin1Char('#') + postScriptName;
+}
+
+QByteArray FontRecord::fileUrl(const QString &path)
+{
+    const QByteArray bytes = path.toUtf8();
+    // Relative paths and "//host/..." (a network path to QUrl) take QUrl's way.
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")))
+        return QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QByteArray url;
+    url.reserve(7 + bytes.size() + 16);
+    url += "file://";
+    for (const char byte : bytes) {
+        const uchar c = uchar(byte);
+        if (isPlainUrlByte(c)) {
+            url += byte;
+        } else if (isEscapedUrlByte(c)) {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 0xF];
+        } else {
+            return QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded);
+        }
+    }
+    return url;
+}
+
+QString FontRecord::pathOfFileUrl(const QString &url)
+{
+    return ::pathOfFileUrl(url);
 }
 
 QString FontRecord::familyKey() const

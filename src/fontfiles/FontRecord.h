@@ -101,6 +101,12 @@ struct FontRecord
     // user-initiated priority; empty for a static or unreadable file.
     static QFuture<QMap<quint32, QList<double>>> namedInstanceStops(const QString &path);
 
+    // The "url" of the record form: the file URL of an absolute path,
+    // percent-encoded as QUrl encodes it (FullyEncoded).
+    static QByteArray fileUrl(const QString &path);
+    // The path of such a URL; empty when the text is not a file URL.
+    static QString pathOfFileUrl(const QString &url);
+
     // The record form of the metadata cache. "url" is a percent-encoded file URL.
     QJsonObject toJson() const;
     // std::nullopt when a key is missing, a value has the wrong form, a

@@ -2,6 +2,7 @@
 // points, and every measurement of that face made on it.
 #include "fontfiles/FontRecord.h"
 
+#include "fontfiles/SharedStrings.h"
 #include "platform/Tasks.h"
 #include "platform/text/Font.h"
 #include "platform/text/FontFile.h"
@@ -63,6 +64,7 @@ std::optional<FontRecord> readFace(const FontFile &file, const FontDescriptor &d
 
     record.styleFromFile = StyleClassifier::fromFile(font);
     record.styleSmart = StyleClassifier::smart(font);
+    SharedStrings::share(record);
     return record;
 }
 

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -160,6 +161,116 @@ private slots:
         QCOMPARE(stored.value("records").toArray().first().toObject(), entries.value(tricky).records.first().toJson());
         QCOMPARE(object.value("/f/old.ttf").toObject().value("modified").toDouble(), -86400.5 - 978307200);
         QCOMPARE(object.value("/f/nodate.ttf").toObject().value("modified").toDouble(), -63114076800.0);
+    }
+
+    // The file is written by hand, not through a JSON document: it must say
+    // what the record form says, for texts that need escaping too.
+    void writtenFileIsTheRecordForm()
+    {
+        QHash<QString, CachedFile> entries;
+        const QString path = QString::fromUtf8("/f/A \"q\" \\ \xC3\xA9 (1) #2 100%.ttf");
+        CachedFile file = entry(path, 42, 1700000000500);
+        FontRecord &face = file.records.first();
+        face.familyName = QString::fromUtf8("Tab\tLine\nCtl\x01 \xF0\x9F\x98\x80 \xE5\xAD\x97");
+        face.designer = QStringLiteral("Quote \" and \\ slash /");
+        face.weight = 0.1 + 0.2;
+        face.width = -1e-7;
+        face.axes.append(VariationAxis{0xFFFFFFFFu, QStringLiteral("Last"), -1e300, 1e300, 0});
+        entries.insert(path, file);
+        entries.insert("/f/empty.ttf", {QDateTime::fromMSecsSinceEpoch(978307200000, Qt::UTC), 0, {}});
+
+        const QByteArray bytes = FontCache::encode(entries);
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(bytes, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object.size(), 2);
+        const QJsonObject stored = object.value(path).toObject();
+        QCOMPARE(stored.value("modified").toDouble(), 1700000000.5 - 978307200);
+        QCOMPARE(stored.value("size").toInteger(), 42);
+        QCOMPARE(stored.value("records").toArray().size(), 1);
+        QCOMPARE(stored.value("records").toArray().first().toObject(), face.toJson());
+        const QJsonObject empty = object.value("/f/empty.ttf").toObject();
+        QCOMPARE(empty.value("modified").toDouble(-1), 0.0);
+        QCOMPARE(empty.value("records").toArray(), QJsonArray());
+        QVERIFY(FontCache::decode(bytes) == entries);
+    }
+
+    // Files written by earlier versions (through a JSON document, members
+    // in any order, with white space) read as they did.
+    void readsWhatAJsonWriterWrote()
+    {
+        QHash<QString, CachedFile> entries = entriesFor({"/f/a.ttf", QString::fromUtf8("/f/\xC3\xA9 b.otf")});
+        CachedFile &collection = entries["/f/a.ttf"];
+        collection.records.append(record("/f/a.ttf", "Veltrum-Light"));
+        QJsonObject object;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            QJsonArray records;
+            for (const FontRecord &r : it->records)
+                records.append(r.toJson());
+            object.insert(it.key(), QJsonObject{{"size", double(it->size)},
+                                                {"records", records},
+                                                {"modified", (it->modified.toMSecsSinceEpoch() - 978307200000) / 1000.0}});
+        }
+        const QByteArray indented = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        QVERIFY(FontCache::decode(indented) == entries);
+        // Sizes written with an exponent or a zero fraction are whole numbers too.
+        QByteArray exponent = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        exponent.replace("\"size\":1000", "\"size\":1e3");
+        QVERIFY(FontCache::decode(exponent) == entries);
+        QVERIFY(!FontCache::decode(indented + " {}"));
+    }
+
+    // Faces of many files repeat the same family, style and designer names:
+    // the decoded records hold one copy of each.
+    void decodedRecordsShareRepeatedTexts()
+    {
+        const auto decoded = FontCache::decode(FontCache::encode(entriesFor({"/f/a.ttf", "/f/b.ttf"})));
+        QVERIFY(decoded);
+        const FontRecord a = decoded->value("/f/a.ttf").records.first();
+        const FontRecord b = decoded->value("/f/b.ttf").records.first();
+        QCOMPARE(a.familyName.constData(), b.familyName.constData());
+        QCOMPARE(a.designer.constData(), b.designer.constData());
+        QCOMPARE(a.url.constData(), decoded->find("/f/a.ttf").key().constData());
+    }
+
+    // A scan that found every file as it was changes nothing: no write.
+    void nothingIsWrittenWhenNothingChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("same entries, complete") << "none" << false;
+        QTest::newRow("equal copies of the entries") << "copies" << false;
+        QTest::newRow("a file changed") << "changed" << true;
+        QTest::newRow("a file gone") << "gone" << true;
+        QTest::newRow("a file added") << "added" << true;
+    }
+
+    void nothingIsWrittenWhenNothingChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QStringList paths{"/V/Fonts/a.ttf", "/V/Fonts/b.ttf", "/V/Fonts/sub/c.ttf"};
+        QVERIFY(writeRaw(dir.filePath(FontCache::fileName()), FontCache::encode(entriesFor(paths))));
+
+        FontCache cache(dir.path(), 0ms);
+        QHash<QString, CachedFile> scanned = cache.snapshot();
+        if (change == "copies")
+            scanned = entriesFor(paths);
+        else if (change == "changed")
+            scanned["/V/Fonts/b.ttf"] = entry("/V/Fonts/b.ttf", 99);
+        else if (change == "gone")
+            scanned.remove("/V/Fonts/sub/c.ttf");
+        else if (change == "added")
+            scanned.insert("/V/Fonts/d.ttf", entry("/V/Fonts/d.ttf"));
+        qputenv("FL_SCAN_LOG", "1");
+        const QByteArray trace = TestSupport::captureStandardError([&] {
+            cache.commit(scanned, {"/V/Fonts"}, true);
+            std::this_thread::sleep_for(300ms);
+        });
+        qunsetenv("FL_SCAN_LOG");
+        QCOMPARE(trace.contains("CACHE flush"), written);
+        QCOMPARE(sortedKeys(*readCacheFile(dir.path())), sortedKeys(scanned));
     }
 
     void commitDropsOnlyWhatACompleteScanNoLongerFound_data()

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -219,6 +220,33 @@ private slots:
     {
         QVERIFY(!FontRecord::fromJson(QJsonValue(QJsonArray{})).has_value());
         QVERIFY(!FontRecord::fromJson(QJsonValue("record")).has_value());
+    }
+
+    // The cache writes thousands of URLs by hand; each must be the one QUrl
+    // writes, or the file would not read back the same paths.
+    void fileUrlIsQUrlsEncoding_data()
+    {
+        QTest::addColumn<QString>("path");
+        QString everyAscii = QStringLiteral("/fonts/");
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            if (c != u'/')
+                everyAscii += QChar(c);
+        QTest::newRow("plain") << QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        QTest::newRow("every printable ASCII character") << everyAscii;
+        QTest::newRow("control characters") << QStringLiteral("/fonts/a\tb\nc\x01.ttf");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("/fonts/Crème \xE5\xAD\x97 \xF0\x9F\x98\x80.ttf");
+        QTest::newRow("dot segments") << QStringLiteral("/fonts/./a/../b.ttf");
+        QTest::newRow("trailing slash") << QStringLiteral("/fonts/");
+        QTest::newRow("doubled slashes") << QStringLiteral("//server/share/a.ttf");
+        QTest::newRow("relative") << QStringLiteral("fonts/a.ttf");
+    }
+
+    void fileUrlIsQUrlsEncoding()
+    {
+        QFETCH(QString, path);
+        const QByteArray url = FontRecord::fileUrl(path);
+        QCOMPARE(url, QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
+        QCOMPARE(FontRecord::pathOfFileUrl(QString::fromLatin1(url)), QUrl::fromLocalFile(path).toLocalFile());
     }
 
     void representablePaths_data()

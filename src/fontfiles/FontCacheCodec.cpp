@@ -1,0 +1,616 @@
+#include "fontfiles/FontCacheCodec.h"
+
+#include "fontfiles/FontFamily.h"
+#include "fontfiles/SharedStrings.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace FontCacheCodec {
+
+namespace {
+
+namespace dom = simdjson::dom;
+
+// The reference date of the file format, 2001-01-01 00:00:00 UTC, after the Unix epoch.
+constexpr qint64 referenceMSecs = 978307200000LL;
+// FontFamily::distantPast() (1 January of year 1) as the file stores it,
+// counted in the Julian calendar as the format's original writer did.
+constexpr double distantPastSeconds = -63114076800.0;
+// Beyond this the number is not a file date (and would overflow milliseconds).
+constexpr double largestSeconds = 1e12;
+
+double encodeDate(const QDateTime &date)
+{
+    if (!date.isValid() || date == FontFamily::distantPast())
+        return distantPastSeconds;
+    return double(date.toMSecsSinceEpoch() - referenceMSecs) / 1000.0;
+}
+
+std::optional<QDateTime> decodeDate(double seconds)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) > largestSeconds)
+        return std::nullopt;
+    if (seconds == distantPastSeconds)
+        return FontFamily::distantPast();
+    return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0) + referenceMSecs, Qt::UTC);
+}
+
+// ---- Writing
+
+class Writer
+{
+public:
+    explicit Writer(qsizetype expected) { m_out.reserve(expected); }
+
+    QByteArray take() { return std::move(m_out); }
+
+    void raw(std::string_view text) { m_out.append(text.data(), qsizetype(text.size())); }
+    void raw(char c) { m_out.append(c); }
+
+    // `"key":`
+    void key(std::string_view name)
+    {
+        m_out.append('"');
+        raw(name);
+        raw("\":");
+    }
+
+    void boolean(bool value) { raw(value ? "true" : "false"); }
+
+    void integer(qint64 value)
+    {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        m_out.append(buffer, qsizetype(result.ptr - buffer));
+    }
+
+    // The shortest text that reads back as the same double; a number that
+    // is not finite has no JSON form and is written as null (as QJsonDocument does).
+    void number(double value)
+    {
+        if (!std::isfinite(value)) {
+            raw("null");
+            return;
+        }
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        m_out.append(buffer, qsizetype(result.ptr - buffer));
+    }
+
+    // Already UTF-8 and free of anything JSON escapes (file URLs, the
+    // stored texts of licences, scripts and style classes).
+    void plainString(QByteArrayView text)
+    {
+        m_out.append('"');
+        m_out.append(text);
+        m_out.append('"');
+    }
+
+    // A JSON string of the text, as UTF-8: quotes, backslashes and control
+    // characters escaped; a lone surrogate becomes U+FFFD, as QString::toUtf8() has it.
+    void string(QStringView text)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        m_out.append('"');
+        const char16_t *p = text.utf16();
+        const char16_t *const end = p + text.size();
+        while (p < end) {
+            const char16_t c = *p++;
+            if (c < 0x80) {
+                if (c == '"' || c == '\\') {
+                    m_out.append('\\');
+                    m_out.append(char(c));
+                } else if (c >= 0x20) {
+                    m_out.append(char(c));
+                } else {
+                    switch (c) {
+                    case '\b': raw("\\b"); break;
+                    case '\f': raw("\\f"); break;
+                    case '\n': raw("\\n"); break;
+                    case '\r': raw("\\r"); break;
+                    case '\t': raw("\\t"); break;
+                    default:
+                        raw("\\u00");
+                        m_out.append(hex[c >> 4]);
+                        m_out.append(hex[c & 0xF]);
+                    }
+                }
+                continue;
+            }
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+                code = QChar::surrogateToUcs4(c, *p++);
+            else if (QChar::isSurrogate(c))
+                code = 0xFFFD;
+            utf8(code);
+        }
+        m_out.append('"');
+    }
+
+private:
+    void utf8(char32_t code)
+    {
+        if (code < 0x800) {
+            m_out.append(char(0xC0 | (code >> 6)));
+        } else if (code < 0x10000) {
+            m_out.append(char(0xE0 | (code >> 12)));
+            m_out.append(char(0x80 | ((code >> 6) & 0x3F)));
+        } else {
+            m_out.append(char(0xF0 | (code >> 18)));
+            m_out.append(char(0x80 | ((code >> 12) & 0x3F)));
+            m_out.append(char(0x80 | ((code >> 6) & 0x3F)));
+        }
+        m_out.append(char(0x80 | (code & 0x3F)));
+    }
+
+    QByteArray m_out;
+};
+
+// The stored texts of the few enumerations, as UTF-8, by value; scripts in
+// their order, so the written lists come out sorted.
+template <typename T>
+std::vector<std::pair<QByteArray, T>> storedTexts()
+{
+    std::vector<std::pair<QByteArray, T>> texts;
+    for (const T &value : T::allCases())
+        texts.emplace_back(value.rawValue().toUtf8(), value);
+    return texts;
+}
+
+const std::vector<std::pair<QByteArray, License>> &licenseTexts()
+{
+    static const auto texts = storedTexts<License>();
+    return texts;
+}
+
+const std::vector<std::pair<QByteArray, StyleClass>> &styleTexts()
+{
+    static const auto texts = storedTexts<StyleClass>();
+    return texts;
+}
+
+const std::vector<std::pair<QByteArray, Script>> &scriptTexts()
+{
+    static const auto texts = storedTexts<Script>();
+    return texts;
+}
+
+template <typename T>
+QByteArrayView textOf(const std::vector<std::pair<QByteArray, T>> &texts, const T &value)
+{
+    for (const auto &[text, candidate] : texts)
+        if (candidate == value)
+            return text;
+    return {};
+}
+
+template <typename T>
+std::optional<T> valueOf(const std::vector<std::pair<QByteArray, T>> &texts, std::string_view text)
+{
+    for (const auto &[candidate, value] : texts)
+        if (QByteArrayView(candidate) == QByteArrayView(text.data(), qsizetype(text.size())))
+            return value;
+    return std::nullopt;
+}
+
+void writeRecord(Writer &w, const FontRecord &record, const QByteArray &url)
+{
+    w.raw('{');
+    w.key("id");
+    w.string(record.id);
+    w.raw(',');
+    w.key("url");
+    w.plainString(url);
+    w.raw(',');
+    w.key("familyName");
+    w.string(record.familyName);
+    w.raw(',');
+    w.key("styleName");
+    w.string(record.styleName);
+    w.raw(',');
+    w.key("postScriptName");
+    w.string(record.postScriptName);
+    w.raw(',');
+    w.key("axes");
+    w.raw('[');
+    for (qsizetype i = 0; i < record.axes.size(); ++i) {
+        const VariationAxis &axis = record.axes.at(i);
+        if (i > 0)
+            w.raw(',');
+        w.raw('{');
+        w.key("identifier");
+        w.integer(axis.identifier);
+        w.raw(',');
+        w.key("name");
+        w.string(axis.name);
+        w.raw(',');
+        w.key("minimum");
+        w.number(axis.minimum);
+        w.raw(',');
+        w.key("maximum");
+        w.number(axis.maximum);
+        w.raw(',');
+        w.key("defaultValue");
+        w.number(axis.defaultValue);
+        w.raw('}');
+    }
+    w.raw("],");
+    w.key("scripts");
+    w.raw('[');
+    bool firstScript = true;
+    for (const auto &[text, script] : scriptTexts()) {
+        if (!record.scripts.contains(script))
+            continue;
+        if (!firstScript)
+            w.raw(',');
+        firstScript = false;
+        w.plainString(text);
+    }
+    w.raw("],");
+    w.key("weight");
+    w.number(record.weight);
+    w.raw(',');
+    w.key("width");
+    w.number(record.width);
+    w.raw(',');
+    w.key("isItalic");
+    w.boolean(record.isItalic);
+    w.raw(',');
+    w.key("isFixedPitch");
+    w.boolean(record.isFixedPitch);
+    w.raw(',');
+    w.key("designer");
+    w.string(record.designer);
+    w.raw(',');
+    w.key("license");
+    w.plainString(textOf(licenseTexts(), record.license));
+    w.raw(',');
+    w.key("styleFromFile");
+    w.plainString(textOf(styleTexts(), record.styleFromFile));
+    w.raw(',');
+    w.key("styleSmart");
+    w.plainString(textOf(styleTexts(), record.styleSmart));
+    w.raw('}');
+}
+
+// ---- Reading
+
+// One decoding run: the texts met so far. Reads simdjson's document tree,
+// whose parse picks the processor's fastest instructions at run time.
+class Reader
+{
+public:
+    std::optional<QHash<QString, CachedFile>> decode(dom::element root)
+    {
+        dom::object top;
+        if (root.get_object().get(top))
+            return std::nullopt;
+        QHash<QString, CachedFile> entries;
+        entries.reserve(qsizetype(top.size()));
+        for (const dom::key_value_pair member : top) {
+            const QString path = plain(member.key);
+            std::optional<CachedFile> entry = decodeEntry(member.value, path);
+            if (!entry)
+                return std::nullopt;
+            entries.insert(path, std::move(*entry));
+        }
+        return entries;
+    }
+
+private:
+    // An integer, also written with an exponent or a zero fraction; not a
+    // number with a fraction, text or anything else.
+    static std::optional<qint64> integer(dom::element value)
+    {
+        switch (value.type()) {
+        case dom::element_type::INT64:
+            return value.get_int64().value_unsafe();
+        case dom::element_type::DOUBLE: {
+            const double d = value.get_double().value_unsafe();
+            // 2^63 itself does not fit.
+            if (!(std::trunc(d) == d && std::fabs(d) < 9223372036854775808.0))
+                return std::nullopt;
+            return qint64(d);
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
+    static bool number(dom::element value, double &out) { return !value.get_double().get(out); }
+    static bool text(dom::element value, std::string_view &out) { return !value.get_string().get(out); }
+    static QString plain(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+    // Texts that repeat from face to face come from the pool; this run's
+    // own table spares the pool's lock and a conversion for each repeat.
+    QString shared(std::string_view text)
+    {
+        if (text.empty())
+            return QString();
+        auto it = m_shared.find(text);
+        if (it == m_shared.end())
+            it = m_shared.emplace(text, SharedStrings::utf8(QByteArrayView(text.data(), qsizetype(text.size())))).first;
+        return it->second;
+    }
+
+    std::optional<CachedFile> decodeEntry(dom::element value, const QString &path)
+    {
+        dom::object object;
+        if (value.get_object().get(object))
+            return std::nullopt;
+        CachedFile entry;
+        bool hasModified = false, hasSize = false, hasRecords = false;
+        m_entryUrl.clear();
+        for (const dom::key_value_pair member : object) {
+            const std::string_view key = member.key;
+            if (key == "modified") {
+                double seconds = 0;
+                if (!number(member.value, seconds))
+                    return std::nullopt;
+                const std::optional<QDateTime> modified = decodeDate(seconds);
+                if (!modified)
+                    return std::nullopt;
+                entry.modified = *modified;
+                hasModified = true;
+            } else if (key == "size") {
+                const std::optional<qint64> size = integer(member.value);
+                if (!size)
+                    return std::nullopt;
+                entry.size = *size;
+                hasSize = true;
+            } else if (key == "records") {
+                dom::array array;
+                if (member.value.get_array().get(array))
+                    return std::nullopt;
+                entry.records.clear();
+                entry.records.reserve(qsizetype(array.size()));
+                for (const dom::element element : array) {
+                    std::optional<FontRecord> record = decodeRecord(element, path);
+                    if (!record)
+                        return std::nullopt;
+                    entry.records.append(std::move(*record));
+                }
+                hasRecords = true;
+            }
+        }
+        if (!hasModified || !hasSize || !hasRecords)
+            return std::nullopt;
+        return entry;
+    }
+
+    std::optional<VariationAxis> decodeAxis(dom::element value)
+    {
+        dom::object object;
+        if (value.get_object().get(object))
+            return std::nullopt;
+        VariationAxis axis;
+        unsigned seen = 0;
+        for (const dom::key_value_pair member : object) {
+            const std::string_view key = member.key;
+            std::string_view s;
+            if (key == "identifier") {
+                // An integer that fits a tag: no fraction, no sign, 32 bits.
+                const std::optional<qint64> tag = integer(member.value);
+                if (!tag || *tag < 0 || *tag > qint64(0xFFFFFFFFu))
+                    return std::nullopt;
+                axis.identifier = quint32(*tag);
+                seen |= 1;
+            } else if (key == "name") {
+                if (!text(member.value, s))
+                    return std::nullopt;
+                axis.name = shared(s);
+                seen |= 2;
+            } else if (key == "minimum") {
+                if (!number(member.value, axis.minimum))
+                    return std::nullopt;
+                seen |= 4;
+            } else if (key == "maximum") {
+                if (!number(member.value, axis.maximum))
+                    return std::nullopt;
+                seen |= 8;
+            } else if (key == "defaultValue") {
+                if (!number(member.value, axis.defaultValue))
+                    return std::nullopt;
+                seen |= 16;
+            }
+        }
+        if (seen != 31)
+            return std::nullopt;
+        return axis;
+    }
+
+    std::optional<FontRecord> decodeRecord(dom::element value, const QString &path)
+    {
+        dom::object object;
+        if (value.get_object().get(object))
+            return std::nullopt;
+        enum : unsigned {
+            Id = 1 << 0, Url = 1 << 1, Family = 1 << 2, Style = 1 << 3, PostScript = 1 << 4, Axes = 1 << 5,
+            Scripts = 1 << 6, Weight = 1 << 7, Width = 1 << 8, Italic = 1 << 9, FixedPitch = 1 << 10,
+            Designer = 1 << 11, Licence = 1 << 12, FromFile = 1 << 13, Smart = 1 << 14, All = (1 << 15) - 1
+        };
+        FontRecord record;
+        unsigned seen = 0;
+        for (const dom::key_value_pair member : object) {
+            const std::string_view key = member.key;
+            const dom::element v = member.value;
+            std::string_view s;
+            if (key == "id") {
+                if (!text(v, s))
+                    return std::nullopt;
+                record.id = plain(s);
+                seen |= Id;
+            } else if (key == "url") {
+                if (!text(v, s))
+                    return std::nullopt;
+                // Nearly always the entry's own file: then the record
+                // shares the entry's path instead of decoding its own.
+                if (m_entryUrl.isEmpty())
+                    m_entryUrl = FontRecord::fileUrl(path);
+                if (QByteArrayView(s.data(), qsizetype(s.size())) == QByteArrayView(m_entryUrl))
+                    record.url = path;
+                else
+                    record.url = FontRecord::pathOfFileUrl(plain(s));
+                if (record.url.isEmpty())
+                    return std::nullopt;
+                seen |= Url;
+            } else if (key == "familyName") {
+                if (!text(v, s))
+                    return std::nullopt;
+                record.familyName = shared(s);
+                seen |= Family;
+            } else if (key == "styleName") {
+                if (!text(v, s))
+                    return std::nullopt;
+                record.styleName = shared(s);
+                seen |= Style;
+            } else if (key == "postScriptName") {
+                if (!text(v, s))
+                    return std::nullopt;
+                record.postScriptName = plain(s);
+                seen |= PostScript;
+            } else if (key == "axes") {
+                dom::array array;
+                if (v.get_array().get(array))
+                    return std::nullopt;
+                QList<VariationAxis> axes;
+                axes.reserve(qsizetype(array.size()));
+                for (const dom::element element : array) {
+                    std::optional<VariationAxis> axis = decodeAxis(element);
+                    if (!axis)
+                        return std::nullopt;
+                    axes.append(std::move(*axis));
+                }
+                record.axes = SharedStrings::axes(axes);
+                seen |= Axes;
+            } else if (key == "scripts") {
+                dom::array array;
+                if (v.get_array().get(array))
+                    return std::nullopt;
+                QSet<Script> scripts;
+                for (const dom::element element : array) {
+                    std::string_view name;
+                    if (!text(element, name))
+                        return std::nullopt;
+                    const std::optional<Script> script = valueOf(scriptTexts(), name);
+                    if (!script)
+                        return std::nullopt;
+                    scripts.insert(*script);
+                }
+                record.scripts = SharedStrings::scripts(scripts);
+                seen |= Scripts;
+            } else if (key == "weight") {
+                if (!number(v, record.weight))
+                    return std::nullopt;
+                seen |= Weight;
+            } else if (key == "width") {
+                if (!number(v, record.width))
+                    return std::nullopt;
+                seen |= Width;
+            } else if (key == "isItalic") {
+                if (v.get_bool().get(record.isItalic))
+                    return std::nullopt;
+                seen |= Italic;
+            } else if (key == "isFixedPitch") {
+                if (v.get_bool().get(record.isFixedPitch))
+                    return std::nullopt;
+                seen |= FixedPitch;
+            } else if (key == "designer") {
+                if (!text(v, s))
+                    return std::nullopt;
+                record.designer = shared(s);
+                seen |= Designer;
+            } else if (key == "license") {
+                const std::optional<License> license = text(v, s) ? valueOf(licenseTexts(), s) : std::nullopt;
+                if (!license)
+                    return std::nullopt;
+                record.license = *license;
+                seen |= Licence;
+            } else if (key == "styleFromFile" || key == "styleSmart") {
+                const std::optional<StyleClass> style = text(v, s) ? valueOf(styleTexts(), s) : std::nullopt;
+                if (!style)
+                    return std::nullopt;
+                (key == "styleSmart" ? record.styleSmart : record.styleFromFile) = *style;
+                seen |= key == "styleSmart" ? Smart : FromFile;
+            }
+        }
+        if (seen != All)
+            return std::nullopt;
+        return record;
+    }
+
+    std::unordered_map<std::string_view, QString> m_shared;
+    // The file URL of the entry being read, made at its first record.
+    QByteArray m_entryUrl;
+};
+
+} // namespace
+
+QByteArray encode(const QHash<QString, CachedFile> &entries)
+{
+    Writer w(qsizetype(entries.size()) * 900 + 2);
+    w.raw('{');
+    bool first = true;
+    QString lastUrl;
+    QByteArray lastUrlText;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const CachedFile &entry = it.value();
+        if (!first)
+            w.raw(',');
+        first = false;
+        w.string(it.key());
+        w.raw(":{");
+        w.key("modified");
+        w.number(encodeDate(entry.modified));
+        w.raw(',');
+        w.key("size");
+        w.integer(entry.size);
+        w.raw(',');
+        w.key("records");
+        w.raw('[');
+        for (qsizetype i = 0; i < entry.records.size(); ++i) {
+            const FontRecord &record = entry.records.at(i);
+            if (i > 0)
+                w.raw(',');
+            // The faces of one file share its URL.
+            if (record.url != lastUrl || lastUrlText.isEmpty()) {
+                lastUrl = record.url;
+                lastUrlText = FontRecord::fileUrl(record.url);
+            }
+            writeRecord(w, record, lastUrlText);
+        }
+        w.raw("]}");
+    }
+    w.raw('}');
+    return w.take();
+}
+
+std::optional<QHash<QString, CachedFile>> decode(QByteArray bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    // The parser reads a little past the end of the text. Growing the
+    // buffer in place (a large one is remapped, not copied) spares a second
+    // copy of the whole file.
+    const qsizetype size = bytes.size();
+    bytes.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    dom::parser parser;
+    dom::element root;
+    if (parser.parse(bytes.constData(), size_t(size), false).get(root))
+        return std::nullopt;
+    // The tree holds its own copy of every string: the text can go before
+    // the entries are built.
+    bytes = QByteArray();
+    Reader reader;
+    return reader.decode(root);
+}
+
+} // namespace FontCacheCodec

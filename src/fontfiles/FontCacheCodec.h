@@ -1,0 +1,35 @@
+// FontCacheCodec: the bytes of "font-metadata-v17.json" and back. The file
+// is one JSON object from file path to {"modified": seconds since
+// 2001-01-01 00:00:00 UTC with fraction, "size": bytes, "records": the
+// faces in their record form (FontRecord::toJson())}, written compactly.
+//
+// A library of tens of thousands of faces makes a file of tens of
+// megabytes, read at every start and written after every change: the
+// encoder writes straight into one buffer, and the decoder parses the text
+// with simdjson (at the speed of the processor's vector instructions) and
+// builds the entries from its compact tree. Decoded records take their repeated
+// names, script sets and axis lists from SharedStrings, and a record whose
+// file is the entry's own shares the entry's path.
+//
+// Stateless; any thread.
+#pragma once
+
+#include "fontfiles/CachedFile.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace FontCacheCodec {
+
+QByteArray encode(const QHash<QString, CachedFile> &entries);
+
+// std::nullopt when the bytes are not such an object, or when any entry or
+// record in it cannot be read (a missing key, a value of the wrong type, an
+// unknown licence, script or style text): the whole file then counts as
+// empty. Keys that are not listed are ignored.
+std::optional<QHash<QString, CachedFile>> decode(QByteArray bytes);
+
+} // namespace FontCacheCodec
