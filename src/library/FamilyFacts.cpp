@@ -36,6 +36,7 @@ FamilyFacts FamilyFacts::of(const FontFamily &family)
     facts.license = family.license();
     facts.styleFromFile = representative.styleFromFile;
     facts.styleSmart = representative.styleSmart;
+    facts.duplicate = VisibleFamilies::isDuplicate(family);
     return facts;
 }
 
@@ -46,6 +47,11 @@ const FamilyFacts &FamilyFactsCache::facts(const FontFamily &family) const
         || cached.faces.size() != family.faces.size())
         cached = Entry{family.id, family.faces, FamilyFacts::of(family)};
     return cached.facts;
+}
+
+void FamilyFactsCache::insert(const FontFamily &family, const FamilyFacts &facts)
+{
+    m_entries.insert(family.faces.constData(), Entry{family.id, family.faces, facts});
 }
 
 void FamilyFactsCache::prune()

@@ -36,6 +36,8 @@ struct FamilyFacts
     StyleClass styleSmart;
     // The distinct upper-cased extensions of the faces' files.
     QStringList formats;
+    // VisibleFamilies::isDuplicate().
+    bool duplicate = false;
 
     static FamilyFacts of(const FontFamily &family);
 
@@ -47,6 +49,8 @@ class FamilyFactsCache
 {
 public:
     const FamilyFacts &facts(const FontFamily &family) const;
+    // Files facts worked out elsewhere (another thread) for the family.
+    void insert(const FontFamily &family, const FamilyFacts &facts);
     void prune();
     void clear();
 

@@ -54,13 +54,15 @@ Font systemFont(double size)
 QHash<SidebarSelection, int> familyCounts(const QList<FontFamily> &allFamilies,
                                           const QHash<LibraryScope, QList<FontFamily>> &familiesByScope,
                                           const QList<FontSource> &sources, const QList<SmartCollection> &collections,
-                                          const QSet<QString> &starred)
+                                          const QSet<QString> &starred,
+                                          const std::function<bool(const FontFamily &)> &isDuplicate)
 {
     QHash<SidebarSelection, int> counts;
     counts.insert(SidebarSelection::all(), int(allFamilies.size()));
     counts.insert(SidebarSelection::starred(),
                   countOf(allFamilies, [&starred](const FontFamily &f) { return starred.contains(f.id); }));
-    counts.insert(SidebarSelection::duplicates(), countOf(allFamilies, VisibleFamilies::isDuplicate));
+    counts.insert(SidebarSelection::duplicates(),
+                  isDuplicate ? countOf(allFamilies, isDuplicate) : countOf(allFamilies, VisibleFamilies::isDuplicate));
     for (BuiltInLibrary location : BuiltInLibrary::allCases())
         counts.insert(SidebarSelection::builtIn(location),
                       int(familiesByScope.value(LibraryScope::builtIn(location)).size()));

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -35,7 +36,8 @@ namespace FamilyLookups {
 QHash<SidebarSelection, int> familyCounts(const QList<FontFamily> &allFamilies,
                                           const QHash<LibraryScope, QList<FontFamily>> &familiesByScope,
                                           const QList<FontSource> &sources, const QList<SmartCollection> &collections,
-                                          const QSet<QString> &starred);
+                                          const QSet<QString> &starred,
+                                          const std::function<bool(const FontFamily &)> &isDuplicate = {});
 
 struct CompareEntry
 {

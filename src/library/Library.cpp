@@ -820,22 +820,29 @@ void Library::rebuild()
     const QHash<Scope, QList<FontFamily>> oldByScope = m_familiesByScope;
     const QList<FontFamily> oldAll = m_allFamilies;
     const quint64 revision = m_familiesRevision;
+    // The queries' answers for the new families are worked out there too,
+    // from the resolver's answers as they are now.
+    const SubstyleAnswers answers = m_substyleResolver ? m_substyleResolver->answers() : SubstyleAnswers();
+    const quint64 substyleRevision = m_substyleRevision;
 
     struct Built
     {
         FamilyBuilder::Output output;
         bool sameByScope = false;
         bool sameAll = false;
+        PreparedAnswers prepared;
     };
     // Taken here, on the main thread; the tasks only ever post through it.
     const QPointer<QObject> guard(this);
     Library *const self = this;
-    Tasks::start(TaskPriority::UserInitiated, [guard, self, input = std::move(input), oldByScope, oldAll, revision, generation]() mutable {
+    Tasks::start(TaskPriority::UserInitiated, [guard, self, input = std::move(input), oldByScope, oldAll, revision,
+                                               generation, answers, substyleRevision]() mutable {
         auto built = std::make_shared<Built>();
         built->output = FamilyBuilder::build(std::move(input));
         built->sameByScope = built->output.familiesByScope == oldByScope;
         built->sameAll = built->output.allFamilies == oldAll;
-        Tasks::post(guard, [self, built, revision, generation] {
+        built->prepared = PreparedAnswers::of(built->output, answers);
+        Tasks::post(guard, [self, built, revision, generation, substyleRevision] {
             if (!self->m_rebuildGeneration.isCurrent(generation))
                 return;
             if (revision == self->m_familiesRevision) {
@@ -856,7 +863,7 @@ void Library::rebuild()
                 self->assignFamiliesByScope(built->output.familiesByScope);
                 self->assignAllFamilies(built->output.allFamilies);
             }
-            self->refreshAfterBuild();
+            self->refreshAfterBuild(built->prepared, substyleRevision);
         });
     });
 }

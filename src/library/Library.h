@@ -36,6 +36,7 @@
 #include "library/LibraryFacetSort.h"
 #include "library/LibraryScope.h"
 #include "library/LibrarySortOrder.h"
+#include "library/PreparedAnswers.h"
 #include "library/SeededGenerator.h"
 #include "library/SidebarSelection.h"
 #include "library/SmartCollection.h"
@@ -339,7 +340,10 @@ private:
 
     // Queries (LibraryQueries.cpp).
     void initQueries();
-    void refreshAfterBuild();
+    // Files the build's prepared answers (the substyle ones only while the
+    // resolver's answers are still those they were made from), then
+    // refreshes what depends on the families.
+    void refreshAfterBuild(const PreparedAnswers &prepared, quint64 substyleRevision);
     void refreshFamilyCounts();
     void refreshFolderTree();
     void alphabetizeFacetsIfNeeded();
@@ -420,6 +424,9 @@ private:
     QHash<QString, QList<FolderChild>> m_folderChildren;
     // The resolver's answers, forgotten whenever it says they changed.
     SubstyleCache m_substyleCache;
+    // Counts the resolver's tagsChanged(): answers prepared from an older
+    // state are not filed.
+    quint64 m_substyleRevision = 0;
     // What the facets read from each family's faces.
     FamilyFactsCache m_familyFacts;
     bool m_showsSubfolders = false;

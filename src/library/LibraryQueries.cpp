@@ -24,7 +24,10 @@ void Library::initQueries()
     m_substyleCache.setResolver(m_substyleResolver);
     if (!m_substyleResolver)
         return;
-    connect(m_substyleResolver, &SubstyleResolver::tagsChanged, this, [this] { m_substyleCache.clear(); });
+    connect(m_substyleResolver, &SubstyleResolver::tagsChanged, this, [this] {
+        m_substyleCache.clear();
+        ++m_substyleRevision;
+    });
     const QPointer<Library> self(this);
     m_substyleResolver->setOnVerdicts([self] {
         if (self)
@@ -32,10 +35,16 @@ void Library::initQueries()
     });
 }
 
-void Library::refreshAfterBuild()
+void Library::refreshAfterBuild(const PreparedAnswers &prepared, quint64 substyleRevision)
 {
     m_substyleCache.prune();
     m_familyFacts.prune();
+    const bool substylesCurrent = substyleRevision == m_substyleRevision;
+    for (const PreparedAnswers::Family &answer : prepared.families) {
+        m_familyFacts.insert(answer.family, answer.facts);
+        if (substylesCurrent)
+            m_substyleCache.insert(answer.family, answer.tags, answer.style);
+    }
     refreshFamilyCounts();
     refreshFolderTree();
     refreshFacets();
@@ -210,7 +219,8 @@ void Library::substylesArrived()
 void Library::refreshFamilyCounts()
 {
     QHash<SidebarSelection, int> counts =
-        FamilyLookups::familyCounts(m_allFamilies, m_familiesByScope, m_sources, m_collections, m_starred);
+        FamilyLookups::familyCounts(m_allFamilies, m_familiesByScope, m_sources, m_collections, m_starred,
+                                    [this](const FontFamily &family) { return m_familyFacts.facts(family).duplicate; });
     if (counts == m_familyCounts)
         return;
     m_familyCounts = std::move(counts);

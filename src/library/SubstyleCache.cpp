@@ -54,6 +54,12 @@ const QList<std::pair<QSet<QString>, int>> &SubstyleCache::tagSets(const QList<F
     return *m_tagSets;
 }
 
+void SubstyleCache::insert(const FontFamily &family, const QSet<QString> &tags,
+                           const std::optional<std::optional<StyleClass>> &style)
+{
+    m_entries.insert(family.faces.constData(), Entry{family.id, family.faces, tags, style});
+}
+
 void SubstyleCache::clear()
 {
     m_entries.clear();

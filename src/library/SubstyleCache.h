@@ -49,6 +49,12 @@ public:
 
     const SubstyleResolver *resolver() const { return m_resolver; }
 
+    // Files answers worked out elsewhere (another thread, from the
+    // resolver's answers as they are now) for the family; `style` none
+    // when it was not asked.
+    void insert(const FontFamily &family, const QSet<QString> &tags,
+                const std::optional<std::optional<StyleClass>> &style);
+
     void clear();
     void prune();
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr quint32 kWidthAxis = (quint32('w') << 24) | (quint32('d') << 16) | (quint32('t') << 8) | quint32('h');
-
 struct WorkItem
 {
     QString familyID;
@@ -59,8 +57,7 @@ SubstyleResolver::~SubstyleResolver() = default;
 
 QString SubstyleResolver::overrideKey(const QString &familyName)
 {
-    const QString key = SubstyleCatalog::normalized(familyName);
-    return key.isEmpty() ? familyName.toLower() : key;
+    return SubstyleAnswers::overrideKey(familyName);
 }
 
 void SubstyleResolver::setMeasureFunction(MeasureFunction measure)
@@ -73,7 +70,12 @@ void SubstyleResolver::schedule(const QList<FontFamily> &families)
     const QHash<QString, QStringList> &catalogue = SubstyleCatalog::families();
     QList<WorkItem> work;
     for (const FontFamily &family : families) {
-        if (!catalogue.value(SubstyleCatalog::normalized(family.name)).isEmpty())
+        // The same names come back with every build: each is looked up once.
+        auto catalogued = m_catalogued.constFind(family.name);
+        if (catalogued == m_catalogued.cend())
+            catalogued = m_catalogued.insert(family.name,
+                                             !catalogue.value(SubstyleCatalog::normalized(family.name)).isEmpty());
+        if (*catalogued)
             continue;
         if (m_inFlight.contains(family.id))
             continue;
@@ -139,48 +141,19 @@ void SubstyleResolver::mergeVerdicts(const MeasuredSubstyleStore::Entries &resul
         m_onVerdicts();
 }
 
+SubstyleAnswers SubstyleResolver::answers() const
+{
+    return SubstyleAnswers(m_measured, m_overrides);
+}
+
 QSet<QString> SubstyleResolver::uncorrectedTags(const FontFamily &family) const
 {
-    const QStringList catalogued = SubstyleCatalog::families().value(SubstyleCatalog::normalized(family.name));
-    QSet<QString> result(catalogued.cbegin(), catalogued.cend());
-    if (result.isEmpty()) {
-        const auto measured = m_measured.constFind(family.id);
-        if (measured != m_measured.cend() && measured->representativeID == family.representative().id)
-            result = QSet<QString>(measured->tags.cbegin(), measured->tags.cend());
-    }
-    bool fixedPitch = false;
-    for (const FontRecord &face : family.faces) {
-        const auto axis = std::find_if(face.axes.cbegin(), face.axes.cend(),
-                                       [](const VariationAxis &a) { return a.identifier == kWidthAxis; });
-        if (axis != face.axes.cend()) {
-            if (axis->minimum < 100)
-                result.insert(QStringLiteral("Condensed"));
-            if (axis->maximum > 100)
-                result.insert(QStringLiteral("Extended"));
-        }
-        const QString style = face.styleName.toLower();
-        if (style.contains(QLatin1String("condensed")) || style.contains(QLatin1String("narrow"))
-            || style.contains(QLatin1String("compressed")) || style.contains(QLatin1String("compact")))
-            result.insert(QStringLiteral("Condensed"));
-        if (style.contains(QLatin1String("extended")) || style.contains(QLatin1String("expanded"))
-            || style.contains(QLatin1String("wide")))
-            result.insert(QStringLiteral("Extended"));
-        fixedPitch = fixedPitch || face.isFixedPitch;
-    }
-    if (fixedPitch)
-        result.insert(QStringLiteral("Mono"));
-    return result;
+    return answers().uncorrectedTags(family);
 }
 
 QSet<QString> SubstyleResolver::tags(const FontFamily &family) const
 {
-    QSet<QString> result = uncorrectedTags(family);
-    const auto correction = m_overrides.constFind(overrideKey(family.name));
-    if (correction != m_overrides.cend()) {
-        result.unite(correction->added);
-        result.subtract(correction->removed);
-    }
-    return result;
+    return answers().tags(family);
 }
 
 SubstyleResolver::UserSubstyleOverride SubstyleResolver::toggled(const QString &tag, const FontFamily &family) const
@@ -229,10 +202,7 @@ void SubstyleResolver::userToggle(const QString &tag, const QList<FontFamily> &f
 
 std::optional<StyleClass> SubstyleResolver::userStyleClass(const FontFamily &family) const
 {
-    const auto correction = m_overrides.constFind(overrideKey(family.name));
-    if (correction == m_overrides.cend())
-        return std::nullopt;
-    return StyleClass::fromRawValue(correction->style);
+    return answers().userStyleClass(family);
 }
 
 void SubstyleResolver::userSetStyle(std::optional<StyleClass> style, const FontFamily &family)

@@ -29,6 +29,7 @@
 #include "fontfiles/FontRecord.h"
 #include "styles/MeasuredSubstyleStore.h"
 #include "styles/StyleClass.h"
+#include "styles/SubstyleAnswers.h"
 #include "styles/UserSubstyleOverride.h"
 
 #include <QHash>
@@ -74,6 +75,10 @@ public:
     void userToggle(const QString &tag, const FontFamily &family);
     // The same for each family in turn, saved once and signalled once.
     void userToggle(const QString &tag, const QList<FontFamily> &families);
+
+    // What tags() and userStyleClass() answer now, as a value another thread
+    // may ask (it does not follow later verdicts or corrections).
+    SubstyleAnswers answers() const;
 
     // The style class the user forced on the family; none when there is none
     // or the stored text is no class label.
@@ -130,6 +135,8 @@ private:
     // The living families of the last full prune; empty before the first.
     QSet<QString> m_prunedAgainst;
     Overrides m_overrides;
+    // Whether the catalogue lists a family name with tags, by name.
+    QHash<QString, bool> m_catalogued;
     std::function<void()> m_onVerdicts;
     std::function<QSet<QString>()> m_livingFamilyIDs;
     MeasureFunction m_measure;

@@ -1,0 +1,78 @@
+#include "styles/SubstyleAnswers.h"
+
+#include "styles/SubstyleCatalog.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint32 kWidthAxis = (quint32('w') << 24) | (quint32('d') << 16) | (quint32('t') << 8) | quint32('h');
+
+} // namespace
+
+SubstyleAnswers::SubstyleAnswers(MeasuredSubstyleStore::Entries measured, Overrides overrides)
+    : m_measured(std::move(measured)), m_overrides(std::move(overrides))
+{
+}
+
+QString SubstyleAnswers::overrideKey(const QString &familyName)
+{
+    const QString key = SubstyleCatalog::normalized(familyName);
+    return key.isEmpty() ? familyName.toLower() : key;
+}
+
+QSet<QString> SubstyleAnswers::uncorrectedTags(const FontFamily &family) const
+{
+    const QStringList catalogued = SubstyleCatalog::families().value(SubstyleCatalog::normalized(family.name));
+    QSet<QString> result(catalogued.cbegin(), catalogued.cend());
+    if (result.isEmpty()) {
+        const auto measured = m_measured.constFind(family.id);
+        if (measured != m_measured.cend() && measured->representativeID == family.representative().id)
+            result = QSet<QString>(measured->tags.cbegin(), measured->tags.cend());
+    }
+    bool fixedPitch = false;
+    for (const FontRecord &face : family.faces) {
+        const auto axis = std::find_if(face.axes.cbegin(), face.axes.cend(),
+                                       [](const VariationAxis &a) { return a.identifier == kWidthAxis; });
+        if (axis != face.axes.cend()) {
+            if (axis->minimum < 100)
+                result.insert(QStringLiteral("Condensed"));
+            if (axis->maximum > 100)
+                result.insert(QStringLiteral("Extended"));
+        }
+        const QString style = face.styleName.toLower();
+        if (style.contains(QLatin1String("condensed")) || style.contains(QLatin1String("narrow"))
+            || style.contains(QLatin1String("compressed")) || style.contains(QLatin1String("compact")))
+            result.insert(QStringLiteral("Condensed"));
+        if (style.contains(QLatin1String("extended")) || style.contains(QLatin1String("expanded"))
+            || style.contains(QLatin1String("wide")))
+            result.insert(QStringLiteral("Extended"));
+        fixedPitch = fixedPitch || face.isFixedPitch;
+    }
+    if (fixedPitch)
+        result.insert(QStringLiteral("Mono"));
+    return result;
+}
+
+QSet<QString> SubstyleAnswers::tags(const FontFamily &family) const
+{
+    QSet<QString> result = uncorrectedTags(family);
+    if (m_overrides.isEmpty())
+        return result;
+    const auto correction = m_overrides.constFind(overrideKey(family.name));
+    if (correction != m_overrides.cend()) {
+        result.unite(correction->added);
+        result.subtract(correction->removed);
+    }
+    return result;
+}
+
+std::optional<StyleClass> SubstyleAnswers::userStyleClass(const FontFamily &family) const
+{
+    if (m_overrides.isEmpty())
+        return std::nullopt;
+    const auto correction = m_overrides.constFind(overrideKey(family.name));
+    if (correction == m_overrides.cend())
+        return std::nullopt;
+    return StyleClass::fromRawValue(correction->style);
+}
