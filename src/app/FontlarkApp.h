@@ -17,7 +17,8 @@
 // View and Help menus and the What's New and licences flows over it. The
 // Preferences window is made on first use and closing it ends nothing;
 // closing the main window quits, as Linux programs do. Nothing is saved at
-// quit: every object writes its files when its state changes.
+// quit: every object writes its files when its state changes (the settings
+// written behind are flushed as the application quits).
 //
 // Main thread only; made once by main() (tests and benchmarks make their own).
 #pragma once

@@ -1,6 +1,7 @@
 #include "app/AppIcon.h"
 #include "app/FontlarkApp.h"
 #include "design/TextStyles.h"
+#include "platform/TerminationSignals.h"
 #include "preferences/DataPorter.h"
 
 #include <QApplication>
@@ -11,6 +12,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Fontlark"));
     QApplication::setOrganizationName(QStringLiteral("Fontlark"));
     QApplication::setApplicationVersion(QStringLiteral(FONTLARK_VERSION));
+    // First, so that a logout during start-up still quits through the event
+    // loop and lands every write.
+    TerminationSignals::install();
+
     QApplication::setWindowIcon(AppIcon::icon());
     // Our light and dark palettes are drawn for Fusion; ViewOptions swaps them.
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -21,5 +26,5 @@ int main(int argc, char **argv)
 
     FontlarkApp fontlark;
     fontlark.showMainWindow();
-    return app.exec();
+    return TerminationSignals::exec();
 }
