@@ -11,6 +11,8 @@ packages=(
   # tests, sanitizers and the fuzzer
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   python3-fonttools python3-brotli
+  # a private session bus for the single-instance tests
+  dbus-daemon
   # running headless and opening files; the symbols' icon theme
   xvfb xauth xdg-utils adwaita-icon-theme
   # real fonts for integration tests and benchmarks

@@ -86,6 +86,8 @@ void FontlarkApp::showMainWindow()
 {
     if (!m_window)
         buildMainWindow();
+    // A second launch asks for the window: minimised, it comes back as it was.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

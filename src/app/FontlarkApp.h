@@ -77,7 +77,8 @@ public:
     // The start-up steps in the order they ran.
     const QList<Step> &steps() const { return m_steps; }
 
-    // Builds the main window on the first call, then shows and raises it.
+    // Builds the main window on the first call, then shows and raises it
+    // (out of the minimised state); also what a second launch asks for.
     void showMainWindow();
     ContentView *mainWindow() const { return m_window.get(); }
     ChangelogFlow *changelogFlow() const { return m_changelogFlow; }

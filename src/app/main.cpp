@@ -1,10 +1,22 @@
 #include "app/AppIcon.h"
 #include "app/FontlarkApp.h"
 #include "design/TextStyles.h"
+#include "mainwindow/DiagnosticHooks.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "preferences/DataPorter.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+
+#include <cstdio>
+
+namespace {
+
+// How long a relaunched instance waits for the one that started it to end.
+constexpr int s_relaunchWaitMs = 30000;
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -16,6 +28,24 @@ int main(int argc, char **argv)
     // loop and lands every write.
     TerminationSignals::install();
 
+    // A second launch hands over to the running instance before it reads or
+    // writes anything. The scripted checks stay out: they must run, and
+    // they end without writing.
+    SingleInstance instance(QDBusConnection::sessionBus());
+    const DiagnosticHooks::Environment diagnostics = DiagnosticHooks::Environment::fromProcess();
+    if (!diagnostics.shotTest && !diagnostics.scopeTest) {
+        const bool relaunched = QApplication::arguments().contains(SingleInstance::relaunchArgument());
+        switch (instance.claim(relaunched ? s_relaunchWaitMs : 0)) {
+        case SingleInstance::Claim::primary:
+            break;
+        case SingleInstance::Claim::handedOver:
+            return 0;
+        case SingleInstance::Claim::unanswered:
+            std::fprintf(stderr, "Fontlark is already running but does not answer.\n");
+            return 1;
+        }
+    }
+
     QApplication::setWindowIcon(AppIcon::icon());
     // Our light and dark palettes are drawn for Fusion; ViewOptions swaps them.
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -25,6 +55,7 @@ int main(int argc, char **argv)
     DataPorter::applyPendingImport();
 
     FontlarkApp fontlark;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &fontlark, &FontlarkApp::showMainWindow);
     fontlark.showMainWindow();
     return TerminationSignals::exec();
 }

@@ -1,5 +1,7 @@
 #include "preferences/DataPorterDialogs.h"
 
+#include "platform/SingleInstance.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -59,7 +61,8 @@ bool DataPorterDialogs::askRelaunch(const QString &message, const QString &infor
 
 bool DataPorterDialogs::startNewInstance()
 {
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    // The new instance waits for this one to end instead of handing over to it.
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), {SingleInstance::relaunchArgument()});
 }
 
 void DataPorterDialogs::quit()

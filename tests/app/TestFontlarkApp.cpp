@@ -1,9 +1,11 @@
 // The application as a whole: what start-up makes and in which order, the
 // menus reaching the main window, Preferences, the sheets opening over the
 // main window from every requester, closing the main window ending the
-// application, and the real program applying a pending settings import
-// before anything can write over it.
+// application, the real program applying a pending settings import before
+// anything can write over it, and two launches of the real program on one
+// home.
 #include "AppViewTesting.h"
+#include "PrivateBus.h"
 #include "app/ChangelogFlow.h"
 #include "app/ChangelogSheet.h"
 #include "app/FontlarkApp.h"
@@ -13,6 +15,8 @@
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontManager.h"
 #include "mainwindow/ContentView.h"
+#include "platform/DataPaths.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "preferences/DataPorter.h"
 #include "preferences/DataPorterUi.h"
@@ -20,6 +24,7 @@
 #include "preferences/ViewOptions.h"
 
 #include <QAction>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -31,6 +36,8 @@
 #include <QTimer>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -283,6 +290,70 @@ private slots:
         moved.faces.append(TestSupport::faceRecord(to + u"/Sans.ttf"_qs));
         m_app->manager().deactivate({moved});
         QVERIFY(m_app->manager().activatedURLs().isEmpty());
+    }
+
+    // Two launches on one home, on a session bus and without one: the
+    // second hands over to the first and ends at once with status 0; a
+    // first instance killed outright leaves nothing that stops the next
+    // start; SIGTERM ends an instance normally.
+    void twoLaunchesOnOneHome_data()
+    {
+        QTest::addColumn<bool>("onBus");
+        QTest::newRow("session bus") << true;
+        QTest::newRow("runtime folder") << false;
+    }
+
+    void twoLaunchesOnOneHome()
+    {
+        QFETCH(bool, onBus);
+        PrivateBus bus;
+        if (onBus && bus.address().isEmpty())
+            QSKIP(qPrintable(bus.error()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        if (onBus)
+            environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
+        QDBusConnection watch = QDBusConnection::connectToBus(onBus ? bus.address() : u"unix:path=/nonexistent"_qs,
+                                                              u"twoLaunches"_qs + QTest::currentDataTag());
+        const QString lockFile = DataPaths::temporary() + u"/instance.lock"_qs;
+        // The process that holds the instance's place now.
+        const auto holder = [&]() -> qint64 {
+            if (onBus)
+                return watch.interface()->servicePid(SingleInstance::busName()).value();
+            QFile lock(lockFile);
+            return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
+        };
+        const auto launch = [&](QProcess &program) {
+            program.setProcessEnvironment(environment);
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.start(QStringLiteral(FL_APP_BINARY), {});
+            QVERIFY(program.waitForStarted());
+        };
+        const auto handsOver = [&](QProcess &running) {
+            QProcess second;
+            launch(second);
+            QVERIFY2(second.waitForFinished(30000), "the second launch did not end");
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(running.state(), QProcess::Running);
+        };
+
+        QProcess first;
+        launch(first);
+        QTRY_COMPARE_WITH_TIMEOUT(holder(), first.processId(), 30000);
+        handsOver(first);
+        first.kill();
+        QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(30000));
+
+        QProcess next;
+        launch(next);
+        QTRY_COMPARE_WITH_TIMEOUT(holder(), next.processId(), 30000);
+        handsOver(next);
+        QVERIFY(::kill(pid_t(next.processId()), SIGTERM) == 0);
+        QVERIFY2(next.waitForFinished(30000), "SIGTERM did not end the instance");
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
+        QDBusConnection::disconnectFromBus(u"twoLaunches"_qs + QTest::currentDataTag());
     }
 
     // Closing the main window ends the application even while Preferences

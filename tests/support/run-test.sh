@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs one test binary headless, in fresh HOME and XDG folders and with a
 # fontconfig configuration of its own, so no test sees the user's files,
-# fonts or settings, and fontconfig never writes to the system cache.
+# fonts, settings or session bus, and fontconfig never writes to the system
+# cache.
 set -eu
 root=$(mktemp -d "${TMPDIR:-/tmp}/fontlark-test.XXXXXX")
 trap 'chmod -R u+w "$root" 2>/dev/null; rm -rf "$root"' EXIT INT TERM
@@ -21,5 +22,7 @@ export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/confi
        XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" \
        FONTCONFIG_FILE="$root/fonts.conf" QT_QPA_PLATFORM=offscreen \
        FL_TEST_ROOT="$root"
-unset FL_SCAN_LOG FL_FAKE_BLOCKED FL_SHOT_TEST FL_SCOPE_TEST FL_FAKE_UPDATE
+# No test meets the developer's session bus (and a running Fontlark on it):
+# the tests that need a bus start one of their own.
+unset FL_SCAN_LOG FL_FAKE_BLOCKED FL_SHOT_TEST FL_SCOPE_TEST FL_FAKE_UPDATE DBUS_SESSION_BUS_ADDRESS
 "$@"
