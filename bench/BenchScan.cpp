@@ -7,7 +7,11 @@
 //                                     fc-scan processes side by side on the same
 //                                     files, for the whole folder and by package
 //                                     (each top-level folder); each figure is the
-//                                     fastest of N runs (3)
+//                                     fastest of N runs (3). Then the worst stall
+//                                     of the main thread's event loop while a
+//                                     cold scan runs, consumed from a pool task
+//                                     as the library does (run it under
+//                                     `taskset -c 0` and `taskset -c 0,1`)
 //   bench cache [--faces N]           size, write and load time of a cache of
 //                                     N synthetic faces (10000)
 #include "Bench.h"
@@ -15,12 +19,19 @@
 
 #include "fontfiles/FontCache.h"
 #include "fontfiles/FontScanner.h"
+#include "platform/Tasks.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -91,6 +102,62 @@ void compareWithFcScan(const QString &root, const ScanFigures &cold, int repeat)
     }
 }
 
+struct Stall
+{
+    double scanMs = 0;
+    double worstMs = 0;
+    int ticks = 0;
+};
+
+// The main thread ticks a timer every few milliseconds, doing a frame's
+// worth of work at each tick, while a pool task takes a cold scan's events;
+// the worst stall is the longest gap between two ticks beyond the timer's
+// interval: how long the window would not answer.
+Stall mainThreadStall(const QString &root)
+{
+    constexpr int intervalMs = 4;
+    constexpr qint64 workNs = 1500000;
+    Stall stall;
+    std::atomic<bool> done{false};
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 worst = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(intervalMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+        ++stall.ticks;
+        while (clock.nsecsElapsed() - now < workNs) {
+        }
+    });
+    QEventLoop loop;
+    QTimer finished;
+    finished.setInterval(intervalMs);
+    QObject::connect(&finished, &QTimer::timeout, &loop, [&] {
+        if (done.load())
+            loop.quit();
+    });
+    Tasks::start(TaskPriority::UserInitiated, [&] {
+        ScanStream stream = FontScanner::scan(root, {});
+        for (;;) {
+            const Tasks::PoolSlotRelease waiting;
+            if (!stream.next())
+                break;
+        }
+        stall.scanMs = clock.nsecsElapsed() / 1e6;
+        done.store(true);
+    });
+    ticker.start();
+    finished.start();
+    loop.exec();
+    stall.worstMs = std::max(0.0, worst / 1e6 - intervalMs);
+    return stall;
+}
+
 void printScan(const char *label, const ScanFigures &figures)
 {
     const double perSecond = figures.ms > 0 ? figures.files / (figures.ms / 1000.0) : 0;
@@ -136,6 +203,12 @@ int benchScan(const QStringList &arguments)
     printScan("warm", warm);
     const ScanFigures again = timedScan(root, cold.scanned);
     printScan("warm", again);
+    const Stall stall = mainThreadStall(root);
+    // A main thread that gets the processor whenever it wants it ticks every
+    // 4 ms on average; a longer mean gap is time it waited for the readers.
+    std::printf("main thread during a cold scan (%.1f ms): worst stall %.1f ms, mean gap %.1f ms over %d ticks "
+                "(every 4 ms, 1.5 ms of work each)\n",
+                stall.scanMs, stall.worstMs, stall.ticks > 0 ? stall.scanMs / stall.ticks : 0.0, stall.ticks);
     if (realFolder)
         compareWithFcScan(root, cold, repeat);
     return 0;

@@ -67,6 +67,10 @@ public:
         stopWhenTheApplicationQuits();
         auto ended = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([work = std::move(work), ended] {
+            // Below the window: on one or two cores, readers at the window's
+            // priority would take turns with it and freeze it for as long as
+            // a scan runs. The readers this thread starts inherit it.
+            Tasks::lowerThreadPriority();
             work();
             ended->store(true);
         });

@@ -6,7 +6,9 @@
 // A namespace of stateless functions; every function may be called from any
 // thread. A scan runs on threads of its own, not on the shared task pool:
 // its consumer usually waits in a pool task for the next event, and several
-// scans waiting there at once must not starve their own readers. When the
+// scans waiting there at once must not starve their own readers. Those
+// threads run below the window's priority (Tasks::lowerThreadPriority()),
+// so a scan takes the processor only while the window does not. When the
 // application quits (aboutToQuit), and at the latest when the process exits,
 // every running scan is cancelled and its threads joined.
 #pragma once

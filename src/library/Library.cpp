@@ -549,9 +549,17 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         int pending = 0;
         bool finished = true;
         auto post = [&](auto &&update) { Tasks::post(guard, update); };
+        // The task waits for the scanner most of its run; meanwhile its pool
+        // thread is lent out, or a few scans would hold every pool thread (all
+        // of them on one or two cores) and keep the family builds and the
+        // specimen images of the window from starting until they end.
+        const auto nextEvent = [&session] {
+            const Tasks::PoolSlotRelease waiting;
+            return session->next();
+        };
         for (const QString &root : std::as_const(readable)) {
             session->beginRoot(root, cancellation);
-            while (std::optional<ScanSession::Event> event = session->next()) {
+            while (std::optional<ScanSession::Event> event = nextEvent()) {
                 if (cancellation.isCancelled()) {
                     finished = false;
                     break;

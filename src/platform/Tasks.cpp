@@ -5,6 +5,12 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace Tasks {
 
 namespace {
@@ -23,6 +29,39 @@ int poolPriority(TaskPriority priority)
 }
 
 } // namespace
+
+void lowerThreadPriority()
+{
+    // The thread-group leader's nice is the process's own; a thread's nice is
+    // set through its thread id (PRIO_PROCESS of a tid on Linux).
+    errno = 0;
+    const int processNice = ::getpriority(PRIO_PROCESS, ::getpid());
+    if (errno != 0)
+        return;
+    const auto thread = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno != 0)
+        return;
+    const int wanted = std::min(19, processNice + backgroundNice);
+    if (current < wanted)
+        ::setpriority(PRIO_PROCESS, thread, wanted);
+}
+
+PoolSlotRelease::PoolSlotRelease()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool && pool->contains(QThread::currentThread())) {
+        pool->releaseThread();
+        m_released = true;
+    }
+}
+
+PoolSlotRelease::~PoolSlotRelease()
+{
+    if (m_released)
+        QThreadPool::globalInstance()->reserveThread();
+}
 
 void start(TaskPriority priority, std::function<void()> work)
 {

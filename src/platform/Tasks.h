@@ -3,7 +3,11 @@
 // Work runs on QThreadPool::globalInstance(); its priority orders the pool's
 // queue (user-initiated before utility before background work). It does not
 // change the threads' scheduling priority, so a background job that has
-// started runs as fast as any other.
+// started runs as fast as any other. Threads of our own that do long work
+// the window must not wait for (the folder scans) lower their own scheduling
+// priority with lowerThreadPriority(); a pool task that waits for such work
+// wraps the wait in a PoolSlotRelease, so it does not keep other pool work
+// (family builds, specimen images) from starting meanwhile.
 //
 // Results go to the main thread (the thread of the QCoreApplication, which
 // must exist) through a context object: the callback runs there only if the
@@ -66,6 +70,30 @@ private:
 };
 
 namespace Tasks {
+
+// Lowers the calling thread's scheduling priority below the window's (a nice
+// value backgroundNice above the process's own; Linux gives each thread its
+// own). Threads the caller starts afterwards inherit it. Without privileges a
+// lowered priority cannot be raised again: call it only on threads of your
+// own that end with their work, never on a pool thread. Repeating it changes
+// nothing.
+inline constexpr int backgroundNice = 10;
+void lowerThreadPriority();
+
+// While it lives, the calling pool thread does not count against the pool's
+// thread limit, so queued work may start in its place; for a task that is
+// about to block for long on work done elsewhere. Does nothing off the pool.
+class PoolSlotRelease
+{
+public:
+    PoolSlotRelease();
+    ~PoolSlotRelease();
+    PoolSlotRelease(const PoolSlotRelease &) = delete;
+    PoolSlotRelease &operator=(const PoolSlotRelease &) = delete;
+
+private:
+    bool m_released = false;
+};
 
 // Runs `work` on the pool, detached: nobody waits for it.
 void start(TaskPriority priority, std::function<void()> work);

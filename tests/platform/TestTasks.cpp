@@ -9,7 +9,13 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 class TestTasks : public QObject
 {
@@ -185,6 +191,53 @@ private slots:
         QVERIFY(pool->waitForDone(10000));
         pool->setMaxThreadCount(savedMax);
         QCOMPARE(order, (QStringList{"user", "utility", "background"}));
+    }
+
+    // With every pool thread taken by tasks that wait for work done
+    // elsewhere (as scans wait for their readers), other work still starts.
+    void waitingTasksLendTheirPoolThread()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int savedMax = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore elsewhere;
+        std::atomic<bool> otherRan{false};
+        Tasks::start(TaskPriority::UserInitiated, [&] {
+            const Tasks::PoolSlotRelease waiting;
+            elsewhere.acquire();
+        });
+        Tasks::start(TaskPriority::Background, [&] { otherRan = true; });
+        QTRY_VERIFY(otherRan.load());
+        elsewhere.release();
+        QVERIFY(pool->waitForDone(10000));
+        pool->setMaxThreadCount(savedMax);
+        // The pool counts its threads as before.
+        QCOMPARE(pool->activeThreadCount(), 0);
+        // Off the pool it does nothing.
+        { const Tasks::PoolSlotRelease notOnThePool; }
+        QCOMPARE(pool->activeThreadCount(), 0);
+    }
+
+    // A thread of our own goes below the process's priority once, and the
+    // threads it starts inherit it.
+    void lowerThreadPriority()
+    {
+        const auto niceOf = [] { return ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid))); };
+        const int base = ::getpriority(PRIO_PROCESS, ::getpid());
+        const int wanted = std::min(19, base + Tasks::backgroundNice);
+        int lowered = 0, again = 0, inherited = 0;
+        std::thread([&] {
+            Tasks::lowerThreadPriority();
+            lowered = niceOf();
+            Tasks::lowerThreadPriority();
+            again = niceOf();
+            std::thread([&] { inherited = niceOf(); }).join();
+        }).join();
+        QCOMPARE(lowered, wanted);
+        QCOMPARE(again, wanted);
+        QCOMPARE(inherited, wanted);
+        // The calling thread keeps its own.
+        QCOMPARE(niceOf(), base);
     }
 
     void callAndWaitRunsOnTheMainThread()
