@@ -2,6 +2,7 @@
 
 #include "app/AboutPage.h"
 #include "app/Binding.h"
+#include "app/BuildSettings.h"
 #include "app/PresetList.h"
 #include "app/SettingsForm.h"
 #include "design/TextStyles.h"
@@ -68,15 +69,37 @@ QString styleFooter(StyleSource source)
 
 QString SettingsView::collectionFooter()
 {
-    QString folder = BuiltInLibrary(BuiltInLibrary::quillbin).roots().value(0);
-    const QString home = QDir::homePath();
-    if (folder.startsWith(home + u'/'))
-        folder = u'~' + folder.mid(home.size());
-    return QStringLiteral("Reads the curated collection from %1. Off hides it; nothing is deleted.").arg(folder);
+    return QStringLiteral("Reads the curated collection from %1. Off hides it; nothing is deleted.")
+        .arg(BuiltInLibrary(BuiltInLibrary::quillbin).shownRoot());
+}
+
+QString SettingsView::updatesFooter(bool hasFeed)
+{
+    return hasFeed ? QStringLiteral("Pre-release builds. May wobble.")
+                   : QStringLiteral("This build has no update feed, so it never checks for updates.");
+}
+
+QString SettingsView::diagnosticsFooter(bool hasEndpoint)
+{
+    return hasEndpoint ? QStringLiteral("A stack trace when Fontlark crashes, and one line per launch so the number of "
+                                        "people using it is known. Never your fonts, their names or where they live. "
+                                        "Takes effect on the next launch.")
+                       : QStringLiteral("This build has no address to send reports to, so it keeps and sends none.");
+}
+
+SettingsView::Services SettingsView::Services::ofThisBuild()
+{
+    return {!BuildSettings::updateFeedUrl().isEmpty(), !BuildSettings::crashEndpoint().isEmpty()};
 }
 
 SettingsView::SettingsView(ViewOptions &options, PreviewSettings &preview, DataPorterUi *porterUi, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_options(options), m_preview(preview), m_porterUi(porterUi)
+    : SettingsView(options, preview, Services::ofThisBuild(), porterUi, parent)
+{
+}
+
+SettingsView::SettingsView(ViewOptions &options, PreviewSettings &preview, Services services, DataPorterUi *porterUi,
+                           QWidget *parent)
+    : QWidget(parent, Qt::Window), m_options(options), m_preview(preview), m_services(services), m_porterUi(porterUi)
 {
     if (!m_porterUi) {
         m_ownPorterUi = std::make_unique<DataPorterDialogs>(this);
@@ -154,19 +177,28 @@ QWidget *SettingsView::general()
                 o, &ViewOptions::syncsQuillbinLibrary, &ViewOptions::setSyncsQuillbinLibrary,
                 &ViewOptions::syncsQuillbinLibraryChanged);
 
-    Section *updates = form->addSection(QStringLiteral("Updates"), QStringLiteral("Pre-release builds. May wobble."));
-    bindChecked(updates->addToggle(QStringLiteral("Beta updates"), ViewOptions::betaUpdatesKey), o,
-                &ViewOptions::betaUpdates, &ViewOptions::setBetaUpdates, &ViewOptions::betaUpdatesChanged);
+    // A service the build lacks: the toggle shows off and cannot be used,
+    // and the stored choice stays for a build that has the service.
+    const auto unavailable = [](QCheckBox *toggle) {
+        toggle->setChecked(false);
+        toggle->setEnabled(false);
+    };
+    Section *updates = form->addSection(QStringLiteral("Updates"), updatesFooter(m_services.updateFeed));
+    QCheckBox *beta = updates->addToggle(QStringLiteral("Beta updates"), ViewOptions::betaUpdatesKey);
+    if (m_services.updateFeed)
+        bindChecked(beta, o, &ViewOptions::betaUpdates, &ViewOptions::setBetaUpdates, &ViewOptions::betaUpdatesChanged);
+    else
+        unavailable(beta);
 
-    Section *diagnostics = form->addSection(
-        QStringLiteral("Diagnostics"),
-        QStringLiteral("A stack trace when Fontlark crashes, and one line per launch so the number of people using "
-                       "it is known. Never your fonts, their names or where they live. Takes effect on the next "
-                       "launch."));
-    bindChecked(diagnostics->addToggle(QStringLiteral("Send crash reports and launch counts"),
-                                       ViewOptions::sendsCrashReportsKey),
-                o, &ViewOptions::sendsCrashReports, &ViewOptions::setSendsCrashReports,
-                &ViewOptions::sendsCrashReportsChanged);
+    Section *diagnostics =
+        form->addSection(QStringLiteral("Diagnostics"), diagnosticsFooter(m_services.crashEndpoint));
+    QCheckBox *reports = diagnostics->addToggle(QStringLiteral("Send crash reports and launch counts"),
+                                                ViewOptions::sendsCrashReportsKey);
+    if (m_services.crashEndpoint)
+        bindChecked(reports, o, &ViewOptions::sendsCrashReports, &ViewOptions::setSendsCrashReports,
+                    &ViewOptions::sendsCrashReportsChanged);
+    else
+        unavailable(reports);
 
     Section *view = form->addSection(QStringLiteral("View"));
     bindChecked(view->addToggle(QStringLiteral("Reset view on launch"), ViewOptions::resetsViewOnLaunchKey), o,

@@ -25,9 +25,24 @@ class SettingsView : public QWidget
 public:
     enum class Tab { general, sidebar, filters, about };
 
+    // The network services the build has. A toggle for a service it lacks
+    // ("Beta updates" without an update feed, "Send crash reports and launch
+    // counts" without a crash endpoint) would change nothing: it is shown off
+    // and disabled, its stored value left alone, and its footer says so.
+    struct Services
+    {
+        bool updateFeed = true;
+        bool crashEndpoint = true;
+
+        // From BuildSettings.
+        static Services ofThisBuild();
+    };
+
     // `porterUi` answers the settings export and import (file choosers,
     // alerts); null uses the real dialogs over this window.
     SettingsView(ViewOptions &options, PreviewSettings &preview, DataPorterUi *porterUi = nullptr,
+                 QWidget *parent = nullptr);
+    SettingsView(ViewOptions &options, PreviewSettings &preview, Services services, DataPorterUi *porterUi = nullptr,
                  QWidget *parent = nullptr);
     ~SettingsView() override;
 
@@ -36,6 +51,9 @@ public:
 
     // The footer of the curated collection's section, naming its folder.
     static QString collectionFooter();
+    // The footers of the Updates and Diagnostics sections.
+    static QString updatesFooter(bool hasFeed);
+    static QString diagnosticsFooter(bool hasEndpoint);
 
 private:
     QWidget *general();
@@ -44,6 +62,7 @@ private:
 
     ViewOptions &m_options;
     PreviewSettings &m_preview;
+    const Services m_services;
     std::unique_ptr<DataPorterUi> m_ownPorterUi;
     DataPorterUi *m_porterUi;
     QTabWidget *m_tabs;

@@ -3,6 +3,7 @@
 #include "fontfiles/AppFiles.h"
 #include "platform/DataPaths.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -46,6 +47,15 @@ QStringList BuiltInLibrary::roots() const
         return {AppFiles::directory() + QStringLiteral("/collection")};
     }
     return {};
+}
+
+QString BuiltInLibrary::shownRoot() const
+{
+    const QString folder = roots().value(0);
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + folder.mid(home.size());
+    return folder;
 }
 
 bool BuiltInLibrary::existsOnDisk() const

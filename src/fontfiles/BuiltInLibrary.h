@@ -34,6 +34,8 @@ public:
 
     // Absolute folder paths, scanned in this order.
     QStringList roots() const;
+    // The first root as texts name it to the user: the home folder as "~".
+    QString shownRoot() const;
     // The system and installed locations always count as present; the
     // curated collection only when one of its roots exists.
     bool existsOnDisk() const;

@@ -47,19 +47,22 @@ EmptyState emptyState(const EmptyInputs &in)
         return {QStringLiteral("Nothing Matches"), {QStringLiteral("line.3.horizontal.decrease.circle")},
                 QStringLiteral("No family here passes the current filters."), QStringLiteral("Clear Filters"),
                 Action::clearFilters, false};
+    // Nothing is fetched: the collection is whatever its folder holds.
+    const auto collectionFolder = [] { return BuiltInLibrary(BuiltInLibrary::quillbin).shownRoot(); };
     if (curated && in.syncsQuillbin)
-        return {QStringLiteral("Fonts Arrive as You Browse"), {QStringLiteral("arrow.down.circle.dotted")},
-                QStringLiteral("The catalog itself is tiny. Each font downloads the moment its card comes into view, "
-                               "20–80 KB apiece, and stays on this computer afterwards. Nothing is installed."),
+        return {QStringLiteral("The Collection Is Empty"), {QStringLiteral("folder")},
+                QStringLiteral("Fontlark reads the curated collection from %1. Font files put there appear here; "
+                               "nothing is downloaded or installed.")
+                    .arg(collectionFolder()),
                 {}, Action::none, false};
     if (curated)
         return {QStringLiteral("Quillbin Collection Is Off"),
                 {QStringLiteral("arrow.trianglehead.2.clockwise"), QStringLiteral("arrow.triangle.2.circlepath")},
                 // Switching sync off here only hides the collection: its
                 // folder holds the person's own files and is never deleted.
-                QStringLiteral("Turn sync on and the curated collection streams in as you browse. Each font is "
-                               "20–80 KB, downloaded when its card appears, kept on this computer. Turning sync off "
-                               "hides it again; nothing is deleted."),
+                QStringLiteral("Turn sync on and Fontlark reads the curated collection from %1. Turning sync off "
+                               "hides it again; nothing is deleted.")
+                    .arg(collectionFolder()),
                 QStringLiteral("Turn On Sync"), Action::turnOnSync, true};
     if (in.selection.kind() == SidebarSelection::Kind::starred)
         return {QStringLiteral("Nothing Starred Yet"), {QStringLiteral("star")},

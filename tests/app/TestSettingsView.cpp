@@ -63,11 +63,12 @@ struct Fixture
     FakePorterUi porter;
     std::unique_ptr<SettingsView> view;
 
-    explicit Fixture(const QJsonObject &stored = {})
+    // Every service there unless told otherwise, whatever this build has.
+    explicit Fixture(const QJsonObject &stored = {}, SettingsView::Services services = {})
         : defaults(UserDefaults::inMemory(stored)),
           options(std::make_unique<ViewOptions>(*defaults)),
           preview(std::make_unique<PreviewSettings>(*defaults)),
-          view(std::make_unique<SettingsView>(*options, *preview, &porter))
+          view(std::make_unique<SettingsView>(*options, *preview, services, &porter))
     {
         view->show();
         view->activateWindow();
@@ -220,6 +221,37 @@ private slots:
         QCOMPARE(f.defaults->boolValue(key), stored);
         f.click(box, tab);
         QCOMPARE(f.defaults->boolValue(key), !stored);
+    }
+
+    // Without an update feed or a crash endpoint the two toggles would
+    // promise what the build cannot do: they show off, cannot be used, keep
+    // the stored choice (on by default for reports) and say why.
+    void servicesTheBuildLacks()
+    {
+        const QJsonObject stored{{ViewOptions::betaUpdatesKey, true}};
+        Fixture f(stored, SettingsView::Services{false, false});
+        for (const QString &name : {ViewOptions::betaUpdatesKey, ViewOptions::sendsCrashReportsKey}) {
+            auto *box = f.find<QCheckBox>(name);
+            QVERIFY2(!box->isChecked(), qPrintable(name));
+            QVERIFY2(!box->isEnabled(), qPrintable(name));
+            f.click(box, Tab::general);
+            QVERIFY(!box->isChecked());
+        }
+        // Changes made elsewhere do not turn them on either.
+        f.options->setSendsCrashReports(false);
+        f.options->setSendsCrashReports(true);
+        QVERIFY(!isChecked(f, ViewOptions::sendsCrashReportsKey));
+        QVERIFY(!isChecked(f, ViewOptions::betaUpdatesKey));
+        const QStringList texts = labelTexts(f.view.get());
+        QVERIFY(texts.contains(SettingsView::updatesFooter(false)));
+        QVERIFY(texts.contains(SettingsView::diagnosticsFooter(false)));
+        QVERIFY(!texts.contains(SettingsView::updatesFooter(true)));
+        QVERIFY(f.defaults->boolValue(ViewOptions::betaUpdatesKey).value_or(false));
+
+        // With both services the same toggles work and say what they do.
+        Fixture full;
+        QVERIFY(full.find<QCheckBox>(ViewOptions::sendsCrashReportsKey)->isEnabled());
+        QVERIFY(labelTexts(full.view.get()).contains(SettingsView::diagnosticsFooter(true)));
     }
 
     // Changes made elsewhere (the menus, the panel, an import) show at once.
@@ -409,7 +441,8 @@ private slots:
     void writesImagesToLookAt()
     {
         QCoreApplication::setApplicationVersion(QStringLiteral(FONTLARK_VERSION));
-        Fixture f;
+        // As this build shows it: without services, their toggles disabled.
+        Fixture f({}, SettingsView::Services::ofThisBuild());
         f.preview->addUserPreset(u"Headline"_qs, u"Sphinx of black quartz"_qs);
         f.preview->addUserPreset(u"Menu"_qs, u"Soup of the day — €4.50"_qs);
         const QList<std::pair<Tab, QString>> pages{{Tab::general, u"general"_qs},
@@ -420,6 +453,12 @@ private slots:
             f.view->showTab(tab);
             AppViewTesting::saveLightAndDark(f.view.get(), u"preferences-"_qs + name);
         }
+        // The General form's foot: the updates and diagnostics toggles.
+        f.view->showTab(Tab::general);
+        auto *reports = f.find<QCheckBox>(ViewOptions::sendsCrashReportsKey);
+        auto *general = qobject_cast<QScrollArea *>(f.find<QTabWidget>(u"tabs"_qs)->currentWidget());
+        general->ensureWidgetVisible(reports);
+        AppViewTesting::saveLightAndDark(f.view.get(), u"preferences-general-foot"_qs);
         // The Filters form whole, below the fold too.
         f.view->showTab(Tab::filters);
         auto *form = qobject_cast<QScrollArea *>(f.find<QTabWidget>(u"tabs"_qs)->currentWidget());

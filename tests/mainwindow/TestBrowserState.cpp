@@ -60,7 +60,7 @@ private slots:
         QTest::newRow("facet") << with([](auto &in) { in.hasFacetFilters = true; in.selection = SidebarSelection::starred(); })
                                << "Nothing Matches" << int(Action::clearFilters);
         QTest::newRow("curated, sync on") << with([curated](auto &in) { in.selection = curated; })
-                                          << "Fonts Arrive as You Browse" << int(Action::none);
+                                          << "The Collection Is Empty" << int(Action::none);
         QTest::newRow("curated, sync off") << with([curated](auto &in) { in.selection = curated; in.syncsQuillbin = false; })
                                            << "Quillbin Collection Is Off" << int(Action::turnOnSync);
         QTest::newRow("starred") << with([](auto &in) { in.selection = SidebarSelection::starred(); })
@@ -92,6 +92,23 @@ private slots:
         in.blockedFoldersInView.append("/home/ann/Other");
         QVERIFY(!BrowserState::emptyState(in).description.contains("Locked"));
         QCOMPARE(BrowserState::emptyState(in).button, QStringLiteral("Show in File Manager"));
+    }
+
+    // Nothing is ever fetched: both texts name the folder the collection is
+    // read from and promise no downloads.
+    void curatedCollectionTexts()
+    {
+        BrowserState::EmptyInputs in;
+        in.hasSources = true;
+        in.selection = SidebarSelection::builtIn(BuiltInLibrary::quillbin);
+        const QString folder = BuiltInLibrary(BuiltInLibrary::quillbin).shownRoot();
+        for (const bool syncs : {true, false}) {
+            in.syncsQuillbin = syncs;
+            const QString text = BrowserState::emptyState(in).description;
+            QVERIFY2(text.contains(QStringLiteral("reads the curated collection from ") + folder), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("KB")) && !text.contains(QStringLiteral("as you browse")),
+                     qPrintable(text));
+        }
     }
 
     void searchWithoutResults()
