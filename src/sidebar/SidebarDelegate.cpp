@@ -6,6 +6,7 @@
 #include "design/Symbols.h"
 #include "design/TextStyles.h"
 #include "sidebar/SidebarModel.h"
+#include "sidebar/SidebarRowMotion.h"
 #include "sidebar/SidebarSpinner.h"
 
 #include <QAbstractItemView>
@@ -50,9 +51,17 @@ void paintTurned(QPainter &painter, const QRectF &rect, const QString &symbol, c
 
 } // namespace
 
-SidebarDelegate::SidebarDelegate(SidebarModel *model, SidebarSpinner *spinner, QObject *parent)
-    : QStyledItemDelegate(parent), m_model(model), m_spinner(spinner)
+SidebarDelegate::SidebarDelegate(SidebarModel *model, SidebarSpinner *spinner, const SidebarRowMotion *motion,
+                                 QObject *parent)
+    : QStyledItemDelegate(parent), m_model(model), m_spinner(spinner), m_motion(motion)
 {
+}
+
+void SidebarDelegate::motionStepped()
+{
+    // One row is enough: the view lays every row out again, once per turn.
+    if (m_model->rowCount() > 0)
+        emit sizeHintChanged(m_model->index(0));
 }
 
 SidebarDelegate::Geometry SidebarDelegate::geometry(const SidebarRow &row, const QRect &rect)
@@ -126,7 +135,9 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 {
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return QSize(option.rect.width(), RowHeight);
-    return QSize(option.rect.width(), height(m_model->row(index.row())));
+    const SidebarRow &row = m_model->row(index.row());
+    const qreal factor = m_motion ? m_motion->heightFactor(row.key) : 1;
+    return QSize(option.rect.width(), int(std::lround(height(row) * factor)));
 }
 
 const QString &SidebarDelegate::elided(const SidebarRow &row, qreal width) const
@@ -150,9 +161,18 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         m_elided.clear();
     const SidebarRow &row = m_model->row(index.row());
     const DS::Colors colors = DS::Colors::from(option.palette);
-    const Geometry g = geometry(row, option.rect);
+    const qreal factor = m_motion ? m_motion->heightFactor(row.key) : 1;
+    // A row that grows or shrinks is laid out at its full height from its
+    // top, shown as far as it reaches, and faded with it.
+    const QRect full(option.rect.topLeft(), QSize(option.rect.width(), height(row)));
+    const Geometry g = geometry(row, full);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (factor < 1) {
+        painter->setClipRect(option.rect);
+        painter->setOpacity(painter->opacity() * factor);
+    }
+    const std::optional<qreal> turning = m_motion ? m_motion->chevronOpening(row.key) : std::nullopt;
 
     if (row.kind == SidebarRow::Kind::header) {
         painter->setFont(headerFont());
@@ -170,7 +190,7 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const bool hovering = option.state & QStyle::State_MouseOver;
     RowHighlight::paint(*painter, g.highlight, colors, hovering, selected, HighlightRadius);
     if (row.dimmed)
-        painter->setOpacity(0.5);
+        painter->setOpacity(painter->opacity() * 0.5);
 
     DS::Symbols::paint(*painter, g.symbol, row.symbol, colors.accent);
     painter->setFont(DS::Text::body());
@@ -180,8 +200,8 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (row.chevron != SidebarRow::Chevron::none) {
         const qreal side = FolderChevron;
         const QRectF chevron = centredSquare(g.chevron.center().x() - side / 2, g.chevron.center().y(), side);
-        paintTurned(*painter, chevron, QStringLiteral("chevron.right"), colors.tertiary,
-                    row.chevron == SidebarRow::Chevron::open ? 90 : 0);
+        const qreal opening = turning ? *turning : row.chevron == SidebarRow::Chevron::open ? 1 : 0;
+        paintTurned(*painter, chevron, QStringLiteral("chevron.right"), colors.tertiary, 90 * opening);
     }
 
     switch (row.trailing) {

@@ -11,8 +11,10 @@
 // view's hit tests (chevron clicks) and the tooltips (one per part: the
 // chevron's, the warning's, the label's) all use it.
 //
-// Painting reads the model's rows and the spinner's step and nothing else;
-// elided labels are cached per row key and width. Main thread only.
+// Painting reads the model's rows, the spinner's step and the row motion
+// (a folder opening or closing: rows partly grown, faded, a chevron half
+// turned) and nothing else; elided labels are cached per row key and width.
+// Main thread only.
 #pragma once
 
 #include "sidebar/SidebarRow.h"
@@ -22,6 +24,7 @@
 #include <QStyledItemDelegate>
 
 class SidebarModel;
+class SidebarRowMotion;
 class SidebarSpinner;
 
 class SidebarDelegate : public QStyledItemDelegate
@@ -51,7 +54,12 @@ public:
         QRectF trailing;
     };
 
-    SidebarDelegate(SidebarModel *model, SidebarSpinner *spinner, QObject *parent = nullptr);
+    // `motion` may be null (nothing ever moves).
+    SidebarDelegate(SidebarModel *model, SidebarSpinner *spinner, const SidebarRowMotion *motion,
+                    QObject *parent = nullptr);
+
+    // Asks the view to lay the rows out again (their heights change as they move).
+    void motionStepped();
 
     static Geometry geometry(const SidebarRow &row, const QRect &rect);
     static Part partAt(const SidebarRow &row, const QRect &rect, const QPointF &pos);
@@ -76,5 +84,6 @@ private:
 
     SidebarModel *m_model;
     SidebarSpinner *m_spinner;
+    const SidebarRowMotion *m_motion;
     mutable QHash<QString, Elided> m_elided;
 };

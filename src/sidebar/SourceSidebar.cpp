@@ -11,6 +11,7 @@
 #include "sidebar/SidebarDelegate.h"
 #include "sidebar/SidebarListView.h"
 #include "sidebar/SidebarModel.h"
+#include "sidebar/SidebarRowMotion.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarSpinner.h"
 
@@ -51,7 +52,8 @@ SourceSidebar::SourceSidebar(Library &library, ViewOptions &options, UpdateStatu
     m_model = new SidebarModel(this);
     m_spinner = new SidebarSpinner(this);
     m_list = new SidebarListView(m_model, this);
-    m_delegate = new SidebarDelegate(m_model, m_spinner, m_list);
+    m_motion = new SidebarRowMotion(this);
+    m_delegate = new SidebarDelegate(m_model, m_spinner, m_motion, m_list);
     m_list->setItemDelegate(m_delegate);
     m_presence = sidebarOptions.presenceChecker ? new FolderPresence(sidebarOptions.presenceChecker, this)
                                                 : new FolderPresence(this);
@@ -126,6 +128,16 @@ void SourceSidebar::connectSignals()
     connect(m_presence, &FolderPresence::presenceChanged, this, rebuildLater);
     connect(m_presenceTimer, &QTimer::timeout, this, [this] { m_presence->refresh(); });
     connect(m_spinner, &SidebarSpinner::stepped, this, [this] { repaintSpinners(); });
+    connect(m_motion, &SidebarRowMotion::stepped, this, [this] {
+        m_delegate->motionStepped();
+        m_list->viewport()->update();
+    });
+    connect(m_motion, &SidebarRowMotion::finished, this, [this] {
+        if (m_closingFolders.isEmpty())
+            return;
+        m_closingFolders.clear();
+        rebuild();
+    });
 
     if (m_updateStatus)
         connect(m_updateStatus, &UpdateStatus::availableVersionChanged, this, [this] { updateBanner(true); });
@@ -185,6 +197,18 @@ void SourceSidebar::refresh()
 void SourceSidebar::rebuild()
 {
     m_rebuildPending = false;
+    m_model->setRows(SidebarRows::build(rowsInput()));
+    m_model->setSelection(m_library.selection());
+
+    m_spinnerRows.clear();
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (m_model->row(i).trailing == SidebarRow::Trailing::spinner)
+            m_spinnerRows.append(i);
+    m_spinner->setRunning(!m_spinnerRows.isEmpty());
+}
+
+SidebarRows::Input SourceSidebar::rowsInput() const
+{
     SidebarRows::Input in;
     in.sources = m_library.sources();
     in.collections = m_library.collections();
@@ -200,18 +224,10 @@ void SourceSidebar::rebuild()
     in.showsStarred = m_options.showsStarred();
     in.showsDuplicates = m_options.showsDuplicates();
     in.expandedGroups = m_expandedGroups;
-    in.expandedFolders = m_expandedFolders;
+    in.expandedFolders = m_expandedFolders + m_closingFolders;
     in.missingFolders = m_presence->missing();
     in.systemSymbol = m_systemSymbol;
-
-    m_model->setRows(SidebarRows::build(in));
-    m_model->setSelection(m_library.selection());
-
-    m_spinnerRows.clear();
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        if (m_model->row(i).trailing == SidebarRow::Trailing::spinner)
-            m_spinnerRows.append(i);
-    m_spinner->setRunning(!m_spinnerRows.isEmpty());
+    return in;
 }
 
 void SourceSidebar::refreshPresence()
@@ -269,9 +285,37 @@ void SourceSidebar::toggleGroup(const QString &title)
 
 void SourceSidebar::toggleFolder(const QString &path)
 {
-    if (!m_expandedFolders.remove(path))
+    const auto keys = [](const QList<SidebarRow> &rows) {
+        QSet<QString> set;
+        for (const SidebarRow &row : rows)
+            set.insert(row.key);
+        return set;
+    };
+    QString chevronKey;
+    for (const SidebarRow &row : m_model->rows())
+        if (row.path == path && row.chevron != SidebarRow::Chevron::none)
+            chevronKey = row.key;
+    // Another folder still moving settles first; the same one turns back.
+    if (m_motion->chevronKey() != chevronKey)
+        m_motion->end();
+
+    const bool opening = !m_expandedFolders.contains(path);
+    const QSet<QString> before = keys(m_model->rows());
+    QSet<QString> moving;
+    if (opening) {
         m_expandedFolders.insert(path);
-    rebuild();
+        m_closingFolders.remove(path);
+        rebuild();
+        moving = keys(m_model->rows()) - before;
+    } else {
+        m_expandedFolders.remove(path);
+        SidebarRows::Input closed = rowsInput();
+        closed.expandedFolders.remove(path);
+        moving = before - keys(SidebarRows::build(closed));
+        m_closingFolders.insert(path);
+        rebuild();
+    }
+    m_motion->start(chevronKey, opening, moving);
 }
 
 // ---- Menus and removal

@@ -21,7 +21,9 @@
 // end and when the application becomes active.
 //
 // What is open (groups, folders) is view state, kept for the sidebar's life
-// and never stored; every group starts open, every folder closed.
+// and never stored; every group starts open, every folder closed. A folder
+// opens and closes in a short motion (SidebarRowMotion); the rows of one that
+// closes stay in the list until the motion ends.
 //
 // The library, the options and the update status (null for none) must
 // outlive the sidebar. Main thread only.
@@ -30,6 +32,7 @@
 #include "library/FontSource.h"
 #include "library/SmartCollection.h"
 #include "sidebar/FolderPresence.h"
+#include "sidebar/SidebarRows.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -49,6 +52,7 @@ class QVariantAnimation;
 class SidebarDelegate;
 class SidebarListView;
 class SidebarModel;
+class SidebarRowMotion;
 class SidebarSpinner;
 class UpdateStatus;
 class ViewOptions;
@@ -93,7 +97,9 @@ public:
     const QSet<QString> &expandedGroups() const { return m_expandedGroups; }
     void toggleGroup(const QString &title);
     const QSet<QString> &expandedFolders() const { return m_expandedFolders; }
+    // Opens or closes the folder's subfolders, in a motion.
     void toggleFolder(const QString &path);
+    SidebarRowMotion *rowMotion() const { return m_motion; }
 
     // Applies a rebuild that waits for the event loop now.
     void refresh();
@@ -125,6 +131,7 @@ protected:
 private:
     void connectSignals();
     void scheduleRebuild();
+    SidebarRows::Input rowsInput() const;
     void rebuild();
     void refreshPresence();
     void refreshCuratedRow();
@@ -155,6 +162,9 @@ private:
 
     QSet<QString> m_expandedGroups;
     QSet<QString> m_expandedFolders;
+    // Closed folders whose rows still shrink away; listed as open until the motion ends.
+    QSet<QString> m_closingFolders;
+    SidebarRowMotion *m_motion = nullptr;
     QStringList m_droppedFolders;
     QPointer<QMessageBox> m_dropDialog;
     bool m_rebuildPending = false;

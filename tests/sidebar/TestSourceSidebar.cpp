@@ -6,17 +6,21 @@
 #include "design/FooterBanner.h"
 #include "platform/DataPaths.h"
 #include "platform/FileRevealer.h"
+#include "sidebar/SidebarRowMotion.h"
 #include "sidebar/SidebarSpinner.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace {
 
@@ -200,6 +204,7 @@ private slots:
         QCOMPARE(f.row(QStringLiteral("Serif")).depth, 1);
         QCOMPARE(f.row(QStringLiteral("Serif")).count, 1);
 
+        QTRY_VERIFY(!f.sidebar->rowMotion()->isRunning());
         f.clickRow(QStringLiteral("Serif"));
         QCOMPARE(f.library->selection(), SidebarSelection::subfolder(fonts + QStringLiteral("/Serif")));
 
@@ -219,6 +224,78 @@ private slots:
         f.sync();
         QCOMPARE(f.row(QStringLiteral("Flat")).chevron, SidebarRow::Chevron::none);
         QVERIFY(f.sidebar->expandedFolders().contains(fonts));
+    }
+
+    // A folder opens and closes in a motion of about 0.2 s: its subfolder
+    // rows grow from nothing (and shrink back), the row below slides along
+    // without a jump, and the closed rows leave the list only at the end.
+    void folderOpensAndClosesInAMotion()
+    {
+        SidebarFixture f;
+        f.open();
+        f.options->setShowsSubfolders(true);
+        f.library->setShowsSubfolders(true);
+        const QString fonts = f.addFolder(QStringLiteral("Type"), {QStringLiteral("Serif"), QStringLiteral("Sans")});
+        f.addFolder(QStringLiteral("Zed"));
+        QVERIFY(f.settled());
+        QTRY_COMPARE(f.row(QStringLiteral("Type")).chevron, SidebarRow::Chevron::closed);
+        f.sync();
+        const auto top = [&f](const QString &label) {
+            f.list().doItemsLayout();
+            return f.rectOf(f.rowOf(label)).top();
+        };
+        const int closedTop = top(QStringLiteral("Zed"));
+        const int rowHeight = f.rectOf(f.rowOf(QStringLiteral("Zed"))).height();
+
+        // Samples of where "Zed" stands, every few milliseconds of the motion.
+        const auto follow = [&](QList<int> &tops, QList<int> &serifHeights) {
+            QElapsedTimer clock;
+            clock.start();
+            while (f.sidebar->rowMotion()->isRunning() && clock.elapsed() < 2000) {
+                tops.append(top(QStringLiteral("Zed")));
+                const int serif = f.rowOf(QStringLiteral("Serif"));
+                serifHeights.append(serif >= 0 ? f.rectOf(serif).height() : -1);
+                QTest::qWait(5);
+            }
+            tops.append(top(QStringLiteral("Zed")));
+        };
+
+        QElapsedTimer took;
+        took.start();
+        f.sidebar->toggleFolder(fonts);
+        QVERIFY(f.sidebar->rowMotion()->isRunning());
+        QList<int> tops, heights;
+        follow(tops, heights);
+        const qint64 openMs = took.elapsed();
+        QVERIFY2(openMs >= SidebarRowMotion::DurationMs - 20 && openMs < 1500, qPrintable(QString::number(openMs)));
+        QVERIFY2(tops.first() - closedTop < rowHeight, "the rows below jumped at the start");
+        QVERIFY(std::is_sorted(tops.begin(), tops.end()));
+        QCOMPARE(tops.last(), closedTop + 2 * rowHeight);
+        QVERIFY2(heights.first() < rowHeight, "the new rows appeared at full height");
+        QVERIFY(std::is_sorted(heights.begin(), heights.end()));
+        QCOMPARE(f.rectOf(f.rowOf(QStringLiteral("Serif"))).height(), rowHeight);
+
+        f.sidebar->toggleFolder(fonts);
+        QVERIFY(!f.sidebar->expandedFolders().contains(fonts));
+        QVERIFY(f.rowOf(QStringLiteral("Serif")) >= 0); // still shrinking
+        tops.clear();
+        heights.clear();
+        follow(tops, heights);
+        QVERIFY2(closedTop + 2 * rowHeight - tops.first() < rowHeight, "the rows below jumped at the start");
+        QVERIFY(std::is_sorted(tops.rbegin(), tops.rend()));
+        QCOMPARE(tops.last(), closedTop);
+        QTRY_COMPARE(f.rowOf(QStringLiteral("Serif")), -1);
+        QCOMPARE(f.row(QStringLiteral("Type")).chevron, SidebarRow::Chevron::closed);
+
+        // Toggled back halfway, it turns back from where it stands.
+        f.sidebar->toggleFolder(fonts);
+        QTest::qWait(SidebarRowMotion::DurationMs / 2);
+        const int halfway = top(QStringLiteral("Zed"));
+        f.sidebar->toggleFolder(fonts);
+        QVERIFY(qAbs(top(QStringLiteral("Zed")) - halfway) < rowHeight / 2);
+        QTRY_VERIFY(!f.sidebar->rowMotion()->isRunning());
+        QTRY_COMPARE(f.rowOf(QStringLiteral("Serif")), -1);
+        QCOMPARE(top(QStringLiteral("Zed")), closedTop);
     }
 
     void menus()
