@@ -20,7 +20,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -29,6 +31,7 @@ namespace {
 
 const QString userPresetsKey = QStringLiteral("userPresets");
 const QString customTextKey = QStringLiteral("previewCustomText");
+const QString starredKey = QStringLiteral("starredFamilies");
 
 // Not-a-path folders named one by one in the import's report; the rest are counted.
 constexpr int maxNamedSkippedFolders = 10;
@@ -258,10 +261,17 @@ QJsonArray decodedElements(const QJsonValue &value, const ElementDecoder &decode
     return items;
 }
 
-// "1 language", "3 languages".
+// "1 language", "3 languages", "2 entries"; the count in the user's locale.
 QString countOf(int count, const char *noun)
 {
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
+    QString text = QString::fromLatin1(noun);
+    if (count != 1) {
+        if (text.endsWith(QLatin1Char('y')))
+            text = text.chopped(1) + QStringLiteral("ies");
+        else
+            text += QLatin1Char('s');
+    }
+    return QStringLiteral("%L1 %2").arg(count).arg(text);
 }
 
 QString quoted(const QString &text)
@@ -277,9 +287,85 @@ QString cutText(const QString &text, qsizetype length)
     return text.left(length);
 }
 
+// A name for the report: quoted, and shortened when long, so the report of
+// a name left out for its length is not as long as the name.
+QString quotedShort(const QString &text)
+{
+    constexpr qsizetype shown = 40;
+    return quoted(text.size() > shown ? cutText(text, shown) + QStringLiteral("\u2026") : text);
+}
+
+// "3 text preset names cut to 1,000 characters".
+QString cutToLength(int count, const char *noun, qsizetype length)
+{
+    return countOf(count, noun) + QStringLiteral(" cut to %L1 characters").arg(length);
+}
+
+QString beyondTheFirst(int count, const char *noun, int cap)
+{
+    return countOf(count, noun) + QStringLiteral(" beyond the first %L1").arg(cap);
+}
+
+// Shortens `text` to `length` and counts it in `count` when it was longer.
+QString capped(const QString &text, qsizetype length, int &count)
+{
+    if (text.size() <= length)
+        return text;
+    ++count;
+    return cutText(text, length);
+}
+
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+// At most maxImportedCorrections families, each name and tag within
+// maxImportedNameLength (longer ones name no family or tag and go), at most
+// maxImportedListLength tags added and as many removed; what goes is listed in `cut`.
+QJsonObject cappedCorrections(const QJsonObject &corrections, QStringList &cut)
+{
+    QJsonObject out;
+    int longNames = 0;
+    int beyondCap = 0;
+    int longTags = 0;
+    int tagsBeyondCap = 0;
+    for (auto it = corrections.begin(); it != corrections.end(); ++it) {
+        if (it.key().size() > DataPorter::maxImportedNameLength) {
+            ++longNames;
+            continue;
+        }
+        if (out.size() >= DataPorter::maxImportedCorrections) {
+            ++beyondCap;
+            continue;
+        }
+        QJsonObject entry = it.value().toObject();
+        for (const QString &list : {QStringLiteral("added"), QStringLiteral("removed")}) {
+            QJsonArray tags;
+            for (const QJsonValue &tag : entry.value(list).toArray()) {
+                if (tag.toString().size() > DataPorter::maxImportedNameLength)
+                    ++longTags;
+                else if (tags.size() >= DataPorter::maxImportedListLength)
+                    ++tagsBeyondCap;
+                else
+                    tags.append(tag);
+            }
+            entry.insert(list, tags);
+        }
+        out.insert(it.key(), entry);
+    }
+    if (longNames > 0)
+        cut.append(QStringLiteral("substyle corrections of %1 with names longer than %L2 characters")
+                       .arg(countOf(longNames, "family"))
+                       .arg(DataPorter::maxImportedNameLength));
+    if (beyondCap > 0)
+        cut.append(QStringLiteral("substyle corrections of %1").arg(beyondTheFirst(beyondCap, "family", DataPorter::maxImportedCorrections)));
+    if (longTags > 0)
+        cut.append(countOf(longTags, "substyle tag") + QStringLiteral(" longer than %L1 characters").arg(DataPorter::maxImportedNameLength));
+    if (tagsBeyondCap > 0)
+        cut.append(countOf(tagsBeyondCap, "substyle tag")
+                   + QStringLiteral(" beyond the first %L1 of a family").arg(DataPorter::maxImportedListLength));
+    return out;
 }
 
 } // namespace
@@ -407,20 +493,62 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
                 skip(key);
                 continue;
             }
-            if (key == customTextKey && value.toString().size() > maxImportedTextLength) {
-                defaults.setValue(key, cutText(value.toString(), maxImportedTextLength));
-                result.cut.append(QStringLiteral("the custom text beyond its first %L1 characters")
-                                      .arg(maxImportedTextLength));
+            if (key == customTextKey) {
+                if (value.toString().size() > maxImportedTextLength) {
+                    defaults.setValue(key, cutText(value.toString(), maxImportedTextLength));
+                    result.cut.append(QStringLiteral("the custom text beyond its first %L1 characters")
+                                          .arg(maxImportedTextLength));
+                    continue;
+                }
+            } else if (carried.type == KeyType::string && value.toString().size() > maxImportedNameLength) {
+                // No value of these settings comes near the limit.
+                result.cut.append(QStringLiteral("%1, longer than %L2 characters").arg(quoted(key)).arg(maxImportedNameLength));
+                continue;
+            }
+            if (carried.type == KeyType::stringList) {
+                const int cap = key == starredKey ? maxImportedStars : maxImportedListLength;
+                QJsonArray kept;
+                int tooLong = 0;
+                int beyondCap = 0;
+                for (const QJsonValue &element : value.toArray()) {
+                    if (element.toString().size() > maxImportedNameLength)
+                        ++tooLong;
+                    else if (kept.size() >= cap)
+                        ++beyondCap;
+                    else
+                        kept.append(element);
+                }
+                if (tooLong > 0)
+                    result.cut.append(countOf(tooLong, "entry") + QStringLiteral(" of %1 longer than %L2 characters")
+                                          .arg(quoted(key)).arg(maxImportedNameLength));
+                if (beyondCap > 0)
+                    result.cut.append(beyondTheFirst(beyondCap, "entry", cap) + QStringLiteral(" of ") + quoted(key));
+                defaults.setValue(key, kept);
                 continue;
             }
             if (carried.type == KeyType::presets) {
                 int bad = 0;
-                const QList<UserPreset> presets = UserPreset::fromJsonArray(value, &bad);
+                QList<UserPreset> presets = UserPreset::fromJsonArray(value, &bad);
                 if (bad > 0)
                     skip(countOf(bad, "text preset"));
                 // A list of which nothing decoded keeps the presets there are.
                 if (presets.isEmpty() && bad > 0)
                     continue;
+                if (presets.size() > maxImportedListLength) {
+                    result.cut.append(beyondTheFirst(int(presets.size()) - maxImportedListLength, "text preset",
+                                                     maxImportedListLength));
+                    presets.resize(maxImportedListLength);
+                }
+                int longNames = 0;
+                int longTexts = 0;
+                for (UserPreset &preset : presets) {
+                    preset.name = capped(preset.name, maxImportedNameLength, longNames);
+                    preset.text = capped(preset.text, maxImportedTextLength, longTexts);
+                }
+                if (longNames > 0)
+                    result.cut.append(cutToLength(longNames, "text preset name", maxImportedNameLength));
+                if (longTexts > 0)
+                    result.cut.append(cutToLength(longTexts, "text preset text", maxImportedTextLength));
                 defaults.setData(key, QJsonDocument(UserPreset::toJsonArray(presets)).toJson(QJsonDocument::Compact));
                 continue;
             }
@@ -440,14 +568,19 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
             FolderSet folders;
             int notPaths = 0;
             int beyondCap = 0;
+            int tooLong = 0;
             for (const QJsonValue &element : value.toArray()) {
                 const QString path = element.toString();
                 // A relative path would be taken relative to wherever the app
                 // happens to run.
                 if (!element.isString() || !path.startsWith(QLatin1Char('/'))) {
                     if (++notPaths <= maxNamedSkippedFolders)
-                        skip(element.isString() ? QStringLiteral("folder %1").arg(quoted(path))
+                        skip(element.isString() ? QStringLiteral("folder %1").arg(quotedShort(path))
                                                 : QStringLiteral("a folder that is not a path"));
+                    continue;
+                }
+                if (path.size() > maxImportedPathLength) {
+                    ++tooLong;
                     continue;
                 }
                 if (folders.size() >= maxImportedFolders) {
@@ -460,9 +593,11 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
             }
             if (notPaths > maxNamedSkippedFolders)
                 skip(countOf(notPaths - maxNamedSkippedFolders, "more folder") + QStringLiteral(" that are not paths"));
+            if (tooLong > 0)
+                result.cut.append(countOf(tooLong, "folder")
+                                  + QStringLiteral(" with paths longer than %L1 characters").arg(maxImportedPathLength));
             if (beyondCap > 0)
-                result.cut.append(countOf(beyondCap, "folder")
-                                  + QStringLiteral(" beyond the first %L1").arg(maxImportedFolders));
+                result.cut.append(beyondTheFirst(beyondCap, "folder", maxImportedFolders));
             if (entries.isEmpty() && !value.toArray().isEmpty())
                 skip(QStringLiteral("sources"));
             else
@@ -471,36 +606,74 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
     }
 
     // A list member: stored with the elements that decode, unless it is no
-    // list or none of its elements decodes.
+    // list or none of its elements decodes. Elements beyond `cap` are not
+    // read; with `mergeRepeats` an element equal to an earlier one goes.
     const auto importList = [&](const QString &member, const QString &fileName, const ElementDecoder &decode,
-                                const char *noun, const std::function<bool(const QByteArray &)> &decodesInFull) {
+                                const char *noun, int cap, bool mergeRepeats,
+                                const std::function<bool(const QByteArray &)> &decodesInFull) {
         if (!root.contains(member))
             return;
         const QJsonValue value = root.value(member);
+        QJsonArray items;
+        QSet<QJsonValue> seen;
         int bad = 0;
-        const QJsonArray items = decodedElements(value, decode, bad);
+        int beyondCap = 0;
+        for (const QJsonValue &element : value.toArray()) {
+            if (items.size() >= cap) {
+                ++beyondCap;
+                continue;
+            }
+            const auto item = decode(element);
+            if (!item)
+                ++bad;
+            else if (!mergeRepeats || !seen.contains(*item)) {
+                seen.insert(*item);
+                items.append(*item);
+            }
+        }
         if (!value.isArray() || (items.isEmpty() && bad > 0)) {
             skip(member);
             return;
         }
         if (bad > 0)
             skip(countOf(bad, noun));
+        if (beyondCap > 0)
+            result.cut.append(beyondTheFirst(beyondCap, noun, cap));
         write(fileName, QJsonDocument(items), decodesInFull);
     };
+    int longCollectionNames = 0;
+    int longRuleTexts = 0;
+    int rulesBeyondCap = 0;
     importList(QStringLiteral("collections"), SidebarStore::collectionsFile,
-               [](const QJsonValue &element) -> std::optional<QJsonValue> {
-                   if (const auto collection = SmartCollection::fromJson(element))
-                       return collection->toJson();
-                   return std::nullopt;
+               [&](const QJsonValue &element) -> std::optional<QJsonValue> {
+                   std::optional<SmartCollection> collection = SmartCollection::fromJson(element);
+                   if (!collection)
+                       return std::nullopt;
+                   collection->name = capped(collection->name, maxImportedNameLength, longCollectionNames);
+                   if (collection->rules.size() > maxImportedRules) {
+                       rulesBeyondCap += int(collection->rules.size()) - maxImportedRules;
+                       collection->rules.resize(maxImportedRules);
+                   }
+                   for (SmartCollection::Rule &rule : collection->rules)
+                       rule.text = capped(rule.text, maxImportedNameLength, longRuleTexts);
+                   return collection->toJson();
                },
-               "smart collection", collectionsDecodeInFull);
+               "smart collection", maxImportedListLength, false, collectionsDecodeInFull);
+    if (longCollectionNames > 0)
+        result.cut.append(cutToLength(longCollectionNames, "smart collection name", maxImportedNameLength));
+    if (rulesBeyondCap > 0)
+        result.cut.append(countOf(rulesBeyondCap, "smart collection rule")
+                          + QStringLiteral(" beyond the first %L1 of a collection").arg(maxImportedRules));
+    if (longRuleTexts > 0)
+        result.cut.append(cutToLength(longRuleTexts, "smart collection rule text", maxImportedNameLength));
+    // A script listed twice is one language: repeats go before the cap counts.
     importList(QStringLiteral("languages"), SidebarStore::languagesFile,
                [](const QJsonValue &element) -> std::optional<QJsonValue> {
                    if (const auto script = Script::fromRawValue(element.toString()); script && element.isString())
                        return script->rawValue();
                    return std::nullopt;
                },
-               "language", languagesDecodeInFull);
+               "language", maxImportedListLength, true, languagesDecodeInFull);
 
     if (root.contains(QStringLiteral("userSubstyles"))) {
         const QJsonValue value = root.value(QStringLiteral("userSubstyles"));
@@ -509,9 +682,12 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
         if (!value.isObject() || (corrections.isEmpty() && !badNames.isEmpty())) {
             skip(QStringLiteral("userSubstyles"));
         } else {
-            for (const QString &name : badNames)
-                skip(QStringLiteral("substyle corrections of %1").arg(quoted(name)));
-            write(QFileInfo(UserSubstyleStore::file(dataFolder)).fileName(), QJsonDocument(corrections), correctionsDecodeInFull);
+            for (const QString &name : std::as_const(badNames).first(std::min<qsizetype>(badNames.size(), maxNamedSkippedFolders)))
+                skip(QStringLiteral("substyle corrections of %1").arg(quotedShort(name)));
+            if (badNames.size() > maxNamedSkippedFolders)
+                skip(QStringLiteral("substyle corrections of %1").arg(countOf(int(badNames.size()) - maxNamedSkippedFolders, "more family")));
+            write(QFileInfo(UserSubstyleStore::file(dataFolder)).fileName(),
+                  QJsonDocument(cappedCorrections(corrections, result.cut)), correctionsDecodeInFull);
         }
     }
     return result;

@@ -28,12 +28,26 @@ namespace DataPorter {
 // Nothing a settings export holds comes near this; a bigger file is refused
 // before it is read.
 inline constexpr qint64 maxImportBytes = 16 * 1024 * 1024;
-// An import keeps at most this many folders (after repeats are merged) and
-// this many UTF-16 units of the custom specimen text; the rest is left out
-// and reported, so a hostile file cannot make every later start scan
-// without end.
+// Every length an import keeps, far beyond what a person makes; the rest is
+// left out and reported, so a hostile file cannot make every later start
+// scan without end or carry names of megabytes into the sidebar. Lengths of
+// text are in UTF-16 units; lists are cut after their first entries, and
+// repeated folders and languages are merged first.
 inline constexpr int maxImportedFolders = 1000;
+// The custom specimen text and a text preset's text.
 inline constexpr qsizetype maxImportedTextLength = 100000;
+// Every other text: names of presets and collections, a rule's text, a
+// setting's value, an entry of a list. A longer entry of a list is left
+// out (no such star, tag or feature exists); a longer name is shortened.
+inline constexpr qsizetype maxImportedNameLength = 1000;
+// A folder's path; the system opens none longer.
+inline constexpr qsizetype maxImportedPathLength = 4096;
+inline constexpr int maxImportedStars = 50000;
+inline constexpr int maxImportedCorrections = 50000;
+inline constexpr int maxImportedRules = 100;
+// Text presets, smart collections, a correction's tags and the lists among
+// the settings (features, hidden scripts, open panel sections).
+inline constexpr int maxImportedListLength = 1000;
 
 // The 34 user-defaults keys that travel, in export order; also the import's
 // allow-list.
@@ -74,9 +88,8 @@ struct ImportResult
 // Parses `bytes` and stores what it holds. Values of the wrong type, entries
 // that do not decode and folder paths that are not absolute are skipped and
 // listed; what was stored before under a skipped key or member stays.
-// Folders are cleaned and merged as the library's list does; folders beyond
-// maxImportedFolders and custom text beyond maxImportedTextLength are cut
-// and listed.
+// Folders are cleaned and merged as the library's list does; whatever lies
+// beyond the limits above is cut and listed.
 ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const QString &dataFolder);
 // Reads the file at `path` (refusing one over maxImportBytes) and imports it.
 ImportResult importFile(const QString &path, UserDefaults &defaults, const QString &dataFolder);

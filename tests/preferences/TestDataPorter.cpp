@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -128,6 +131,7 @@ private slots:
     void repeatedFoldersAreOne();
     void importIsCappedAndTheCutListed_data();
     void importIsCappedAndTheCutListed();
+    void importBoundsEveryLength_issue32();
     void exportWritesThroughAChosenLink();
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
@@ -480,6 +484,104 @@ void TestDataPorter::importIsCappedAndTheCutListed()
         QVERIFY2(ui.relaunchDetails.startsWith("Left out, over the import's limits:\n"), qPrintable(ui.relaunchDetails));
         QVERIFY2(ui.relaunchDetails.contains(cut), qPrintable(ui.relaunchDetails));
     }
+}
+
+// One file over every limit at once: each store keeps what fits, and the
+// relaunch question lists each cut.
+void TestDataPorter::importBoundsEveryLength_issue32()
+{
+    using namespace DataPorter;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    const QString longName(maxImportedNameLength + 500, QLatin1Char('n'));
+    const auto repeated = [](int count, const QJsonValue &value) {
+        QJsonArray array;
+        for (int i = 0; i < count; ++i)
+            array.append(value);
+        return array;
+    };
+    QJsonArray stars;
+    for (int i = 0; i < maxImportedStars + 7; ++i)
+        stars.append(QStringLiteral("Family %1").arg(i));
+    stars.append(longName);
+
+    QJsonObject collection = parse(collectionJson).object();
+    collection.insert("name", longName);
+    QJsonArray rules;
+    for (int i = 0; i < maxImportedRules + 3; ++i)
+        rules.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"field", "familyName"},
+                                 {"comparison", "contains"}, {"text", longName}, {"script", "latin"}, {"flag", true}});
+    collection.insert("rules", rules);
+
+    const QJsonObject preset{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"name", longName}, {"text", "x"}};
+    QJsonArray tags;
+    for (int i = 0; i < maxImportedListLength + 2; ++i)
+        tags.append(QStringLiteral("tag%1").arg(i));
+    tags.append(longName);
+    const QJsonObject correction{{"added", tags}, {"removed", QJsonArray()}};
+    // One collection over every limit of its own, then enough plain ones to pass the cap.
+    QJsonArray collections = repeated(maxImportedListLength + 1, parse(collectionJson).object());
+    collections.replace(0, collection);
+    QJsonArray languages = repeated(100000, "latin");
+    languages.append("greek");
+    languages.append("latin");
+
+    const QJsonObject root{
+        {"defaults", QJsonObject{{"starredFamilies", stars},
+                                 {"previewSample", longName},
+                                 {"hiddenScripts", repeated(maxImportedListLength + 4, "greek")},
+                                 {"userPresets", QJsonArray{preset}}}},
+        {"sources", QJsonArray{QStringLiteral("/") + QString(maxImportedPathLength, QLatin1Char('p')), "/fonts",
+                               QString(100000, QLatin1Char('r'))}},
+        {"collections", collections},
+        {"languages", languages},
+        {"userSubstyles", QJsonObject{{"abc", correction}, {longName, correction}}},
+    };
+    const QString path = m_dir->filePath("bounds.json");
+    writeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    FakeUi ui;
+    ui.importPath = path;
+    DataPorter::importFromFile(ui, *m_defaults, m_data);
+    QVERIFY2(ui.alerts.isEmpty(), qPrintable(ui.alerts.join('\n')));
+    QCOMPARE(ui.relaunchQuestions, 1);
+
+    QCOMPARE(m_defaults->stringListValue("starredFamilies")->size(), maxImportedStars);
+    QVERIFY(m_defaults->value("previewSample").isUndefined());
+    QCOMPARE(m_defaults->stringListValue("hiddenScripts")->size(), maxImportedListLength);
+    const QJsonArray presets = parse(*m_defaults->dataValue("userPresets")).array();
+    QCOMPARE(presets.at(0).toObject().value("name").toString().size(), maxImportedNameLength);
+
+    QCOMPARE(parse(readFile(m_data + "/sources.json")).array().size(), 1);
+    const QJsonArray storedCollections = parse(readFile(m_data + "/smart-collections.json")).array();
+    QCOMPARE(storedCollections.size(), maxImportedListLength);
+    const QJsonObject first = storedCollections.at(0).toObject();
+    QCOMPARE(first.value("name").toString().size(), maxImportedNameLength);
+    QCOMPARE(first.value("rules").toArray().size(), maxImportedRules);
+    QCOMPARE(first.value("rules").toArray().at(0).toObject().value("text").toString().size(), maxImportedNameLength);
+    QCOMPARE(parse(readFile(m_data + "/languages.json")).array(), (QJsonArray{"latin", "greek"}));
+    const QJsonObject corrections = parse(readFile(m_data + "/user-substyles.json")).object();
+    QCOMPARE(corrections.keys(), QStringList{"abc"});
+    QCOMPARE(corrections.value("abc").toObject().value("added").toArray().size(), maxImportedListLength);
+
+    const QString details = ui.relaunchDetails;
+    QVERIFY2(details.size() < 5000, "the report repeats what it cut");
+    for (const QString &cut : {QStringLiteral("7 entries beyond the first 50,000 of \u201CstarredFamilies\u201D"),
+                               QStringLiteral("1 entry of \u201CstarredFamilies\u201D longer than 1,000 characters"),
+                               QStringLiteral("\u201CpreviewSample\u201D, longer than 1,000 characters"),
+                               QStringLiteral("4 entries beyond the first 1,000 of \u201ChiddenScripts\u201D"),
+                               QStringLiteral("1 text preset name cut to 1,000 characters"),
+                               QStringLiteral("1 folder with paths longer than 4,096 characters"),
+                               QStringLiteral("1 smart collection beyond the first 1,000"),
+                               QStringLiteral("1 smart collection name cut to 1,000 characters"),
+                               QStringLiteral("3 smart collection rules beyond the first 100 of a collection"),
+                               QStringLiteral("100 smart collection rule texts cut to 1,000 characters"),
+                               QStringLiteral("substyle corrections of 1 family with names longer than 1,000 characters"),
+                               QStringLiteral("2 substyle tags beyond the first 1,000 of a family"),
+                               QStringLiteral("1 substyle tag longer than 1,000 characters")})
+        QVERIFY2(details.contains(cut), qPrintable(cut + QStringLiteral(" not in:\n") + details));
+    // The relative folder is named, but not at its full length.
+    QVERIFY2(details.contains(QStringLiteral("folder \u201Crrrr")) && details.contains(QStringLiteral("\u2026\u201D")),
+             qPrintable(details));
 }
 
 void TestDataPorter::exportWritesThroughAChosenLink()
