@@ -6,6 +6,12 @@
 
 std::unique_ptr<FolderWatcher> FolderWatcher::create(const QStringList &paths, double latency, Callback onChanges)
 {
+    return create(paths, latency, std::move(onChanges), Limit());
+}
+
+std::unique_ptr<FolderWatcher> FolderWatcher::create(const QStringList &paths, double latency, Callback onChanges,
+                                                     Limit limit)
+{
     if (paths.isEmpty())
         return nullptr;
     std::unique_ptr<FolderWatcher> watcher(new FolderWatcher);
@@ -13,6 +19,8 @@ std::unique_ptr<FolderWatcher> FolderWatcher::create(const QStringList &paths, d
 
     InotifyWatcher::Options options;
     options.latencyMs = qMax(0, qRound(latency * 1000.0));
+    options.watchLimit = limit.watches;
+    options.limitReached = std::move(limit.reached);
     // The stream holds the watcher only by address; stop() ends the stream
     // before the watcher goes, so no delivery can reach freed memory.
     FolderWatcher *self = watcher.get();
@@ -28,6 +36,11 @@ std::unique_ptr<FolderWatcher> FolderWatcher::create(const QStringList &paths, d
     if (!watcher->m_stream->isValid())
         return nullptr;
     return watcher;
+}
+
+bool FolderWatcher::limitReached() const
+{
+    return m_stream && m_stream->isDegraded();
 }
 
 FolderWatcher::~FolderWatcher()

@@ -38,9 +38,26 @@ public:
 
     using Callback = std::function<void(const QList<Change> &)>;
 
+    // The system's limit on watched folders (fs.inotify.max_user_watches):
+    // past it the watcher watches only the roots, so changes in subfolders go
+    // unseen.
+    struct Limit
+    {
+        // A lower limit than the system's, for tests; 0 for the system's.
+        int watches = 0;
+        // Called once when the limit is reached: on the creating thread
+        // while create() runs, else on the main thread.
+        std::function<void()> reached;
+    };
+
     // Null when `paths` is empty or the system refuses a watcher. `latency` is
     // in seconds. Paths that do not exist yet are watched for their arrival.
     static std::unique_ptr<FolderWatcher> create(const QStringList &paths, double latency, Callback onChanges);
+    static std::unique_ptr<FolderWatcher> create(const QStringList &paths, double latency, Callback onChanges,
+                                                 Limit limit);
+
+    // Whether the limit has forced the watcher down to the roots.
+    bool limitReached() const;
 
     ~FolderWatcher();
     FolderWatcher(const FolderWatcher &) = delete;

@@ -738,11 +738,22 @@ void Library::restartWatcher()
     const QPointer<QObject> guard(this);
     Library *const self = this;
     const double latency = m_options.watcherLatencySeconds;
-    Tasks::start(TaskPriority::Utility, [guard, self, paths, latency, generation] {
+    const int watchLimit = m_options.watchLimit;
+    Tasks::start(TaskPriority::Utility, [guard, self, paths, latency, watchLimit, generation] {
+        FolderWatcher::Limit limit;
+        limit.watches = watchLimit;
+        // Reached later, as new subfolders are watched; reached while the
+        // watcher is made, it is read when the watcher is installed.
+        limit.reached = [guard, self, generation] {
+            Tasks::post(guard, [self, generation] {
+                if (self->m_watcherGeneration.isCurrent(generation))
+                    self->assignWatchLimitReached(true);
+            });
+        };
         std::shared_ptr<FolderWatcher> watcher(FolderWatcher::create(paths, latency, [guard, self](const QList<FolderWatcher::Change> &changes) {
             // Each delivery is handled in a main-thread task of its own.
             Tasks::post(guard, [self, changes] { self->handleFolderChanges(changes); });
-        }).release());
+        }, limit).release());
         Tasks::post(guard, [self, watcher, generation] {
             if (!self->m_watcherGeneration.isCurrent(generation)) {
                 if (watcher)
@@ -750,8 +761,17 @@ void Library::restartWatcher()
                 return;
             }
             self->m_watcher = watcher;
+            self->assignWatchLimitReached(watcher && watcher->limitReached());
         });
     });
+}
+
+void Library::assignWatchLimitReached(bool reached)
+{
+    if (reached == m_watchLimitReached)
+        return;
+    m_watchLimitReached = reached;
+    emit watchLimitReachedChanged();
 }
 
 void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)

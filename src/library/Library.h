@@ -100,6 +100,8 @@ public:
         // main window copies later): off, the collection is never scanned,
         // not even once before the window copies it.
         bool syncsQuillbin = true;
+        // A lower limit on watched folders than the system's, for tests; 0 for the system's.
+        int watchLimit = 0;
     };
 
     // Reads the stored state and starts the first scans and the watcher.
@@ -251,6 +253,9 @@ public:
     const QHash<Scope, QStringList> &blockedFolders() const { return m_blockedFolders; }
     // Scans run and nothing is visible yet.
     bool isIndexingFromScratch() const;
+    // The watcher reached the system's limit on watched folders and watches
+    // only the top folders: changes in their subfolders go unseen.
+    bool watchLimitReached() const { return m_watchLimitReached; }
     // The unreadable folders that concern the selected entry.
     QStringList blockedFoldersInView() const;
 
@@ -306,6 +311,7 @@ signals:
     void allFamiliesChanged();
     void scanningChanged();
     void blockedFoldersChanged();
+    void watchLimitReachedChanged();
     void scanFractionChanged();
     void folderChildrenChanged();
     void showsSubfoldersChanged();
@@ -333,6 +339,7 @@ private:
     // Watching.
     void restartWatcher();
     void handleFolderChanges(const QList<FolderWatcher::Change> &changes);
+    void assignWatchLimitReached(bool reached);
     void flushWatchRescans();
 
     // Families.
@@ -413,6 +420,7 @@ private:
     QHash<Scope, QStringList> m_blockedFolders;
     std::shared_ptr<FolderWatcher> m_watcher;
     Generation m_watcherGeneration;
+    bool m_watchLimitReached = false;
     QSet<Scope> m_pendingWatchRescan;
     // The quiet period after the last change; restarting it cancels the wait.
     QTimer *m_watchRescanTimer = nullptr;

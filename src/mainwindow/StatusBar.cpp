@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +33,15 @@ QString StatusBar::progressLabel(int filesRead, int filesTotal)
     return locale.toString(filesRead) + QStringLiteral(" of ") + locale.toString(filesTotal);
 }
 
+QString StatusBar::watchLimitNotice()
+{
+    return QStringLiteral("Subfolders unwatched: raise fs.inotify.max_user_watches");
+}
+
 StatusBar::StatusBar(Library &library, ViewOptions &options, QWidget *parent)
     : WindowDragArea(parent), m_library(library), m_options(options), m_progress(new QProgressBar(this)),
-      m_label(new ToneLabel(QString(), DS::Text::status(), ToneLabel::Tone::secondary, this))
+      m_label(new ToneLabel(QString(), DS::Text::status(), ToneLabel::Tone::secondary, this)),
+      m_noticeTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("statusBar"));
     setFixedHeight(Height);
@@ -46,6 +53,13 @@ StatusBar::StatusBar(Library &library, ViewOptions &options, QWidget *parent)
     // Presses on the texts reach the bar, which moves the window.
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_progress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_noticeTimer->setObjectName(QStringLiteral("statusNoticeTimer"));
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(NoticeMs);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_notice = Notice::given;
+        refresh();
+    });
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
@@ -61,6 +75,16 @@ StatusBar::StatusBar(Library &library, ViewOptions &options, QWidget *parent)
                         &Library::filterSubstyleChanged})
         connect(&m_library, signal, this, &StatusBar::refresh);
     connect(&m_options, &ViewOptions::kindChanged, this, &StatusBar::refresh);
+    connect(&m_library, &Library::watchLimitReachedChanged, this, &StatusBar::noticeWatchLimit);
+    refresh();
+    noticeWatchLimit();
+}
+
+void StatusBar::noticeWatchLimit()
+{
+    if (!m_library.watchLimitReached() || m_notice != Notice::none)
+        return;
+    m_notice = Notice::pending;
     refresh();
 }
 
@@ -89,8 +113,17 @@ void StatusBar::refresh()
     if (progress) {
         m_progress->setValue(int(std::lround(std::clamp(m_library.scanFraction(), 0.0, 1.0) * 1000)));
         m_label->setText(progressLabel(m_library.filesRead(), m_library.filesTotal()));
-    } else {
-        const bool filtered = m_options.kind() != ViewOptions::Kind::all() || m_library.hasFacetFilters();
-        m_label->setText(counts(m_shown, m_library.visibleStyleCount(), filtered));
+        return;
     }
+    // Given while nothing is being read, so the progress is never hidden.
+    if (m_notice == Notice::pending) {
+        m_notice = Notice::showing;
+        m_noticeTimer->start();
+    }
+    if (m_notice == Notice::showing) {
+        m_label->setText(watchLimitNotice());
+        return;
+    }
+    const bool filtered = m_options.kind() != ViewOptions::Kind::all() || m_library.hasFacetFilters();
+    m_label->setText(counts(m_shown, m_library.visibleStyleCount(), filtered));
 }

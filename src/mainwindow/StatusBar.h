@@ -1,8 +1,10 @@
 // StatusBar: the thin bar along the foot of the browser: how many families
 // and styles it shows and whether a filter narrows them, or, while folders
-// are being read, a progress bar and how many files were read. It reads the
-// library and the view options and is told how many families the browser
-// shows; it changes nothing.
+// are being read, a progress bar and how many files were read. The first
+// time the folder watcher runs out of watches, it says so in place of the
+// counts for a while (once no folder is being read), naming the system
+// setting to raise. It reads the library and the view options and is told
+// how many families the browser shows; it changes nothing.
 //
 // An overlay the browser places along its bottom edge (Height px high), in
 // front of a BottomBarEdge EdgeHeight px high. The bar is a window-drag area:
@@ -15,6 +17,7 @@
 class Library;
 class QLabel;
 class QProgressBar;
+class QTimer;
 class ViewOptions;
 
 class StatusBar : public WindowDragArea
@@ -30,20 +33,31 @@ public:
     static QString counts(qsizetype shown, int styles, bool filtered);
     // "Looking for fonts…" until a total is known, then "<read> of <total>".
     static QString progressLabel(int filesRead, int filesTotal);
+    // In place of the counts when the watcher reached the system's limit;
+    // short enough to stay clear of the floating size slider.
+    static QString watchLimitNotice();
+    // How long that notice stays.
+    static constexpr int NoticeMs = 30000;
 
     StatusBar(Library &library, ViewOptions &options, QWidget *parent = nullptr);
 
     void setShown(qsizetype shown);
-    // The text shown now (counts or progress).
+    // The text shown now (counts, progress or the notice).
     QString text() const;
     bool showsProgress() const;
+    bool showsNotice() const { return m_notice == Notice::showing; }
 
 private:
     void refresh();
+    void noticeWatchLimit();
 
     Library &m_library;
     ViewOptions &m_options;
     qsizetype m_shown = 0;
     QProgressBar *m_progress;
     QLabel *m_label;
+    QTimer *m_noticeTimer;
+    // The notice is given once per window, however often the watcher is remade.
+    enum class Notice { none, pending, showing, given };
+    Notice m_notice = Notice::none;
 };

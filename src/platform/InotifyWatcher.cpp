@@ -430,6 +430,8 @@ void InotifyWatcher::degrade()
                      before, int(m_roots.size()));
         std::fflush(stderr);
     }
+    if (m_options.limitReached)
+        m_options.limitReached();
 }
 
 void InotifyWatcher::resync()

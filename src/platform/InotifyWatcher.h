@@ -11,8 +11,8 @@
 //
 // Hidden subfolders and symbolic links to folders are not watched (the scanner
 // skips them too). When the system's watch limit is reached the watcher falls
-// back to watching the roots (and their ancestors) only and says so on the
-// FL_SCAN_LOG trace.
+// back to watching the roots (and their ancestors) only, tells its owner
+// through Options::limitReached and says so on the FL_SCAN_LOG trace.
 //
 // inotify cannot leave out the changes this process makes itself: moving a
 // file away from a watched folder is reported like any other change.
@@ -55,6 +55,10 @@ public:
         int latencyMs = 1500;
         // Lower bound on the watch limit for tests; 0 means the system's limit.
         int watchLimit = 0;
+        // Called once, when the limit first forces the watcher down to the
+        // roots: on the creating thread while the constructor runs, else on
+        // the main thread.
+        std::function<void()> limitReached;
     };
 
     using Callback = std::function<void(const QList<Event> &)>;

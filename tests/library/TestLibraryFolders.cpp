@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -195,6 +196,27 @@ private slots:
         addFont(installed, QStringLiteral("Installed_Regular.ttf"));
         QTRY_COMPARE_WITH_TIMEOUT(familyNames(library.familiesByScope().value(Library::Scope::builtIn(BuiltInLibrary::installed))),
                                   QStringList{"Installed/1"}, kWait);
+        QDir(installed).removeRecursively();
+    }
+
+    // Past the watch limit the library says so; one whose folders fit does not.
+    void watchLimitIsReported_issue32()
+    {
+        const QString installed = m_root.filePath(QStringLiteral("installed"));
+        for (const char *sub : {"a", "b", "c/d"})
+            QVERIFY(QDir().mkpath(installed + QLatin1Char('/') + QLatin1String(sub)));
+        Library::Options o = options();
+        // Room for the folders on the way to the root and the root, not for its subfolders.
+        o.watchLimit = int(installed.count(QLatin1Char('/'))) + 1;
+        Library library(o);
+        QSignalSpy changed(&library, &Library::watchLimitReachedChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(library.watchLimitReached(), kWait);
+        QCOMPARE(changed.size(), 1);
+
+        Library roomy(options());
+        QTRY_VERIFY_WITH_TIMEOUT(roomy.scanning().isEmpty(), kWait);
+        QTest::qWait(300); // the watcher is made in the background
+        QVERIFY(!roomy.watchLimitReached());
         QDir(installed).removeRecursively();
     }
 

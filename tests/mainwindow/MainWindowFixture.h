@@ -59,6 +59,8 @@ public:
     std::shared_ptr<FakeScanBackend> backend = std::make_shared<FakeScanBackend>();
     QString system = folder(QStringLiteral("system"));
     QString installed = folder(QStringLiteral("installed"));
+    // A lower limit on watched folders than the system's; 0 for the system's.
+    int watchLimit = 0;
     std::unique_ptr<ViewOptions> options;
     std::unique_ptr<Library> library;
     std::unique_ptr<PreviewSettings> preview;
@@ -178,6 +180,7 @@ public:
         };
         o.watcherLatencySeconds = 0.05;
         o.quietPeriodMs = 100;
+        o.watchLimit = watchLimit;
         return o;
     }
 

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QPointingDevice>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSplitter>
 #include <QToolButton>
 
@@ -239,6 +240,27 @@ private slots:
         m_f->library->setSelection(SidebarSelection::all());
         QCOMPARE(m_window->title(), QStringLiteral("All Fonts"));
         QCOMPARE(m_window->toolbar()->subtitleLabel()->text(), QStringLiteral("7 families"));
+    }
+
+    // Past the system's watch limit the bar says so in place of the counts,
+    // naming the setting, and gives the counts back after a while.
+    void watchLimitNotice_issue32()
+    {
+        QVERIFY(QDir().mkpath(m_f->installed + QStringLiteral("/Family/Sub")));
+        m_f->watchLimit = int(m_f->installed.count(QLatin1Char('/'))) + 2;
+        open(testParts());
+        StatusBar *status = browser()->statusBar();
+        QTRY_VERIFY(m_f->library->watchLimitReached());
+        QVERIFY(status->showsNotice());
+        QVERIFY2(status->text().contains(QStringLiteral("fs.inotify.max_user_watches")), qPrintable(status->text()));
+        shoot(browser(), QStringLiteral("status-bar-watch-limit"),
+              QRect(0, browser()->height() - 90, browser()->width(), 90));
+        auto *timer = status->findChild<QTimer *>(QStringLiteral("statusNoticeTimer"));
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), StatusBar::NoticeMs);
+        timer->start(1);
+        QTRY_COMPARE(status->text(), QStringLiteral("6 families, 6 styles"));
+        QVERIFY(!status->showsNotice());
     }
 
     void statusTexts()
