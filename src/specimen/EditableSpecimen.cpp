@@ -82,6 +82,13 @@ EditableSpecimen::EditableSpecimen(PreviewSettings &preview, QWidget *parent)
     connect(&m_preview, &PreviewSettings::alignmentChanged, this, again);
     connect(&m_preview, &PreviewSettings::overlayOpacityChanged, this, again);
     connect(&m_preview, &PreviewSettings::gridWrapExtraChanged, this, again);
+    // Whoever clears the editing mark (a click on another card or the
+    // background, Escape) or hands it to another specimen ends this one's
+    // editing, whether or not the window is active.
+    connect(&m_preview, &PreviewSettings::editingIDChanged, this, [this] {
+        if (isEditing() && m_preview.editingID() != m_record.id)
+            endEditingNow();
+    });
     refresh();
 }
 
@@ -559,6 +566,16 @@ void EditableSpecimen::changeEvent(QEvent *event)
         refresh(); // the overlay's red and the label's colour follow the appearance
 }
 
+void EditableSpecimen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden by the program (a card set aside as the list changed, a page
+    // over the browser): nobody can type here now. A minimised window is
+    // not that.
+    if (!event->spontaneous())
+        endEditingNow();
+}
+
 void EditableSpecimen::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
@@ -686,10 +703,12 @@ void EditableSpecimen::endEditingNow()
     const bool editing = isEditing();
     m_isFocused = false;
     m_axisFieldFocused = false;
-    if (!m_dying && m_view && m_view->hasFocus()) {
-        // Its focus-out must not schedule a close of its own.
+    if (!m_dying && m_view && (m_view->isEditing() || m_view->hasFocus())) {
+        // Also while the window is inactive (a dialog over it), when the view
+        // would otherwise stay in editing and keep its text. Its report of
+        // the end must not schedule a close of its own.
         m_endingEditing = true;
-        m_view->clearFocus();
+        m_view->endEditing();
         m_endingEditing = false;
     }
     if (editing)

@@ -16,7 +16,9 @@
 // the text and the panel's fields have all lost focus the panel closes and
 // the marks are cleared (only while they are still this specimen's); a press
 // anywhere on the specimen meanwhile cancels that. A specimen handed another
-// face, or deleted while editing, ends the editing at once.
+// face, hidden or deleted while editing, or whose editing mark someone else
+// clears or takes, ends the editing at once, also while its window is
+// inactive.
 //
 // Heights come from heightForWidth (the text area and, when open, the panel);
 // the specimen never resizes itself. Main thread only.
@@ -122,6 +124,7 @@ protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

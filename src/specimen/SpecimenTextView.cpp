@@ -539,7 +539,8 @@ bool SpecimenTextView::event(QEvent *event)
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
         // While the user types here, window shortcuts on editing keys
-        // (Ctrl+Delete, Ctrl+=, Ctrl+Z...) must not fire: claim them.
+        // (Ctrl+Delete, Ctrl+Z...) must not fire: claim them. Keys the view
+        // has no use for (Ctrl+= for a bigger size) stay the window's.
         auto *key = static_cast<QKeyEvent *>(event);
         if (hasFocus() && isEditingKey(key)) {
             key->accept();
@@ -584,7 +585,7 @@ bool SpecimenTextView::eventFilter(QObject *watched, QEvent *event)
     // history with it, and ends the editing its deactivation had left open.
     if (watched == m_window && event->type() == QEvent::Hide && !event->spontaneous()) {
         forgetUndo();
-        endEditing();
+        finishEditing();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -633,12 +634,6 @@ bool SpecimenTextView::isEditingKey(const QKeyEvent *event) const
     case Qt::Key_Escape:
     case Qt::Key_F5:
         return !(mods & Qt::MetaModifier);
-    case Qt::Key_Equal:
-    case Qt::Key_Plus:
-        // Ctrl+= would resize every specimen while the user types into one.
-        if (mods & Qt::ControlModifier)
-            return true;
-        break;
     default:
         break;
     }
@@ -862,10 +857,19 @@ void SpecimenTextView::focusOutEvent(QFocusEvent *event)
     const bool passing = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
     if (passing && window()->focusWidget() == this)
         return;
-    endEditing();
+    finishEditing();
 }
 
 void SpecimenTextView::endEditing()
+{
+    // An inactive window still names the view as the one to get the focus
+    // back: clearing that is all clearFocus() does then, without a focus-out.
+    if (hasFocus() || window()->focusWidget() == this)
+        clearFocus();
+    finishEditing();
+}
+
+void SpecimenTextView::finishEditing()
 {
     m_undo.breakMerge();
     if (!m_preedit.isEmpty()) {

@@ -122,6 +122,10 @@ public:
     void setAllowsUndo(bool allows) { m_allowsUndo = allows; }
     // True between focus gained and focus lost (see onFocusChange).
     bool isEditing() const { return m_editing; }
+    // Ends editing now, also while the window is inactive or a popup is
+    // open (when losing the focus would not end it): the view gives up the
+    // focus, and its window will not hand it back.
+    void endEditing();
 
     // ---- Selection (UTF-16 offsets on grapheme boundaries) -----------------
     int caretPosition() const { return m_caret; }
@@ -199,7 +203,8 @@ private:
     bool paragraphIsRightToLeft(int position) const;
     void markNeedsLayout();
     void reportHeightIfWrapping();
-    void endEditing();
+    // Leaves the editing state (once) and reports it; the focus is left as it is.
+    void finishEditing();
     void invalidateLayout();
     int documentToDisplay(int position) const;
     int displayToDocument(int position) const;

@@ -25,7 +25,9 @@
 #include "mainwindow/StatusBar.h"
 #include "platform/DataPaths.h"
 #include "platform/FileRevealer.h"
+#include "specimen/EditableSpecimen.h"
 #include "specimen/SpecimenRenderer.h"
+#include "specimen/SpecimenRow.h"
 #include "specimen/SpecimenTextView.h"
 
 #include <QAbstractItemView>
@@ -502,6 +504,51 @@ private slots:
         QVERIFY(specimen->hasFocus());
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, frame.topLeft() - QPoint(14, 0));
         QVERIFY(!specimen->hasFocus());
+    }
+
+    void cardsKeepTheirOwnTextAcrossADialog_issue28()
+    {
+        // Editing a card's specimen, a dialog opens over the window and the
+        // list changes under it (a folder is added): no card may go on
+        // showing the edited family's text once the dialog has gone.
+        open(testParts());
+        const QString other = m_f->folder(QStringLiteral("Other Fonts"));
+        m_f->serve(other, m_f->realFamilies(other, 6, QStringLiteral("Other")));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto *card = qobject_cast<FamilyCard *>(cards()->liveCards().first());
+        QVERIFY(card);
+        SpecimenTextView *view = card->rows().first()->specimen()->textView();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, view->height() / 2));
+        QVERIFY(view->isEditing());
+        QCOMPARE(m_f->preview->editingID(), card->rows().first()->face().id);
+
+        // With a field to take the focus, as the folder picker has.
+        QDialog dialog(m_window.get());
+        dialog.setWindowModality(Qt::WindowModal);
+        auto *name = new QLineEdit(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(name->hasFocus());
+        // The text stays in editing, to take the focus back after the dialog.
+        QVERIFY(view->isEditing());
+        m_f->library->addSource(other);
+        QVERIFY(m_f->settled(13));
+        QTRY_COMPARE(m_window->families().first().name, QStringLiteral("Other 001"));
+        dialog.close();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        QVERIFY(!m_f->preview->editingID());
+        const QList<FamilyCardView *> live = cards()->liveCards();
+        QVERIFY(!live.isEmpty());
+        for (FamilyCardView *shown : live) {
+            auto *c = qobject_cast<FamilyCard *>(shown);
+            QVERIFY(c);
+            SpecimenTextView *text = c->rows().first()->specimen()->textView();
+            QCOMPARE(text->text(), c->family().name);
+            QVERIFY(!text->isEditing());
+        }
     }
 
     void drops_data()

@@ -253,6 +253,57 @@ private slots:
         QCOMPARE(host.editing[1], (QList<bool>{true, false}));
     }
 
+    void editingEndsWhileTheWindowIsInactive_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("another face") << "another face";
+        QTest::newRow("mark cleared") << "mark cleared";
+        QTest::newRow("mark taken by another face") << "mark taken";
+        QTest::newRow("hidden") << "hidden";
+    }
+
+    void editingEndsWhileTheWindowIsInactive()
+    {
+        // A dialog over the window keeps the text in editing (its focus comes
+        // back when the dialog goes); whatever ends the editing meanwhile
+        // must end it anyway, or the text would keep what it showed.
+        QFETCH(QString, ending);
+        Host host({box(), noCap()});
+        host.show();
+        EditableSpecimen *a = host.specimens[0];
+        host.clickText(0);
+        QVERIFY(a->textView()->isEditing());
+        QWidget dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(a->textView()->isEditing());
+
+        if (ending == "another face") {
+            a->setRecord(noCap());
+            a->setFamilyName(QStringLiteral("Specimen NoCap"));
+        } else if (ending == "mark cleared") {
+            host.preview.setEditingID(std::nullopt);
+        } else if (ending == "mark taken") {
+            host.preview.setEditingID(host.specimens[1]->record().id);
+        } else {
+            a->hide();
+        }
+        QVERIFY(!a->textView()->isEditing());
+        QVERIFY(!a->isFocused());
+        QVERIFY(!a->isPanelOpen());
+        QCOMPARE(host.editing[0], (QList<bool>{true, false}));
+        if (ending != "mark taken")
+            QVERIFY(!host.preview.editingID());
+
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        // The focus is not handed back to the text, and the text is its own.
+        QVERIFY(!a->textView()->hasFocus());
+        QCOMPARE(a->textView()->text(), a->record().familyName);
+        QCOMPARE(host.editing[0], (QList<bool>{true, false}));
+    }
+
     void frameFollowsScrolling()
     {
         auto defaults = UserDefaults::inMemory();

@@ -331,16 +331,18 @@ private slots:
         setMarked(w.view, "|Ham burg");
         QWindow *window = w.window.windowHandle();
         QTest::keyClick(window, Qt::Key_Delete, Qt::ControlModifier);
-        QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
         QCOMPARE(trashed, 0);
-        QCOMPARE(bigger, 0);
         QCOMPARE(show(*w.view), "| burg"); // the view deleted a word instead
+        // A key the view has no use for stays the window's, and types nothing.
+        QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(bigger, 1);
+        QCOMPARE(show(*w.view), "| burg");
 
         other->setFocus();
         QTest::keyClick(window, Qt::Key_Delete, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
         QCOMPARE(trashed, 1);
-        QCOMPARE(bigger, 1);
+        QCOMPARE(bigger, 2);
     }
 
     void focusReports()
