@@ -254,8 +254,11 @@ Font EditableSpecimen::makeFieldFont()
     if (!tags.isEmpty())
         if (const std::optional<Font> plain = activator.font(m_record, m_size))
             features = Rules::withGlobalFeatures(m_features, tags, plain->featureTable());
-    if (const std::optional<Font> live = activator.font(m_record, m_size, variations, features))
+    if (const std::optional<Font> live = activator.font(m_record, m_size, variations, features)) {
+        m_liveFont = true;
         return *live;
+    }
+    m_liveFont = false;
 
     // The face cannot be opened as itself (gone, damaged, substituted): the
     // font of its PostScript name, else the system font; no axis or feature
@@ -480,7 +483,12 @@ void EditableSpecimen::updatePanel()
         m_panel->onAxisFieldEditing = [this](bool editing) { setAxisFieldFocused(editing); };
     }
     m_panel->setContent({m_record.axes, m_axisStops, m_availableFeatures, m_tags});
-    m_panel->setValues(m_variations, m_features);
+    // The axes stand where the text is drawn: a named instance ("Thin") at
+    // its own coordinates, not the axis defaults, and the app-wide weight.
+    VariationSettings values = m_liveFont ? m_fieldFont.variations() : VariationSettings();
+    for (auto it = m_variations.cbegin(); it != m_variations.cend(); ++it)
+        values.insert(it.key(), it.value());
+    m_panel->setValues(values, m_features);
     m_panel->show();
 }
 

@@ -190,6 +190,8 @@ private:
     quint64 m_faceGeneration = 0;
 
     Font m_fieldFont;
+    // m_fieldFont is the face itself (axes and features apply), not a stand-in.
+    bool m_liveFont = false;
     // The stand-in font when the face cannot be opened, made once per size.
     Font m_fallbackFont;
     double m_fallbackSize = -1;

@@ -308,6 +308,56 @@ private slots:
         QVERIFY(specimen->fieldFont().openTypeFeatures().isEmpty());
     }
 
+    void axesStartWhereTheFaceIsDrawn_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<double>("globalWeight");
+        QTest::addColumn<double>("weight");
+        QTest::addColumn<double>("width");
+        QTest::newRow("named instance") << "Thin" << 0.0 << 100.0 << 100.0;
+        QTest::newRow("two axes off their defaults") << "Condensed Bold" << 0.0 << 700.0 << 75.0;
+        QTest::newRow("app-wide weight") << "Regular" << 600.0 << 600.0 << 100.0;
+    }
+
+    void axesStartWhereTheFaceIsDrawn()
+    {
+        // Not the axis defaults: the panel shows what the text is drawn at.
+        QFETCH(QString, style);
+        QFETCH(double, globalWeight);
+        QFETCH(double, weight);
+        QFETCH(double, width);
+        auto defaults = UserDefaults::inMemory();
+        PreviewSettings preview(*defaults);
+        preview.setGlobalWeight(globalWeight);
+        QWidget window;
+        window.resize(520, 500);
+        auto *layout = new QVBoxLayout(&window);
+        auto *specimen = new EditableSpecimen(preview);
+        specimen->setRecord(record(TestSupport::fixture("Var-wght-wdth.ttf"), "Fixture Var", style));
+        QCOMPARE(specimen->record().styleName, style);
+        specimen->setFamilyName("Fixture Var");
+        specimen->setPointSize(40);
+        specimen->setShowsAdjustments(true);
+        layout->addWidget(specimen);
+        layout->addStretch();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(specimen->textView(), Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(specimen->panel() && specimen->panel()->isVisible());
+        const QList<TrackSlider *> &sliders = specimen->panel()->sliders();
+        QCOMPARE(sliders.size(), 2);
+        const quint32 wght = FontTag::fromString(u"wght"), wdth = FontTag::fromString(u"wdth");
+        QCOMPARE(specimen->fieldFont().variations().value(wght), weight);
+        QCOMPARE(sliders.at(0)->value(), weight);
+        QCOMPARE(sliders.at(1)->value(), width);
+        QCOMPARE(specimen->panel()->fields().at(0)->text(), QString::number(weight));
+        // Nothing is set until the user moves an axis.
+        QVERIFY(specimen->variations().isEmpty());
+        specimen->setVariation(wdth, 90);
+        QCOMPARE(sliders.at(0)->value(), weight);
+        QCOMPARE(sliders.at(1)->value(), 90.0);
+    }
+
     void writesImagesToLookAt()
     {
         const QString dir = TestSupport::outputDir("specimen-views");
