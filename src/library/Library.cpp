@@ -454,7 +454,9 @@ void Library::assignAllFamilies(const QList<FontFamily> &families)
 
 bool Library::isIndexingFromScratch() const
 {
-    return !m_scanning.isEmpty() && m_visibleFamilies.isEmpty();
+    // The last scan ends before the build of its families has delivered:
+    // until then an empty list says nothing yet.
+    return (!m_scanning.isEmpty() || m_building) && m_visibleFamilies.isEmpty();
 }
 
 QStringList Library::blockedFoldersInView() const
@@ -479,11 +481,17 @@ QStringList Library::blockedFoldersInView() const
     }
 }
 
-void Library::dropScope(const Scope &scope)
+void Library::leaveScanning(const Scope &scope)
 {
+    setBuilding(true);
     QSet<Scope> scanning = m_scanning;
     scanning.remove(scope);
     assignScanning(scanning);
+}
+
+void Library::dropScope(const Scope &scope)
+{
+    leaveScanning(scope);
     if (m_facesByScope.remove(scope))
         emit facesByScopeChanged();
     if (m_datesByScope.remove(scope))
@@ -512,9 +520,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         if (DataPaths::isFolder(root))
             kept.append(root);
     if (kept.isEmpty()) {
-        QSet<Scope> scanning = m_scanning;
-        scanning.remove(scope);
-        assignScanning(scanning);
+        leaveScanning(scope);
         rebuild();
         return;
     }
@@ -626,9 +632,7 @@ void Library::addProgress(int read)
 void Library::finishScan(const Scope &scope, const FaceMap &faces, const DateMap &dates)
 {
     assignFacesAndDates(scope, faces, dates);
-    QSet<Scope> scanning = m_scanning;
-    scanning.remove(scope);
-    assignScanning(scanning);
+    leaveScanning(scope);
     if (m_scanning.isEmpty()) {
         assignFilesRead(0);
         assignFilesTotal(0);
@@ -835,9 +839,18 @@ void Library::flushWatchRescans()
 
 // ---- Families
 
+void Library::setBuilding(bool building)
+{
+    if (building == m_building)
+        return;
+    m_building = building;
+    emit buildingChanged();
+}
+
 void Library::rebuild()
 {
     const quint64 generation = m_rebuildGeneration.advance();
+    setBuilding(true);
     FamilyBuilder::Input input;
     input.faces = m_facesByScope;
     input.dates = m_datesByScope;
@@ -892,6 +905,9 @@ void Library::rebuild()
                 self->assignAllFamilies(built->output.allFamilies);
             }
             self->refreshAfterBuild(built->prepared, substyleRevision);
+            // After the lists it delivered, so no view sees the build over
+            // with the old lists still in place.
+            self->setBuilding(false);
         });
     });
 }

@@ -251,7 +251,10 @@ public:
     double scanFraction() const { return m_scanFraction; }
     // Folders the last scan of each location could not read.
     const QHash<Scope, QStringList> &blockedFolders() const { return m_blockedFolders; }
-    // Scans run and nothing is visible yet.
+    // A family build has started whose result has not arrived yet.
+    bool isBuilding() const { return m_building; }
+    // Scans run, or the families they found are still being built, and
+    // nothing is visible yet.
     bool isIndexingFromScratch() const;
     // The watcher reached the system's limit on watched folders and watches
     // only the top folders: changes in their subfolders go unseen.
@@ -310,6 +313,7 @@ signals:
     void familiesByScopeChanged();
     void allFamiliesChanged();
     void scanningChanged();
+    void buildingChanged();
     void blockedFoldersChanged();
     void watchLimitReachedChanged();
     void scanFractionChanged();
@@ -334,6 +338,10 @@ private:
     void finishScan(const Scope &scope, const FaceMap &faces, const DateMap &dates);
     void refreshScanFraction();
     void addProgress(int read);
+    // Takes the scope out of the running scans. Every caller rebuilds the
+    // families next, so the build counts as pending from here: the end of
+    // a scan is never seen as a library with nothing to show.
+    void leaveScanning(const Scope &scope);
     void dropScope(const Scope &scope);
 
     // Watching.
@@ -344,6 +352,7 @@ private:
 
     // Families.
     void rebuild();
+    void setBuilding(bool building);
 
     // Queries (LibraryQueries.cpp).
     void initQueries();
@@ -426,6 +435,7 @@ private:
     QTimer *m_watchRescanTimer = nullptr;
     double m_scanFraction = 0;
     Generation m_rebuildGeneration;
+    bool m_building = false;
     // Counts writes of the family lists, so a build can tell whether the
     // lists it compared with in the background are still the current ones.
     quint64 m_familiesRevision = 0;

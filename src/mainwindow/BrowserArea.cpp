@@ -61,6 +61,12 @@ void BrowserArea::refresh()
         in.hasFacetFilters = library.hasFacetFilters();
         in.selection = library.selection();
         in.syncsQuillbin = m_window.options().syncsQuillbinLibrary();
+        in.searching = !SmartCollection::trimmedOfSpacesAndTabs(library.searchText()).isEmpty();
+        in.scope = library.activeScope();
+        in.scopeName = ContentRules::title(in.scope, library.sources(), library.collections());
+        in.selectionName = m_window.title();
+        if (in.selection.kind() == SidebarSelection::Kind::smart)
+            in.collectionMatchesEverywhere = library.familyCounts().value(in.selection, 0);
         m_empty->setState(BrowserState::emptyState(in));
     }
     m_status->setShown(families.size());
@@ -119,6 +125,15 @@ void BrowserArea::runAction(BrowserState::Action action)
         m_window.library().clearFacetFilters();
         break;
     case BrowserState::Action::turnOnSync: m_window.options().setSyncsQuillbinLibrary(true); break;
+    case BrowserState::Action::showAllMatches: {
+        // A collection picks from the last location selected: pass through
+        // All Fonts on the way back to it.
+        Library &library = m_window.library();
+        const SidebarSelection collection = library.selection();
+        library.setSelection(SidebarSelection::all());
+        library.setSelection(collection);
+        break;
+    }
     }
 }
 

@@ -47,6 +47,10 @@ EmptyState emptyState(const EmptyInputs &in)
         return {QStringLiteral("Nothing Matches"), {QStringLiteral("line.3.horizontal.decrease.circle")},
                 QStringLiteral("No family here passes the current filters."), QStringLiteral("Clear Filters"),
                 Action::clearFilters, false};
+    // The text just typed is the likeliest cause, whatever is selected.
+    if (in.searching)
+        return {QStringLiteral("No Results"), {QStringLiteral("magnifyingglass")},
+                QStringLiteral("Check the spelling or try a new search."), {}, Action::none, false};
     // Nothing is fetched: the collection is whatever its folder holds.
     const auto collectionFolder = [] { return BuiltInLibrary(BuiltInLibrary::quillbin).shownRoot(); };
     if (curated && in.syncsQuillbin)
@@ -68,8 +72,32 @@ EmptyState emptyState(const EmptyInputs &in)
         return {QStringLiteral("Nothing Starred Yet"), {QStringLiteral("star")},
                 QStringLiteral("Click the star in a card's top corner and the font shows up here."), {}, Action::none,
                 false};
-    return {QStringLiteral("No Results"), {QStringLiteral("magnifyingglass")},
-            QStringLiteral("Check the spelling or try a new search."), {}, Action::none, false};
+    using Kind = SidebarSelection::Kind;
+    switch (in.selection.kind()) {
+    case Kind::smart:
+        // A collection picks from the location selected before it.
+        if (in.scope.kind() != Kind::all && in.collectionMatchesEverywhere > 0)
+            return {QStringLiteral("No Matches in %1").arg(in.scopeName), {QStringLiteral("gearshape")},
+                    QStringLiteral("A collection looks only in the location selected before it. Families in other "
+                                   "locations match this one."),
+                    QStringLiteral("Show All Matches"), Action::showAllMatches, false};
+        return {QStringLiteral("No Matches"), {QStringLiteral("gearshape")},
+                QStringLiteral("No family matches this collection's rules."), {}, Action::none, false};
+    case Kind::duplicates:
+        return {QStringLiteral("No Duplicates"), {QStringLiteral("doc.on.doc")},
+                QStringLiteral("No family has two faces of the same style, or variable and static faces side by side."),
+                {}, Action::none, false};
+    case Kind::language:
+    case Kind::designer:
+    case Kind::license:
+    case Kind::style:
+        return {QStringLiteral("No Families"), {QStringLiteral("folder")},
+                QStringLiteral("No family in %1 is filed under %2.").arg(in.scopeName, in.selectionName), {},
+                Action::none, false};
+    default:
+        return {QStringLiteral("No Fonts Here"), {QStringLiteral("folder")},
+                QStringLiteral("Fontlark found no font here that it can read."), {}, Action::none, false};
+    }
 }
 
 } // namespace BrowserState

@@ -1,7 +1,9 @@
 // BrowserState: what the browser area shows: the first-index view while the
 // first scans run and nothing is visible, the cards when there are families
 // to show, and otherwise the empty state that explains why there are none,
-// with the one button that fixes the likeliest cause. Pure; any thread.
+// with the one button that fixes the likeliest cause. Each state names what
+// empties the list: the filters, the search, the selected entry or the
+// location itself. Pure; any thread.
 #pragma once
 
 #include "library/SidebarSelection.h"
@@ -25,6 +27,7 @@ enum class Action {
     revealBlocked, // shows the unreadable folders in the file manager
     clearFilters,  // the kind and the five facet filters
     turnOnSync,    // scans the curated collection
+    showAllMatches, // the selected collection over every location
 };
 
 struct EmptyState
@@ -50,6 +53,16 @@ struct EmptyInputs
     bool hasFacetFilters = false;
     SidebarSelection selection;
     bool syncsQuillbin = true;
+    // The search text holds more than spaces.
+    bool searching = false;
+    // The location the selection picks from (the library's active scope),
+    // and the names of it and of the selection as the window titles them.
+    SidebarSelection scope;
+    QString scopeName;
+    QString selectionName;
+    // With a smart collection selected: the families that match it in every
+    // location (0 when the collection is gone).
+    int collectionMatchesEverywhere = 0;
 };
 
 // The first state whose condition holds.

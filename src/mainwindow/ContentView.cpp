@@ -257,9 +257,11 @@ void ContentView::connectReactions()
     connect(&lib, &Library::visibleFamiliesChanged, this, &ContentView::refreshFamilies);
     connect(&opts, &ViewOptions::kindChanged, this, &ContentView::refreshFamilies);
     // What decides between indexing, cards and the empty states.
-    for (auto signal : {&Library::scanningChanged, &Library::sourcesChanged, &Library::blockedFoldersChanged,
-                        &Library::filterScriptChanged, &Library::filterStyleChanged, &Library::filterDesignerChanged,
-                        &Library::filterLicenseChanged, &Library::filterSubstyleChanged, &Library::selectionChanged})
+    for (auto signal : {&Library::scanningChanged, &Library::buildingChanged, &Library::sourcesChanged,
+                        &Library::blockedFoldersChanged, &Library::filterScriptChanged, &Library::filterStyleChanged,
+                        &Library::filterDesignerChanged, &Library::filterLicenseChanged,
+                        &Library::filterSubstyleChanged, &Library::selectionChanged, &Library::searchTextChanged,
+                        &Library::activeScopeChanged, &Library::collectionsChanged, &Library::familyCountsChanged})
         connect(&lib, signal, m_browser, &BrowserArea::refresh);
     connect(&opts, &ViewOptions::syncsQuillbinLibraryChanged, m_browser, &BrowserArea::refresh);
 

@@ -42,8 +42,14 @@ IndexingView::IndexingView(Library &library, QWidget *parent)
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    for (auto signal : {&Library::scanFractionChanged, &Library::filesReadChanged, &Library::filesTotalChanged})
-        connect(&m_library, signal, this, &IndexingView::refresh);
+    for (auto signal : {&Library::scanFractionChanged, &Library::filesReadChanged, &Library::filesTotalChanged,
+                        &Library::scanningChanged})
+        connect(&m_library, signal, this, [this] {
+            // The counters go back to 0 as the last scan ends, while its
+            // families are still being built: the view keeps what was read.
+            if (!m_library.scanning().isEmpty())
+                refresh();
+        });
     refresh();
 }
 

@@ -1,6 +1,7 @@
-// IndexingView: what the browser shows while the first scans run and no
-// family is visible yet: "Reading Fonts", a progress bar, how many files were
-// read and a note that this happens once. Reads the library; main thread only.
+// IndexingView: what the browser shows while the first scans run (or the
+// families they found are being built) and no family is visible yet:
+// "Reading Fonts", a progress bar, how many files were read and a note that
+// this happens once. Reads the library; main thread only.
 #pragma once
 
 #include <QWidget>

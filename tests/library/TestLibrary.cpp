@@ -244,6 +244,37 @@ private slots:
         QCOMPARE(last.files, 82);
     }
 
+    void indexingLastsUntilTheFamiliesArrive_issue28()
+    {
+        // The last scan ends before the families it found are built: that
+        // moment is still indexing, not an empty library.
+        const QString fonts = folder(QStringLiteral("Fonts"));
+        m_backend->files.insert(fonts, {file(fonts + "/a.ttf", {face("Alpha", "Regular", fonts + "/a.ttf")})});
+        Library library(options());
+        QTRY_VERIFY(idle(library) && !library.isBuilding());
+        library.addSource(fonts);
+        QVERIFY(library.isIndexingFromScratch());
+        QList<bool> atScanEnd;
+        connect(&library, &Library::scanningChanged, this, [&] {
+            if (library.scanning().isEmpty())
+                atScanEnd.append(library.isIndexingFromScratch());
+        });
+        QSignalSpy building(&library, &Library::buildingChanged);
+        QTRY_VERIFY(!library.visibleFamilies().isEmpty());
+        QCOMPARE(atScanEnd, QList<bool>{true});
+        QVERIFY(!library.isBuilding());
+        QVERIFY(!library.isIndexingFromScratch());
+        QVERIFY(building.count() >= 2); // on when the scan ended, off with the families
+
+        // A build that finds nothing to show ends the indexing too.
+        library.setSearchText(QStringLiteral("no such family"));
+        library.setMergesSplitFamilies(!library.mergesSplitFamilies());
+        QVERIFY(library.isBuilding());
+        QVERIFY(library.isIndexingFromScratch());
+        QTRY_VERIFY(!library.isBuilding());
+        QVERIFY(!library.isIndexingFromScratch());
+    }
+
     void addSourceTreatsSpellingsAsOne()
     {
         const QString fonts = folder(QStringLiteral("Fonts"));

@@ -3,6 +3,7 @@
 #include "mainwindow/BrowserState.h"
 
 #include <QLocale>
+#include <QUuid>
 #include <QTest>
 
 Q_DECLARE_METATYPE(BrowserState::EmptyInputs)
@@ -65,7 +66,30 @@ private slots:
                                            << "Quillbin Collection Is Off" << int(Action::turnOnSync);
         QTest::newRow("starred") << with([](auto &in) { in.selection = SidebarSelection::starred(); })
                                  << "Nothing Starred Yet" << int(Action::none);
-        QTest::newRow("search") << base << "No Results" << int(Action::none);
+        // The search is named only while there is one, and before the entry.
+        QTest::newRow("search") << with([](auto &in) { in.searching = true; in.selection = SidebarSelection::starred(); })
+                                << "No Results" << int(Action::none);
+        QTest::newRow("filters before the search") << with([](auto &in) { in.searching = true; in.hasFacetFilters = true; })
+                                                   << "Nothing Matches" << int(Action::clearFilters);
+        QTest::newRow("empty location") << base << "No Fonts Here" << int(Action::none);
+        QTest::newRow("empty folder") << with([](auto &in) { in.selection = in.scope = SidebarSelection::source(QUuid::createUuid()); })
+                                      << "No Fonts Here" << int(Action::none);
+        QTest::newRow("duplicates") << with([](auto &in) { in.selection = SidebarSelection::duplicates(); })
+                                    << "No Duplicates" << int(Action::none);
+        QTest::newRow("language") << with([](auto &in) { in.selection = SidebarSelection::language(Script::greek); })
+                                  << "No Families" << int(Action::none);
+        // A collection picks from the location selected before it.
+        const SidebarSelection collection = SidebarSelection::smart(QUuid::createUuid());
+        const SidebarSelection folder = SidebarSelection::source(QUuid::createUuid());
+        QTest::newRow("collection, matches elsewhere") << with([&](auto &in) {
+            in.selection = collection; in.scope = folder; in.scopeName = "My Fonts"; in.collectionMatchesEverywhere = 3;
+        }) << "No Matches in My Fonts" << int(Action::showAllMatches);
+        QTest::newRow("collection, matching nowhere") << with([&](auto &in) {
+            in.selection = collection; in.scope = folder; in.scopeName = "My Fonts";
+        }) << "No Matches" << int(Action::none);
+        QTest::newRow("collection over all fonts") << with([&](auto &in) {
+            in.selection = collection; in.collectionMatchesEverywhere = 3;
+        }) << "No Matches" << int(Action::none);
     }
 
     void emptyStates()
@@ -111,13 +135,22 @@ private slots:
         }
     }
 
-    void searchWithoutResults()
+    void whatEmptiesTheListIsSaid()
     {
         BrowserState::EmptyInputs in;
         in.hasSources = true;
-        const BrowserState::EmptyState state = BrowserState::emptyState(in);
+        in.searching = true;
+        BrowserState::EmptyState state = BrowserState::emptyState(in);
         QCOMPARE(state.symbols, QStringList{"magnifyingglass"});
         QCOMPARE(state.description, QStringLiteral("Check the spelling or try a new search."));
+        // Without a search there is no spelling to check.
+        in.searching = false;
+        QVERIFY(!BrowserState::emptyState(in).description.contains("spelling"));
+        in.selection = SidebarSelection::designer("Ann Example");
+        in.scopeName = "My Fonts";
+        in.selectionName = "Ann Example";
+        QCOMPARE(BrowserState::emptyState(in).description,
+                 QStringLiteral("No family in My Fonts is filed under Ann Example."));
     }
 };
 

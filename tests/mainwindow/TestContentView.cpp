@@ -14,6 +14,7 @@
 
 #include "mainwindow/BrowserArea.h"
 #include "mainwindow/BrowserToolbar.h"
+#include "mainwindow/ContentRules.h"
 #include "mainwindow/EmptyStateView.h"
 #include "mainwindow/FamilyCardsView.h"
 #include "mainwindow/FamilyPageView.h"
@@ -320,6 +321,54 @@ private slots:
         QTest::mouseClick(empty->findChild<QPushButton *>(QStringLiteral("emptyStateButton")), Qt::LeftButton);
         QVERIFY(m_f->options->syncsQuillbinLibrary());
         QVERIFY(m_f->library->syncsQuillbin());
+    }
+
+    void aNewFolderReadsUntilItsFamiliesArrive_issue28()
+    {
+        // Between the end of the scan and the families built from it, the
+        // browser goes on reading: it never says the folder is empty.
+        open(testParts());
+        const QString other = m_f->folder(QStringLiteral("Other Fonts"));
+        m_f->serve(other, m_f->realFamilies(other, 3, QStringLiteral("Other")));
+        QList<BrowserState::Content> seen;
+        QObject watching;
+        const auto note = [&] { seen.append(browser()->content()); };
+        connect(m_f->library.get(), &Library::scanningChanged, &watching, note);
+        connect(m_f->library.get(), &Library::buildingChanged, &watching, note);
+        connect(m_window.get(), &ContentView::familiesChanged, &watching, note);
+        m_f->library->addSource(other);
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::cards);
+        QVERIFY(seen.contains(BrowserState::Content::indexing));
+        QVERIFY2(!seen.contains(BrowserState::Content::empty), "an empty state came up while the folder was read");
+        QCOMPARE(m_window->families().size(), 3);
+    }
+
+    void emptyCollectionInALocation()
+    {
+        // A collection matches within the location selected before it: with
+        // no match there but some elsewhere, the browser says so and shows all.
+        open(testParts());
+        SmartCollection collection = ContentRules::newCollectionTemplate();
+        collection.name = QStringLiteral("Serifs");
+        collection.rules.first().text = QStringLiteral("Installed Serif");
+        m_f->library->addCollection(collection);
+        m_f->library->setSelection(SidebarSelection::smart(collection.id));
+        QCOMPARE(browser()->content(), BrowserState::Content::empty);
+        EmptyStateView *empty = browser()->emptyStateView();
+        QCOMPARE(empty->state().title, QStringLiteral("No Matches in My Fonts"));
+        shoot(browser(), QStringLiteral("empty-collection-elsewhere"));
+        QTest::mouseClick(empty->button(), Qt::LeftButton);
+        QCOMPARE(m_f->library->selection(), SidebarSelection::smart(collection.id));
+        QCOMPARE(m_f->library->activeScope(), SidebarSelection::all());
+        QCOMPARE(browser()->content(), BrowserState::Content::cards);
+        QCOMPARE(m_window->families().size(), 1);
+
+        // An empty folder says it holds no fonts; no spelling to check.
+        m_f->library->addSource(m_f->folder(QStringLiteral("Empty")));
+        QVERIFY(m_f->settled());
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::empty);
+        QCOMPARE(empty->state().title, QStringLiteral("No Fonts Here"));
+        shoot(browser(), QStringLiteral("empty-no-fonts-here"));
     }
 
     void noFoldersYet()
