@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QNativeGestureEvent>
+#include <QScrollBar>
 #include <QWindow>
 
 BrowserArea::BrowserArea(ContentView &window, QWidget *parent)
@@ -35,6 +36,13 @@ BrowserArea::BrowserArea(ContentView &window, QWidget *parent)
         delete m_cards;
         refresh();
     });
+    // A new search, location or filter shows its list from the top.
+    Library &library = window.library();
+    for (auto signal : {&Library::searchTextChanged, &Library::selectionChanged, &Library::filterScriptChanged,
+                        &Library::filterStyleChanged, &Library::filterDesignerChanged, &Library::filterLicenseChanged,
+                        &Library::filterSubstyleChanged})
+        connect(&library, signal, this, &BrowserArea::scrollToTop);
+    connect(&window.options(), &ViewOptions::kindChanged, this, &BrowserArea::scrollToTop);
     // Pinches come to the window first; watching them there leaves them to
     // the cards too.
     qApp->installEventFilter(this);
@@ -89,6 +97,12 @@ void BrowserArea::showCards()
     }
     m_cards->setFamilies(m_window.families());
     m_cards->show();
+}
+
+void BrowserArea::scrollToTop()
+{
+    if (m_cards)
+        m_cards->verticalScrollBar()->setValue(0);
 }
 
 void BrowserArea::placeChildren()

@@ -2,7 +2,8 @@
 // first scans run and nothing is visible, the family cards in a grid or in
 // rows, or the empty state that says why there are none; over them the status
 // bar along the bottom edge and the size slider in the bottom trailing corner.
-// A pinch anywhere on it scales the specimen size.
+// A pinch anywhere on it scales the specimen size. A new search, location or
+// filter shows the cards from the top.
 //
 // Made by ContentView, which hands it the families to show (ContentView::
 // families()) and calls refresh() when what decides the content changes.
@@ -35,6 +36,8 @@ public:
 
     // Chooses the content anew from the library and the families shown.
     void refresh();
+    // Shows the cards from the first (a new search, location or filter).
+    void scrollToTop();
 
     BrowserState::Content content() const { return m_content; }
     // Null unless the content is the cards.

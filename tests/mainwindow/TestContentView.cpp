@@ -117,6 +117,22 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
+    // The window over 40 families of real files, shown and active.
+    void openLong(int families = 40)
+    {
+        m_fonts = m_f->folder(QStringLiteral("My Fonts"));
+        m_f->serve(m_fonts, m_f->realFamilies(m_fonts, families));
+        m_f->start();
+        m_f->library->addSource(m_fonts);
+        QVERIFY(m_f->settled(families));
+        m_window = std::make_unique<ContentView>(m_f->shared(), testParts());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::cards);
+    }
+
     BrowserArea *browser() const { return m_window->browser(); }
     FamilyCardsView *cards() const { return browser()->cardsView(); }
 
@@ -369,6 +385,28 @@ private slots:
         QTRY_COMPARE(browser()->content(), BrowserState::Content::empty);
         QCOMPARE(empty->state().title, QStringLiteral("No Fonts Here"));
         shoot(browser(), QStringLiteral("empty-no-fonts-here"));
+    }
+
+    void newListStartsAtTheTop()
+    {
+        openLong();
+        QScrollBar *bar = cards()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        // Each keeps the list long enough to scroll.
+        const std::vector<std::function<void()>> changes{
+            [this] { m_f->library->setSearchText(QStringLiteral("Family 0")); },
+            [this] { m_f->library->setSearchText(QString()); },
+            [this] { m_f->library->setFilterScript(Script::latin); },
+            [this] { m_f->library->setFilterScript(std::nullopt); },
+            [this] { m_f->options->setKind(ViewOptions::Kind::staticFaces()); },
+            [this] { m_f->library->setSelection(SidebarSelection::all()); },
+        };
+        for (const auto &change : changes) {
+            bar->setValue(bar->maximum());
+            QVERIFY(bar->value() > 0);
+            change();
+            QTRY_COMPARE(bar->value(), 0);
+        }
     }
 
     void noFoldersYet()
