@@ -12,6 +12,7 @@
 #include "mainwindow/ContentRules.h"
 #include "mainwindow/DiagnosticHooks.h"
 #include "mainwindow/EmptyStateView.h"
+#include "mainwindow/FamilyCardsView.h"
 #include "mainwindow/FamilyPageView.h"
 #include "mainwindow/FontOperationAlerts.h"
 #include "mainwindow/InputMonitor.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QSplitter>
@@ -297,6 +299,18 @@ void ContentView::connectReactions()
         if (state == Qt::ApplicationActive)
             library().rescanBlockedFolders();
     });
+}
+
+void ContentView::keyPressEvent(QKeyEvent *event)
+{
+    // Scrolling keys that no widget took (or with no widget focused) move
+    // the cards while the browser is shown.
+    FamilyCardsView *cards = m_browser->cardsView();
+    if (currentPage() == m_browser && cards && cards->isVisible() && cards->scrollByKey(event)) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void ContentView::showEvent(QShowEvent *event)

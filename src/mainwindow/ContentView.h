@@ -5,8 +5,8 @@
 // folder picker, the smart-collection editor, the feedback, "What's New" and
 // licences sheets, the trash confirmation and the report alert; it copies the
 // library's options from the view options, keeps the sidebar selection on a
-// shown row, owns Escape and clicks outside a field being edited, and runs
-// the diagnostic hooks.
+// shown row, owns Escape and clicks outside a field being edited, hands the
+// scrolling keys no widget took to the cards, and runs the diagnostic hooks.
 //
 // The application makes one and hands it the shared state objects, which
 // outlive it. The sidebar, panel, pages, cards, editor and sheets come from
@@ -132,6 +132,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

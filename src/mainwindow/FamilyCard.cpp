@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPainter>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -580,7 +582,12 @@ void FamilyCard::endEditing()
 
 void FamilyCard::select(Qt::KeyboardModifiers modifiers)
 {
-    endEditing();
+    m_context.preview.setEditingID(std::nullopt);
+    // The list takes the focus (ending any typing), so the keys scroll it.
+    if (m_context.focusList)
+        m_context.focusList();
+    else if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
     QStringList order;
     order.reserve(m_families.size());
     for (const FontFamily &f : std::as_const(m_families))
@@ -591,6 +598,22 @@ void FamilyCard::select(Qt::KeyboardModifiers modifiers)
 void FamilyCard::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
-    FontActionsMenu::popup(m_family, m_families, {m_context.library, m_context.selection, m_context.manager},
-                           event->globalPos(), this);
+    QMenu *menu = FontActionsMenu::popup(m_family, m_families,
+                                         {m_context.library, m_context.selection, m_context.manager},
+                                         event->globalPos(), this);
+    // Once it is gone, so the pointer finds what is under it.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] { emit menuClosed(); });
+    });
+}
+
+void FamilyCard::refreshHover(const QWidget *atPointer)
+{
+    const bool hovering = atPointer && (atPointer == this || isAncestorOf(atPointer));
+    if (hovering != m_hovering) {
+        m_hovering = hovering;
+        updateStar();
+    }
+    for (SpecimenRow *row : std::as_const(m_rows))
+        row->refreshHover(atPointer);
 }

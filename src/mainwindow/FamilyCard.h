@@ -8,9 +8,10 @@
 // Clicks: every left release that reaches the card counts (a press taken by
 // the specimen's text or a button never does). A click less than the
 // desktop's double-click interval after the previous one opens the family;
-// any other selects it (plain, Ctrl toggle, Shift range). While one of the
-// card's faces is edited inline, clicks do nothing. The right button opens
-// the font actions menu.
+// any other selects it (plain, Ctrl toggle, Shift range) and gives the
+// keyboard focus to the list the card is in. While one of the card's faces
+// is edited inline, clicks do nothing. The right button opens the font
+// actions menu.
 //
 // Header: the name, a spacer, the count and the star in one line; cards of
 // the densest grid put the count under the name in the small status style.
@@ -66,6 +67,7 @@ public:
 
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    void refreshHover(const QWidget *atPointer) override;
 
     // Tests give a clock of their own.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -73,7 +75,7 @@ public:
     // ---- State (tests, screenshots) -----------------------------------------
     bool isSelected() const;
     bool isStarred() const;
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const override { return m_hovering; }
     bool isAdjusting() const { return m_adjusting; }
     bool isEditingHere() const;
     bool isCompactHeader() const;

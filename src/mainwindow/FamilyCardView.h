@@ -40,6 +40,9 @@ struct FamilyCardContext
     bool expandable = false;
     // Opens the family's detail page.
     std::function<void(const FontFamily &)> open;
+    // Gives the keyboard focus to the list the card is in (a click selected
+    // the card), so the keys scroll it; set by the browser.
+    std::function<void()> focusList;
 };
 
 class FamilyCardView : public QWidget
@@ -56,9 +59,19 @@ public:
     virtual bool isExpanded() const { return false; }
     virtual void setExpanded(bool expanded) { Q_UNUSED(expanded); }
 
+    // Brings the hover look in line with `atPointer`, the widget under the
+    // pointer now (null when none): Qt moves the hover only as the pointer
+    // moves, so a card scrolled under a still pointer, or out from under it,
+    // is told here.
+    virtual void refreshHover(const QWidget *atPointer) { Q_UNUSED(atPointer); }
+    // The card shows the pointer over it.
+    virtual bool isHovering() const { return false; }
+
     bool hasHeightForWidth() const override { return true; }
 
 signals:
     void heightChanged();
     void expandedChanged(bool expanded);
+    // A menu the card opened has closed (the pointer may be anywhere now).
+    void menuClosed();
 };

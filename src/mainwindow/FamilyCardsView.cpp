@@ -3,6 +3,9 @@
 #include "library/FontSelection.h"
 #include "preferences/PreviewSettings.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -32,9 +35,13 @@ FamilyCardsView::FamilyCardsView(Layout layout, FamilyCardContext context, CardF
     : QAbstractScrollArea(parent), m_layout(layout), m_context(std::move(context)), m_factory(std::move(factory))
 {
     m_context.expandable = layout == Layout::rows;
+    m_context.focusList = [this] { setFocus(Qt::MouseFocusReason); };
     setObjectName(layout == Layout::grid ? QStringLiteral("familyGrid") : QStringLiteral("familyRows"));
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::NoFocus);
+    // Not by click: a press on a part of a card that takes no focus (the
+    // panel under a specimen being edited) must leave the focus where it
+    // is. The clicks that should focus the list do it themselves.
+    setFocusPolicy(Qt::TabFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(true);
@@ -179,6 +186,7 @@ FamilyCardView *FamilyCardsView::takeCard()
     FamilyCardView *card = m_factory(m_context);
     card->setParent(viewport());
     connect(card, &FamilyCardView::heightChanged, this, &FamilyCardsView::onCardHeightChanged);
+    connect(card, &FamilyCardView::menuClosed, this, &FamilyCardsView::refreshHover);
     connect(card, &FamilyCardView::expandedChanged, this, [this, card](bool expanded) {
         const QString id = m_familyOfCard.value(card);
         if (id.isEmpty())
@@ -281,6 +289,7 @@ void FamilyCardsView::placeCards()
         break;
     }
     m_placing = false;
+    refreshHover();
     emit cardsPlaced();
 }
 
@@ -354,8 +363,54 @@ void FamilyCardsView::onBackgroundClicked()
     m_context.selection.clear();
     if (m_context.preview.editingID())
         m_context.preview.setEditingID(std::nullopt);
-    if (QWidget *focus = window()->focusWidget())
-        focus->clearFocus();
+    // Taking the focus ends the typing in any specimen, and the keys scroll.
+    setFocus(Qt::MouseFocusReason);
+}
+
+bool FamilyCardsView::scrollByKey(const QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // A text field (a specimen being edited included) keeps its keys, also
+    // those it passes on unused.
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
+        return false;
+    QAbstractSlider::SliderAction action;
+    switch (event->key()) {
+    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+    default: return false;
+    }
+    verticalScrollBar()->triggerAction(action);
+    return true;
+}
+
+void FamilyCardsView::keyPressEvent(QKeyEvent *event)
+{
+    if (scrollByKey(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void FamilyCardsView::refreshHover()
+{
+    // Neither over the list by the last pointer event nor a card lit: there
+    // is nothing to bring in line (and no pointer to ask for, in a window the
+    // pointer never visited).
+    const bool lit = std::any_of(m_live.cbegin(), m_live.cend(), [](const FamilyCardView *card) {
+        return card->isHovering();
+    });
+    if (!lit && !viewport()->underMouse())
+        return;
+    const QWidget *at = QApplication::widgetAt(QCursor::pos());
+    for (FamilyCardView *card : std::as_const(m_live))
+        card->refreshHover(at);
 }
 
 QList<FamilyCardView *> FamilyCardsView::liveCards() const

@@ -12,7 +12,11 @@
 // have 16 px margins and 64 px more at the bottom.
 //
 // A click on the background (not on a card) clears the card selection, ends
-// any specimen being edited and takes the keyboard focus away. Main thread only.
+// any specimen being edited and takes the keyboard focus, as a click that
+// selects a card does. While no text field has the focus, the arrows scroll
+// the list by a line, Page Up and Page Down by a page, Home and End to its
+// ends. As the cards move under a still pointer (a scroll, a new list) or a
+// card's menu closes, the hover follows the pointer. Main thread only.
 #pragma once
 
 #include "mainwindow/FamilyCardView.h"
@@ -64,6 +68,12 @@ public:
     QString familyOf(const FamilyCardView *card) const;
     // Scrolls so that the card of the family at `index` is at the top.
     void scrollToIndex(int index);
+    // Scrolls for an unmodified Up, Down, Page Up, Page Down, Home or End;
+    // false for any other key, and while a text field has the focus (the
+    // key is the field's then). The window hands on the keys nobody took.
+    bool scrollByKey(const QKeyEvent *event);
+    // Hovers the card and row under the pointer, and only those.
+    void refreshHover();
 
 signals:
     // After the cards were placed anew (scrolling, resizing, a new list).
@@ -74,6 +84,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Anchor

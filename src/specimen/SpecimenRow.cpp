@@ -216,6 +216,15 @@ void SpecimenRow::paintEvent(QPaintEvent *)
     RowHighlight::paint(painter, QRectF(rect()), DS::Colors::of(this), m_hovering, false, HighlightRadius);
 }
 
+void SpecimenRow::refreshHover(const QWidget *atPointer)
+{
+    const bool hovering = atPointer && (atPointer == this || isAncestorOf(atPointer));
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    update();
+}
+
 void SpecimenRow::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);

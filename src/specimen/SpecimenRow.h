@@ -49,6 +49,10 @@ public:
     std::function<void(bool)> onEditingChanged;
 
     bool isHovering() const { return m_hovering; }
+    // Lit exactly when `atPointer` (the widget under the pointer now, null
+    // for none) is the row or inside it: rows moved under a still pointer
+    // get no hover events from Qt until it moves.
+    void refreshHover(const QWidget *atPointer);
     bool isEditing() const { return m_editing; }
     EditableSpecimen *specimen() const { return m_specimen; }
     // The label line's texts; empty while it is not shown.

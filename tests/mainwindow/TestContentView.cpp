@@ -32,6 +32,9 @@
 #include "specimen/SpecimenTextView.h"
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QWheelEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -407,6 +410,101 @@ private slots:
             change();
             QTRY_COMPARE(bar->value(), 0);
         }
+    }
+
+    void keysScrollTheCards()
+    {
+        openLong();
+        QScrollBar *bar = cards()->verticalScrollBar();
+        QWindow *window = m_window->windowHandle();
+        // With nothing focused the window hands the keys on.
+        QVERIFY(!QApplication::focusWidget() || !QApplication::focusWidget()->testAttribute(Qt::WA_InputMethodEnabled));
+        QTest::keyClick(window, Qt::Key_PageDown);
+        QCOMPARE(bar->value(), bar->pageStep());
+        QTest::keyClick(window, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(window, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+
+        // A click that selects a card gives the list the focus.
+        auto *card = qobject_cast<FamilyCard *>(cards()->liveCards().at(1));
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 10));
+        QCOMPARE(m_f->selection->ids().size(), 1);
+        QVERIFY(cards()->hasFocus());
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(bar->value(), bar->singleStep());
+
+        // A specimen being edited keeps every key, those it has no use for too.
+        SpecimenTextView *view = card->rows().first()->specimen()->textView();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, view->height() / 2));
+        QVERIFY(view->hasFocus());
+        QTest::keyClick(window, Qt::Key_PageDown);
+        QTest::keyClick(window, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->singleStep());
+        // And so does the search field.
+        QLineEdit *search = m_window->toolbar()->searchField()->lineEdit();
+        QTest::mouseClick(search, Qt::LeftButton);
+        QVERIFY(search->hasFocus());
+        QTest::keyClick(window, Qt::Key_PageDown);
+        QCOMPARE(bar->value(), bar->singleStep());
+    }
+
+    void hoverFollowsThePointer()
+    {
+        openLong();
+        // Every live card and row is lit exactly when the pointer is over it.
+        const auto followsThePointer = [this] {
+            const auto under = [](const QWidget *w) {
+                return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(QCursor::pos());
+            };
+            for (FamilyCardView *shown : cards()->liveCards()) {
+                auto *card = qobject_cast<FamilyCard *>(shown);
+                if (card->isHovering() != under(card))
+                    return false;
+                for (const SpecimenRow *row : card->rows())
+                    if (row->isHovering() != under(row))
+                        return false;
+            }
+            return true;
+        };
+        auto *first = qobject_cast<FamilyCard *>(cards()->liveCards().first());
+        SpecimenRow *row = first->rows().first();
+        QCursor::setPos(row->mapToGlobal(row->rect().center()));
+        QTRY_VERIFY(first->isHovering() && row->isHovering());
+
+        // A wheel scroll moves other cards under the still pointer. (Sent
+        // to the list itself: a wheel event the program sends does not pass
+        // from the card under the pointer to its parents.)
+        const QPoint at = cards()->viewport()->mapFromGlobal(QCursor::pos());
+        QWheelEvent wheel(at, QCursor::pos(), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(cards()->viewport(), &wheel);
+        QVERIFY(cards()->verticalScrollBar()->value() > 0);
+        QVERIFY(!first->isVisible() || !first->isHovering());
+        QVERIFY(followsThePointer());
+        shoot(browser(), QStringLiteral("hover-after-scroll"));
+
+        // A card's menu: while it is open the pointer moves on to another
+        // card, and only the menu hears of it.
+        FamilyCard *lit = nullptr;
+        for (QWidget *w = QApplication::widgetAt(QCursor::pos()); w && !lit; w = w->parentWidget())
+            lit = qobject_cast<FamilyCard *>(w);
+        QVERIFY(lit && lit->isHovering());
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, lit->mapFromGlobal(QCursor::pos()), QCursor::pos());
+        QCoreApplication::sendEvent(lit, &menuEvent);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *menu = QApplication::activePopupWidget();
+        const int index = int(cards()->liveCards().indexOf(lit));
+        FamilyCardView *other = cards()->liveCards().at(index + 1);
+        const QPoint away = other->mapToGlobal(QPoint(20, 10));
+        QVERIFY(!menu->geometry().contains(away));
+        QCursor::setPos(away);
+        QCoreApplication::processEvents();
+        QVERIFY(lit->isHovering()); // as the pointer left it
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY(followsThePointer());
+        QVERIFY(!lit->isHovering());
     }
 
     void noFoldersYet()

@@ -6,6 +6,8 @@
 
 #include "MainWindowFixture.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -229,6 +231,65 @@ private slots:
         b.f.preview->setEditingID(QStringLiteral("face"));
         QTest::mouseClick(b.view->viewport(), Qt::LeftButton, {}, QPoint(400, 600));
         QCOMPARE(b.f.preview->editingID(), std::nullopt);
+        // The list takes the focus, so the keys scroll it.
+        QVERIFY(b.view->hasFocus());
+    }
+
+    void keysScroll_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("to"); // "start", "start+N", "start-N", "top", "bottom"
+        QTest::newRow("down a line") << int(Qt::Key_Down) << 0 << "start+40";
+        QTest::newRow("up a line") << int(Qt::Key_Up) << 0 << "start-40";
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << "start+page";
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << 0 << "start-page";
+        QTest::newRow("home") << int(Qt::Key_Home) << 0 << "top";
+        QTest::newRow("end") << int(Qt::Key_End) << 0 << "bottom";
+        QTest::newRow("keypad end") << int(Qt::Key_End) << int(Qt::KeypadModifier) << "bottom";
+        QTest::newRow("ctrl+end is not ours") << int(Qt::Key_End) << int(Qt::ControlModifier) << "start";
+        QTest::newRow("left is not ours") << int(Qt::Key_Left) << 0 << "start";
+    }
+
+    void keysScroll()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, to);
+        Browser b(FamilyCardsView::Layout::rows, QSize(900, 700));
+        b.view->setFamilies(madeUpFamilies(60));
+        QScrollBar *bar = b.view->verticalScrollBar();
+        const int start = 1000, page = bar->pageStep();
+        QCOMPARE(page, b.view->viewport()->height());
+        bar->setValue(start);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::sendEvent(b.view.get(), &press);
+        const int expected = to == "top" ? 0
+            : to == "bottom"             ? bar->maximum()
+            : to == "start+40"           ? start + 40
+            : to == "start-40"           ? start - 40
+            : to == "start+page"         ? start + page
+            : to == "start-page"         ? start - page
+                                         : start;
+        QCOMPARE(bar->value(), expected);
+        QCOMPARE(press.isAccepted(), to != "start");
+    }
+
+    void aTextFieldKeepsItsKeys()
+    {
+        Browser b(FamilyCardsView::Layout::rows, QSize(900, 700));
+        b.view->setFamilies(madeUpFamilies(60));
+        QLineEdit field;
+        field.show();
+        field.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&field));
+        field.setFocus();
+        QTRY_VERIFY(field.hasFocus());
+        // Passed on by the field it would reach the list: the list leaves it.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(b.view.get(), &press);
+        QCOMPARE(b.view->verticalScrollBar()->value(), 0);
+        QVERIFY(!press.isAccepted());
     }
 };
 
