@@ -8,6 +8,7 @@
 #include "app/UpdaterDelegate.h"
 #include "app/ChangelogFlow.h"
 #include "app/LicencesFlow.h"
+#include "app/StoreAlerts.h"
 #include "app/UpdateStatus.h"
 #include "fontfiles/FontManager.h"
 #include "library/FontSelection.h"
@@ -127,6 +128,7 @@ void FontlarkApp::buildMainWindow()
             [this, changelogRequests] { m_changelogFlow->setRequests(changelogRequests()); });
     m_licencesFlow = new LicencesFlow(m_window.get(), m_options->licencesRequests());
     connect(m_options.get(), &ViewOptions::licencesRequestsChanged, m_licencesFlow, &SheetFlow::setRequests);
+    m_storeAlerts = new StoreAlerts(m_window.get());
 }
 
 void FontlarkApp::showPreferences(SettingsView::Tab tab)

@@ -14,11 +14,12 @@
 // none of these can write its old state over the import.
 //
 // showMainWindow() builds the main window (1280 x 800) with the File, Edit,
-// View and Help menus and the What's New and licences flows over it. The
-// Preferences window is made on first use and closing it ends nothing;
-// closing the main window quits, as Linux programs do. Nothing is saved at
-// quit: every object writes its files when its state changes (the settings
-// written behind are flushed as the application quits).
+// View and Help menus, the What's New and licences flows over it, and the
+// alerts of the data stores (the damaged files set aside at start, a save
+// that failed). The Preferences window is made on first use and closing it
+// ends nothing; closing the main window quits, as Linux programs do. Nothing
+// is saved at quit: every object writes its files when its state changes
+// (the settings written behind are flushed as the application quits).
 //
 // Main thread only; made once by main() (tests and benchmarks make their own).
 #pragma once
@@ -40,6 +41,7 @@ class FontManager;
 class FontSelection;
 class LicencesFlow;
 class PreviewSettings;
+class StoreAlerts;
 class UpdateStatus;
 class Updater;
 class UpdaterDelegate;
@@ -83,6 +85,7 @@ public:
     ContentView *mainWindow() const { return m_window.get(); }
     ChangelogFlow *changelogFlow() const { return m_changelogFlow; }
     LicencesFlow *licencesFlow() const { return m_licencesFlow; }
+    StoreAlerts *storeAlerts() const { return m_storeAlerts; }
 
     // Shows the Preferences window on `tab`, making it on the first call.
     void showPreferences(SettingsView::Tab tab = SettingsView::Tab::general);
@@ -113,4 +116,5 @@ private:
     std::unique_ptr<ContentView> m_window;
     ChangelogFlow *m_changelogFlow = nullptr;
     LicencesFlow *m_licencesFlow = nullptr;
+    StoreAlerts *m_storeAlerts = nullptr;
 };

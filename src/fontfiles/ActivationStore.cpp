@@ -86,7 +86,21 @@ QString ActivationStore::file() const
 
 QSet<QString> ActivationStore::load() const
 {
-    return read(file()).value_or(QSet<QString>());
+    const QString path = file();
+    JsonFile::removeLeftovers(path);
+    const JsonFile::ReadResult found = JsonFile::read(path, JsonFile::stateFileLimit);
+    if (found.status == JsonFile::ReadStatus::Missing)
+        return {};
+    const Decoded decoded = found.ok() ? decode(found.document) : Decoded();
+    if (!decoded.complete) {
+        // Set aside now, where the user is told to find it: by writing back
+        // what could be read, or by a rename when nothing could.
+        if (decoded.paths.isEmpty())
+            JsonFile::setAsideDamaged(path, found.ok() ? QStringLiteral("it holds no list of files") : found.error);
+        else
+            change(decoded.paths, {}, {});
+    }
+    return decoded.paths;
 }
 
 ActivationStore::Change ActivationStore::change(const QSet<QString> &known, const QSet<QString> &added,

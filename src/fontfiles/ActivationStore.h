@@ -15,10 +15,13 @@
 class ActivationStore
 {
 public:
-    // The saved paths. A missing or unparsable file, or one that is not an
-    // array, gives an empty set; in an array, entries that are not absolute
-    // paths are passed over and the others kept, so one bad entry never makes
-    // the app forget what it activated.
+    // The saved paths, at start. A missing or unparsable file, or one that is
+    // not an array, gives an empty set; in an array, entries that are not
+    // absolute paths are passed over and the others kept, so one bad entry
+    // never makes the app forget what it activated. A file that does not
+    // read in full is set aside (".bad") at once, what could be read written
+    // back, and the user told where it went. Leftovers of interrupted writes
+    // beside the file are removed first.
     QSet<QString> load() const;
 
     struct Change

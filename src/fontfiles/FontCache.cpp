@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,6 +130,10 @@ void FontCache::loadLocked()
     // A face is under a kilobyte here: room for a million of them.
     constexpr qint64 limit = qint64(1) << 30;
     JsonFile::BytesResult read = JsonFile::readBytes(filePath(), limit);
+    // What cannot be read at all goes out of the way, so that the next write
+    // can put a file there.
+    if (read.status == JsonFile::ReadStatus::Corrupt || read.status == JsonFile::ReadStatus::TooLarge)
+        JsonFile::setAside(filePath());
     if (!read.ok()) {
         m_entries.emplace();
         // Something that is not a readable cache file is replaced at the
@@ -177,15 +180,14 @@ void FontCache::sweepStaleFiles(const QString &directory)
         removeItem(folder + QStringLiteral("measured-substyles-v%1.json").arg(version));
 
     // Leftovers of interrupted atomic writes: any name holding ".sb-", and
-    // the temporary copy of this file (its name and six letters or digits)
-    // that a process killed while writing it leaves behind.
-    static const QRegularExpression ownLeftover(QLatin1Char('^') + QRegularExpression::escape(fileName())
-                                                + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    // the temporary copy of this file that a process killed while writing it
+    // leaves behind.
     const QStringList names = QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                         | QDir::NoDotAndDotDot);
     for (const QString &name : names)
-        if (name.contains(QLatin1String(".sb-")) || ownLeftover.match(name).hasMatch())
+        if (name.contains(QLatin1String(".sb-")))
             removeItem(folder + name);
+    JsonFile::removeLeftovers(folder + fileName());
 }
 
 QByteArray FontCache::encode(const QHash<QString, CachedFile> &entries)

@@ -13,6 +13,23 @@ void writeArray(const QString &fileName, const QJsonArray &array, const std::fun
         StoreFiles::printLine(QStringLiteral("Could not save ") + fileName + QStringLiteral(": ") + error);
 }
 
+// The readable elements of the file. One that does not decode in full is
+// set aside at once: by writing back what could be read, or, when nothing
+// could, by a rename.
+template <typename T>
+QList<T> readAtStart(const QString &fileName, StoreFiles::Decoded<T> (*decode)(const QByteArray &))
+{
+    const StoreFiles::Found found = StoreFiles::readAtStart(fileName);
+    StoreFiles::Decoded<T> decoded = found.bytes ? decode(*found.bytes) : StoreFiles::Decoded<T>();
+    if (found.present && !decoded.complete) {
+        if (decoded.items.isEmpty())
+            StoreFiles::setAsideUnreadable(fileName, found);
+        else
+            SidebarStore::write(decoded.items, fileName);
+    }
+    return decoded.items;
+}
+
 } // namespace
 
 namespace SidebarStore {
@@ -31,14 +48,12 @@ Decoded<Script> decodeLanguages(const QByteArray &json)
 
 QList<SmartCollection> readCollections(const QString &fileName)
 {
-    const std::optional<QByteArray> bytes = StoreFiles::readBytes(fileName);
-    return bytes ? decodeCollections(*bytes).items : QList<SmartCollection>();
+    return readAtStart<SmartCollection>(fileName, decodeCollections);
 }
 
 QList<Script> readLanguages(const QString &fileName)
 {
-    const std::optional<QByteArray> bytes = StoreFiles::readBytes(fileName);
-    return bytes ? decodeLanguages(*bytes).items : QList<Script>();
+    return readAtStart<Script>(fileName, decodeLanguages);
 }
 
 void write(const QList<SmartCollection> &collections, const QString &fileName)

@@ -3,9 +3,10 @@
 // list of writing systems).
 //
 // Lists are decoded element by element: an element that cannot be read is
-// left out and the rest kept, and before a write replaces a file that does
-// not decode in full that file is set aside with a ".bad" suffix, so a
-// damaged element never costs the user the other collections.
+// left out and the rest kept, and a file that does not decode in full is set
+// aside with a ".bad" suffix when it is read (what could be read is written
+// back in its place) and the user told where it went, so a damaged element
+// never costs the user the other collections.
 //
 // Stateless; call from the main thread.
 #pragma once
@@ -23,14 +24,15 @@ namespace SidebarStore {
 inline const QString collectionsFile = QStringLiteral("smart-collections.json");
 inline const QString languagesFile = QStringLiteral("languages.json");
 
-// The readable elements of the named file of the data folder; empty when the
-// file is missing or not a JSON array. Nothing is reported.
+// The readable elements of the named file of the data folder, at start;
+// empty when the file is missing or not a JSON array. Leftovers of
+// interrupted writes beside the file are removed first.
 QList<SmartCollection> readCollections(const QString &fileName = collectionsFile);
 QList<Script> readLanguages(const QString &fileName = languagesFile);
 
 // Writes the named file of the data folder atomically, creating the folder
 // first. A failure prints "Could not save <fileName>: <reason>" on standard
-// output and leaves the old file in place.
+// output, leaves the old file in place and is told to the user (StoreProblems).
 void write(const QList<SmartCollection> &collections, const QString &fileName = collectionsFile);
 void write(const QList<Script> &languages, const QString &fileName = languagesFile);
 

@@ -15,17 +15,23 @@ Decoded decode(const QByteArray &json)
 
 QList<FontSource> load()
 {
-    if (const std::optional<QByteArray> bytes = StoreFiles::readBytes(fileName)) {
-        const Decoded decoded = decode(*bytes);
-        // A file with some readable folders is the user's list; only a file
-        // with nothing usable in it sends us to the older storage.
-        if (decoded.complete || !decoded.sources.isEmpty())
-            return decoded.sources;
+    const StoreFiles::Found found = StoreFiles::readAtStart(fileName);
+    const Decoded decoded = found.bytes ? decode(*found.bytes) : Decoded();
+    if (decoded.complete)
+        return decoded.sources;
+    // A file with some readable folders is the user's list: written back at
+    // once, which sets the damaged file aside. Only a file with nothing
+    // usable in it sends us to the older storage.
+    if (!decoded.sources.isEmpty()) {
+        save(decoded.sources);
+        return decoded.sources;
     }
+    if (found.present)
+        StoreFiles::setAsideUnreadable(fileName, found);
     return migrateFromDefaults();
 }
 
-void save(const QList<FontSource> &sources)
+bool save(const QList<FontSource> &sources)
 {
     QJsonArray array;
     for (const FontSource &source : sources)
@@ -33,6 +39,7 @@ void save(const QList<FontSource> &sources)
     const QString error = StoreFiles::write(fileName, array, [](const QByteArray &old) { return decode(old).complete; });
     if (!error.isEmpty())
         StoreFiles::printLine(QStringLiteral("Could not save the folder list: ") + error);
+    return error.isEmpty();
 }
 
 QList<FontSource> migrateFromDefaults()
@@ -44,8 +51,10 @@ QList<FontSource> migrateFromDefaults()
     const Decoded decoded = decode(*data);
     if (!decoded.complete || decoded.sources.isEmpty())
         return decoded.complete ? decoded.sources : QList<FontSource>();
-    save(decoded.sources);
-    defaults.remove(defaultsKey);
+    // The key is the only copy until the file holds the list: it stays
+    // when the file cannot be written, and is moved again at the next start.
+    if (save(decoded.sources))
+        defaults.remove(defaultsKey);
     return decoded.sources;
 }
 

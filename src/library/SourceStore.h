@@ -3,8 +3,9 @@
 //
 // The list is decoded element by element: an element that cannot be read is
 // left out and the others are kept, so one damaged entry never costs the user
-// the rest of the folders. Before a save replaces a file that does not
-// decode in full, that file is set aside with a ".bad" suffix.
+// the rest of the folders. A file that does not decode in full is set aside
+// with a ".bad" suffix when it is loaded (what could be read is written back
+// in its place), and the user is told where it went.
 //
 // Stateless; call from the main thread (the library's owner of the list).
 #pragma once
@@ -20,18 +21,20 @@ namespace SourceStore {
 inline const QString fileName = QStringLiteral("sources.json");
 inline const QString defaultsKey = QStringLiteral("sources");
 
-// The folder list: "sources.json", or, when that file is missing or holds no
-// readable folder list at all, migrateFromDefaults().
+// The folder list at start: "sources.json", or, when that file is missing or
+// holds no readable folder list at all, migrateFromDefaults(). Leftovers of
+// interrupted writes beside the file are removed first.
 QList<FontSource> load();
 
 // Writes "sources.json" atomically, creating the data folder first. A
 // failure prints "Could not save the folder list: <reason>" on standard
-// output and leaves the old file in place.
-void save(const QList<FontSource> &sources);
+// output, leaves the old file in place, is told to the user (StoreProblems)
+// and returns false.
+bool save(const QList<FontSource> &sources);
 
 // Moves a non-empty list out of the user-defaults key "sources" into
-// "sources.json" and removes the key; an absent, undecodable or empty value
-// gives the empty list and stays.
+// "sources.json" and removes the key once the file is written; an absent,
+// undecodable or empty value gives the empty list and stays.
 QList<FontSource> migrateFromDefaults();
 
 struct Decoded

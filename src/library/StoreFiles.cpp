@@ -2,6 +2,7 @@
 
 #include "fontfiles/AppFiles.h"
 #include "platform/JsonFile.h"
+#include "platform/StoreProblems.h"
 
 #include <QJsonDocument>
 
@@ -14,18 +15,31 @@ QString pathOf(const QString &fileName)
     return AppFiles::directory() + QLatin1Char('/') + fileName;
 }
 
-std::optional<QByteArray> readBytes(const QString &fileName)
+Found readAtStart(const QString &fileName)
 {
-    JsonFile::BytesResult read = JsonFile::readBytes(pathOf(fileName), JsonFile::stateFileLimit);
-    if (!read.ok())
-        return std::nullopt;
-    return std::move(read.bytes);
+    const QString path = pathOf(fileName);
+    JsonFile::removeLeftovers(path);
+    JsonFile::BytesResult read = JsonFile::readBytes(path, JsonFile::stateFileLimit);
+    Found found;
+    found.present = read.status != JsonFile::ReadStatus::Missing;
+    found.error = read.error;
+    if (read.ok())
+        found.bytes = std::move(read.bytes);
+    return found;
 }
 
 QString write(const QString &fileName, const QJsonArray &array, const std::function<bool(const QByteArray &)> &decodesInFull)
 {
-    return JsonFile::writeKeepingDamaged(pathOf(fileName), QJsonDocument(array).toJson(QJsonDocument::Compact),
-                                         JsonFile::stateFileLimit, decodesInFull);
+    const QString path = pathOf(fileName);
+    const QString error = JsonFile::writeKeepingDamaged(path, QJsonDocument(array).toJson(QJsonDocument::Compact),
+                                                        JsonFile::stateFileLimit, decodesInFull);
+    StoreProblems::instance().saveEnded(path, error);
+    return error;
+}
+
+void setAsideUnreadable(const QString &fileName, const Found &found)
+{
+    JsonFile::setAsideDamaged(pathOf(fileName), found.bytes ? QStringLiteral("it holds no readable list") : found.error);
 }
 
 void printLine(const QString &line)

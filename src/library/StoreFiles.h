@@ -18,13 +18,26 @@ namespace StoreFiles {
 // The path of `fileName` in the data folder.
 QString pathOf(const QString &fileName);
 
-// The bytes of the file; std::nullopt when it is missing or cannot be read.
-std::optional<QByteArray> readBytes(const QString &fileName);
+// The file as a store finds it when it first reads it, after the leftovers
+// of interrupted writes beside it were removed.
+struct Found
+{
+    std::optional<QByteArray> bytes; // absent when missing or unreadable
+    bool present = false;            // an item is at the path, readable or not
+    QString error;                   // why a present item could not be read
+};
+Found readAtStart(const QString &fileName);
 
 // Sets aside the existing file when `decodesInFull` says it does not decode
-// in full, then writes `array` compactly and atomically. Returns an empty
-// string, or the reason of a failure.
+// in full, then writes `array` compactly and atomically. The user hears of a
+// failure (StoreProblems), once until a write of the file works again.
+// Returns an empty string, or the reason of a failure.
 QString write(const QString &fileName, const QJsonArray &array, const std::function<bool(const QByteArray &)> &decodesInFull);
+
+// Sets aside a file found at start in which nothing could be read, and
+// tells the user where it went. (A file of which some could be read is set
+// aside by writing back what could: see write().)
+void setAsideUnreadable(const QString &fileName, const Found &found);
 
 // Prints one line on standard output (the failure messages of the stores).
 void printLine(const QString &line);

@@ -1,10 +1,13 @@
 #include "platform/JsonFile.h"
 
+#include "platform/StoreProblems.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,7 +137,7 @@ ReadResult read(const QString &path, qint64 limit)
     QJsonDocument document = QJsonDocument::fromJson(bytes.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || document.isNull()) {
         result.status = ReadResult::Status::Corrupt;
-        result.error = parseError.errorString();
+        result.error = QStringLiteral("it is not valid JSON (%1)").arg(parseError.errorString());
         return result;
     }
     result.document = std::move(document);
@@ -163,6 +168,19 @@ QString writeBytes(const QString &path, const QByteArray &bytes)
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return QStringLiteral("Could not create a file in %1: %2").arg(folder, qt_error_string(errno));
+        // Held until the file is closed: removeLeftovers() removes only a
+        // temporary file it holds itself. One that a sweep took between the
+        // open and the lock is gone or going: another name, then.
+        // (A file system without locks leaves the file unlocked.)
+        if (fd < 0)
+            continue;
+        struct stat made;
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno == EWOULDBLOCK
+                                                               : ::fstat(fd, &made) == 0 && made.st_nlink == 0;
+        if (taken) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         return QStringLiteral("Could not create a file in %1").arg(folder);
@@ -182,13 +200,14 @@ QString writeBytes(const QString &path, const QByteArray &bytes)
     // On disk before it takes the old file's place, so a crash leaves one whole file.
     if (error.isEmpty() && ::fsync(fd) != 0)
         error = qt_error_string(errno);
-    if (::close(fd) != 0 && error.isEmpty())
-        error = qt_error_string(errno);
+    // Renamed while still open, so still locked: a sweep of leftovers cannot
+    // take it in between. (After fsync() a close has nothing left to fail.)
     // rename() replaces a link at the path itself, never the link's target.
     if (error.isEmpty() && ::rename(temporary.constData(), target.constData()) != 0)
         error = QStringLiteral("Could not replace %1: %2").arg(path, qt_error_string(errno));
     if (!error.isEmpty())
         ::unlink(temporary.constData());
+    ::close(fd);
     return error;
 }
 
@@ -196,14 +215,19 @@ QString writeKeepingDamaged(const QString &path, const QByteArray &bytes, qint64
                             const std::function<bool(const QByteArray &)> &intact)
 {
     QString aside;
+    QString reason;
     const BytesResult old = readBytes(path, limit);
-    if (old.status != BytesResult::Status::Missing && (!old.ok() || !intact(old.bytes)))
+    if (old.status != BytesResult::Status::Missing && (!old.ok() || !intact(old.bytes))) {
         aside = setAside(path);
+        reason = old.ok() ? QStringLiteral("some of what it holds is damaged") : old.error;
+    }
     const QString error = writeBytes(path, bytes);
     // Set aside, the old file would read as missing next time: what it held
     // would be gone from view although nothing replaced it.
     if (!error.isEmpty() && !aside.isEmpty())
         renameWithoutReplacing(aside, path);
+    else if (!aside.isEmpty())
+        StoreProblems::instance().setAside(path, aside, reason);
     return error;
 }
 
@@ -222,6 +246,40 @@ QString setAside(const QString &path)
             return {};
     }
     return {};
+}
+
+QString setAsideDamaged(const QString &path, const QString &reason)
+{
+    const QString aside = setAside(path);
+    if (!aside.isEmpty())
+        StoreProblems::instance().setAside(path, aside, reason);
+    return aside;
+}
+
+void removeLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression leftover(QLatin1Char('^') + QRegularExpression::escape(info.fileName())
+                                      + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return;
+    const int folderFd = ::dirfd(listing);
+    while (const dirent *entry = ::readdir(listing)) {
+        if (!leftover.match(QFile::decodeName(entry->d_name)).hasMatch())
+            continue;
+        // Only a regular file of ours, opened without following a link or
+        // waiting, and only while no write holds it.
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folderFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
 }
 
 } // namespace JsonFile

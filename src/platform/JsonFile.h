@@ -73,7 +73,8 @@ QString writeBytes(const QString &path, const QByteArray &bytes);
 // writeBytes(), after setting aside (setAside()) an item at the path that
 // readBytes() cannot read within `limit` or whose bytes `intact` rejects, so
 // that what a reader could not use is kept for the user instead of being
-// replaced. When the write then fails, the item is put back where it was.
+// replaced; once the write has worked the user is told where it went
+// (StoreProblems). When the write fails, the item is put back where it was.
 QString writeKeepingDamaged(const QString &path, const QByteArray &bytes, qint64 limit,
                             const std::function<bool(const QByteArray &)> &intact);
 
@@ -82,5 +83,16 @@ QString writeKeepingDamaged(const QString &path, const QByteArray &bytes, qint64
 // file we could not read is kept for the user instead of being overwritten.
 // Returns the new path, or an empty string when nothing was moved.
 QString setAside(const QString &path);
+
+// setAside(), and the user is told (StoreProblems) which file went where and
+// `reason`, why it could not be used. For the files of the user's own work;
+// a cache, which only saves time, is set aside without a word.
+QString setAsideDamaged(const QString &path, const QString &reason);
+
+// Removes what interrupted writes left beside the file at `path`: regular
+// files named "<name>.XXXXXX" (six letters or digits), the temporary files
+// writeBytes() renames into place, that no write in progress holds. Each
+// store calls it before it first reads its file.
+void removeLeftovers(const QString &path);
 
 } // namespace JsonFile

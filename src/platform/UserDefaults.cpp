@@ -2,6 +2,7 @@
 
 #include "platform/DataPaths.h"
 #include "platform/JsonFile.h"
+#include "platform/StoreProblems.h"
 #include "platform/WriteBehind.h"
 
 #include <QCoreApplication>
@@ -155,9 +156,14 @@ UserDefaults::~UserDefaults()
 std::unique_ptr<UserDefaults> UserDefaults::openFile(const QString &path, std::chrono::milliseconds writeDelay)
 {
     std::unique_ptr<UserDefaults> defaults(new UserDefaults(path));
-    // A file that cannot be read counts as empty; the first write sets it aside.
+    const QString destination = writeDestination(path);
+    JsonFile::removeLeftovers(destination);
     const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::stateFileLimit);
-    if (read.ok() && read.document.isObject()) {
+    if (read.status != JsonFile::ReadStatus::Missing && !(read.ok() && read.document.isObject())) {
+        // A file that cannot be used counts as empty. It goes aside now,
+        // where the user is told to find it, rather than at the first write.
+        JsonFile::setAsideDamaged(destination, read.ok() ? QStringLiteral("it holds no settings") : read.error);
+    } else if (read.ok()) {
         const QJsonObject object = read.document.object();
         // Values the store could not have written (nulls) are dropped
         // one by one instead of condemning the whole file.
@@ -437,6 +443,8 @@ void UserDefaults::writeFile()
     const QString error = JsonFile::writeKeepingDamaged(
         writeDestination(m_path), QJsonDocument(values).toJson(QJsonDocument::Compact), JsonFile::stateFileLimit,
         parsesAsObject);
+    // The user hears of it too, once until a write works again.
+    StoreProblems::instance().saveEnded(m_path, error);
     if (error.isEmpty()) {
         m_failureReported = false;
     } else if (!m_failureReported) {

@@ -11,8 +11,8 @@
 // keystroke or a slider drag costs microseconds. flush() writes what is
 // pending at once; the standard store is flushed when the application quits
 // (aboutToQuit), and callers flush before they start a new instance. A write
-// that fails is reported once on standard error and tried again with the
-// next change.
+// that fails is reported once on standard error and to the user
+// (StoreProblems), and tried again with the next change.
 //
 // defaults.json may be a symbolic link a person keeps with their dotfiles:
 // the file at the end of the link is written (atomically, beside it) when it
@@ -29,8 +29,9 @@
 // in-memory value in place.
 //
 // A defaults file that cannot be read or parsed counts as empty, and is
-// renamed aside with a ".bad" suffix before the first write, so nothing of
-// the user's is overwritten.
+// renamed aside with a ".bad" suffix when the store opens it (the user is
+// told where it went), so nothing of the user's is overwritten. Leftovers of
+// interrupted writes beside it are removed then too.
 //
 // Bytes ("data values") are stored as the object {"$data": "<Base64>"}. They
 // are read with dataValue() only: value() gives an undefined value for them,

@@ -842,6 +842,7 @@ bool applyPendingImport()
 bool applyPendingImport(UserDefaults &defaults, const QString &dataFolder)
 {
     const QString path = filePath(dataFolder, pendingImportFileName());
+    JsonFile::removeLeftovers(path);
     if (!QFileInfo::exists(path))
         return false;
     importFile(path, defaults, dataFolder);

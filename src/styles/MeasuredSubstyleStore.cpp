@@ -109,11 +109,20 @@ Entries load(const QString &folder)
 {
     // A verdict is about 150 bytes: room for a million families.
     constexpr qint64 limit = qint64(256) << 20;
-    const JsonFile::ReadResult read = JsonFile::read(file(folder), limit);
-    if (!read.ok() || !read.document.isObject())
+    const QString path = file(folder);
+    JsonFile::removeLeftovers(path);
+    const JsonFile::BytesResult read = JsonFile::readBytes(path, limit);
+    // What cannot be read at all (a folder, a device, a file over the limit)
+    // goes out of the way without a word, so that the next save can write a
+    // file there: the verdicts are measured again. A file that does not
+    // decode is simply replaced by that save.
+    if (read.status == JsonFile::ReadStatus::Corrupt || read.status == JsonFile::ReadStatus::TooLarge)
+        JsonFile::setAside(path);
+    const QJsonDocument document = read.ok() ? QJsonDocument::fromJson(read.bytes) : QJsonDocument();
+    if (!document.isObject())
         return {};
     Entries entries;
-    const QJsonObject root = read.document.object();
+    const QJsonObject root = document.object();
     entries.reserve(root.size());
     for (auto it = root.begin(); it != root.end(); ++it) {
         std::optional<Entry> entry = Entry::fromJson(it.value());

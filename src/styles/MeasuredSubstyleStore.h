@@ -40,6 +40,9 @@ QString file(const QString &folder = {});
 
 // The stored verdicts. A missing or unreadable file, or any entry that does
 // not decode, gives an empty dictionary: the families are measured again.
+// What cannot be read at all (a folder, a device, a file over a generous
+// limit) is set aside (".bad"), and leftovers of interrupted writes beside
+// the file are removed.
 Entries load(const QString &folder = {});
 
 // Writes the verdicts atomically, creating the folder first. Errors are

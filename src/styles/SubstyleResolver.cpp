@@ -48,9 +48,11 @@ SubstyleResolver::SubstyleResolver(const QString &dataFolder, QObject *parent)
     : QObject(parent),
       m_dataFolder(dataFolder),
       m_measured(MeasuredSubstyleStore::load(dataFolder)),
-      m_overrides(UserSubstyleStore::load(dataFolder).overrides),
       m_measure(&SubstyleAnalyzer::measure)
 {
+    const UserSubstyleStore::LoadResult corrections = UserSubstyleStore::load(dataFolder);
+    UserSubstyleStore::setAsideDamaged(corrections, dataFolder);
+    m_overrides = corrections.overrides;
 }
 
 SubstyleResolver::~SubstyleResolver() = default;

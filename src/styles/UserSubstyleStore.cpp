@@ -2,6 +2,7 @@
 
 #include "fontfiles/AppFiles.h"
 #include "platform/JsonFile.h"
+#include "platform/StoreProblems.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,15 +42,30 @@ LoadResult decode(const QJsonDocument &document)
 
 LoadResult load(const QString &folder)
 {
+    JsonFile::removeLeftovers(file(folder));
     const JsonFile::ReadResult read = JsonFile::read(file(folder), JsonFile::stateFileLimit);
     if (read.status == JsonFile::ReadResult::Status::Missing)
         return {};
     if (!read.ok()) {
         LoadResult result;
         result.damaged = true;
+        result.error = read.error;
         return result;
     }
-    return decode(read.document);
+    LoadResult result = decode(read.document);
+    if (result.damaged)
+        result.error = QStringLiteral("it holds no readable corrections");
+    return result;
+}
+
+void setAsideDamaged(const LoadResult &loaded, const QString &folder)
+{
+    if (!loaded.damaged)
+        return;
+    if (loaded.overrides.isEmpty())
+        JsonFile::setAsideDamaged(file(folder), loaded.error);
+    else
+        save(loaded.overrides, folder); // sets the damaged file aside
 }
 
 void save(const Overrides &overrides, const QString &folder)
@@ -62,8 +78,10 @@ void save(const Overrides &overrides, const QString &folder)
     // The file is read again on every save (rather than trusting what the
     // last load found), which also protects a file that another writer, such
     // as the settings import, has put there meanwhile.
-    JsonFile::writeKeepingDamaged(file(folder), QJsonDocument(root).toJson(QJsonDocument::Compact),
-                                  JsonFile::stateFileLimit, [](const QByteArray &old) { return !decode(QJsonDocument::fromJson(old)).damaged; });
+    const QString error = JsonFile::writeKeepingDamaged(
+        file(folder), QJsonDocument(root).toJson(QJsonDocument::Compact), JsonFile::stateFileLimit,
+        [](const QByteArray &old) { return !decode(QJsonDocument::fromJson(old)).damaged; });
+    StoreProblems::instance().saveEnded(file(folder), error);
 }
 
 } // namespace UserSubstyleStore

@@ -11,12 +11,16 @@
 #include "app/FontlarkApp.h"
 #include "app/LicencesFlow.h"
 #include "app/LicencesSheet.h"
+#include "app/StoreAlerts.h"
 #include "app/UpdateStatus.h"
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontManager.h"
 #include "mainwindow/ContentView.h"
+#include "library/SourceStore.h"
 #include "platform/DataPaths.h"
+#include "platform/JsonFile.h"
 #include "platform/SingleInstance.h"
+#include "platform/StoreProblems.h"
 #include "platform/UserDefaults.h"
 #include "preferences/DataPorter.h"
 #include "preferences/DataPorterUi.h"
@@ -29,6 +33,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -38,6 +43,8 @@
 #include <memory>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +68,27 @@ QAction *menuItem(ContentView *window, const QString &path)
                 return item;
     }
     return nullptr;
+}
+
+// What lies at `path`, by its kind: "FIFO", "link", "folder", "file" or
+// "" for nothing.
+QString kindAt(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISFIFO(st.st_mode))
+        return u"FIFO"_qs;
+    if (S_ISLNK(st.st_mode))
+        return u"link"_qs;
+    return S_ISDIR(st.st_mode) ? u"folder"_qs : u"file"_qs;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
 }
 
 // Answers an import with "Later".
@@ -104,12 +132,20 @@ class TestFontlarkApp : public QObject
 private slots:
     void initTestCase() { AppViewTesting::useApplicationLook(); }
 
-    void init() { UserDefaults::installStandard(UserDefaults::inMemory()); }
+    void init()
+    {
+        UserDefaults::installStandard(UserDefaults::inMemory());
+        StoreProblems::instance().takeSaveFailures();
+        StoreProblems::instance().takeSetAside();
+    }
 
     void cleanup()
     {
         m_app.reset();
         qunsetenv("FL_FAKE_UPDATE");
+        QDir(AppFiles::directory()).removeRecursively();
+        QFile::remove(AppFiles::directory());
+        QDir(QFileInfo(UserDefaults::standardPath()).absolutePath()).removeRecursively();
     }
 
     // The shared objects come first, in the order each one expects the
@@ -354,6 +390,128 @@ private slots:
         QCOMPARE(next.exitStatus(), QProcess::NormalExit);
         QCOMPARE(next.exitCode(), 0);
         QDBusConnection::disconnectFromBus(u"twoLaunches"_qs + QTest::currentDataTag());
+    }
+
+    // Whatever stands where a state file should be: the start never waits
+    // on it (a FIFO), never reads it without end (a link to /dev/zero),
+    // never writes through it, and sets it aside. Of the files that hold the
+    // user's own work the user is told, once the window is up: which, and
+    // where it went. The measured verdicts are only measured again.
+    void oddStateFilesAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("told");
+        const QStringList userFiles{u"defaults.json"_qs,  u"sources.json"_qs,        u"smart-collections.json"_qs,
+                                    u"languages.json"_qs, u"user-substyles.json"_qs, u"activated.json"_qs};
+        for (const QString &file : userFiles + QStringList{u"measured-substyles-v22.json"_qs}) {
+            for (const char *kind : {"FIFO", "link to /dev/zero", "folder", "oversized"})
+                QTest::newRow(qPrintable(file + u", "_qs + QLatin1String(kind)))
+                    << file << QString::fromLatin1(kind) << userFiles.contains(file);
+        }
+    }
+
+    void oddStateFilesAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(bool, told);
+        const QString path = file == u"defaults.json"_qs ? UserDefaults::standardPath()
+                                                         : AppFiles::directory() + u'/' + file;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(TestSupport::placeOddItem(path, kind));
+        const QString expected = kind == u"link to /dev/zero"_qs ? u"link"_qs
+                                 : kind == u"oversized"_qs        ? u"file"_qs
+                                                                  : kind;
+
+        UserDefaults::installStandard(UserDefaults::openFile(UserDefaults::standardPath()));
+        QVERIFY(startWithWindow());
+        QCOMPARE(kindAt(path + u".bad"_qs), expected);
+        QCOMPARE(kindAt(path), QString());
+        if (!told) {
+            QTest::qWait(50);
+            QVERIFY(!m_app->storeAlerts()->alert());
+            return;
+        }
+        QTRY_VERIFY(m_app->storeAlerts()->alert());
+        QMessageBox *alert = m_app->storeAlerts()->alert();
+        QCOMPARE(alert->text(), u"Damaged File Set Aside"_qs);
+        const QString message = alert->informativeText();
+        QVERIFY2(message.contains(u'\u201C' + file + u'\u201D') && message.contains(path + u".bad"_qs),
+                 qPrintable(message));
+    }
+
+    // A folder list that cannot be saved: the folder is there all the same,
+    // the user is told once, naming the file and the error, while saves go
+    // on failing; the next save that works writes every folder; a later
+    // failure is told again.
+    void failedFolderListSave()
+    {
+        QVERIFY(startWithWindow());
+        Library &library = m_app->library();
+        QTemporaryDir fonts;
+        for (const char *name : {"A", "B", "C"})
+            QVERIFY(QDir().mkpath(fonts.filePath(QLatin1String(name))));
+        // A file where the data folder should be: nothing can be written
+        // there, not even by root.
+        const QString data = AppFiles::directory();
+        const QString sources = data + u'/' + SourceStore::fileName;
+        QDir(data).removeRecursively();
+        writeFile(data, "in the way");
+
+        QByteArray printed = TestSupport::captureOutput(1, [&] { library.addSource(fonts.filePath(u"A"_qs)); });
+        QVERIFY2(printed.startsWith("Could not save the folder list: "), printed.constData());
+        QCOMPARE(library.sources().size(), 1);
+        QTRY_VERIFY(m_app->storeAlerts()->alert());
+        QMessageBox *alert = m_app->storeAlerts()->alert();
+        QCOMPARE(alert->text(), u"Could Not Save"_qs);
+        QVERIFY2(alert->informativeText().contains(sources), qPrintable(alert->informativeText()));
+        QVERIFY2(alert->informativeText().contains(QString::fromLocal8Bit(printed.mid(32).trimmed())),
+                 qPrintable(alert->informativeText()));
+        QTest::keyClick(alert, Qt::Key_Return);
+        QTRY_VERIFY(!m_app->storeAlerts()->alert());
+
+        printed = TestSupport::captureOutput(1, [&] { library.addSource(fonts.filePath(u"B"_qs)); });
+        QVERIFY(printed.startsWith("Could not save the folder list: "));
+        QTest::qWait(50);
+        QVERIFY(!m_app->storeAlerts()->alert());
+
+        QVERIFY(QFile::remove(data));
+        library.addSource(fonts.filePath(u"C"_qs));
+        QCOMPARE(JsonFile::read(sources, JsonFile::stateFileLimit).document.array().size(), 3);
+        QTest::qWait(50);
+        QVERIFY(!m_app->storeAlerts()->alert());
+
+        QVERIFY(QDir(data).removeRecursively());
+        writeFile(data, "in the way again");
+        TestSupport::captureOutput(1, [&] { library.removeSource(library.sources().constLast().id); });
+        QTRY_VERIFY(m_app->storeAlerts()->alert());
+        QCOMPARE(library.sources().size(), 2);
+    }
+
+    // Temporary files that a write killed half-way left behind go at start,
+    // beside every store's file; other names stay.
+    void leftoversOfInterruptedWritesGoAtStart()
+    {
+        const QString data = AppFiles::directory();
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QDir().mkpath(QFileInfo(UserDefaults::standardPath()).absolutePath()));
+        QStringList leftovers{UserDefaults::standardPath() + u".Ab12Cd"_qs};
+        for (const char *name : {"sources.json", "smart-collections.json", "languages.json", "user-substyles.json",
+                                 "activated.json", "measured-substyles-v22.json"})
+            leftovers.append(data + u'/' + QLatin1String(name) + u".x9Y8z7"_qs);
+        const QStringList kept{data + u"/sources.json.bad"_qs, data + u"/notes.json.Ab12Cd"_qs};
+        for (const QString &path : leftovers + kept)
+            writeFile(path, "[");
+
+        UserDefaults::installStandard(UserDefaults::openFile(UserDefaults::standardPath()));
+        QVERIFY(startWithWindow());
+        for (const QString &path : leftovers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : kept)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QTest::qWait(50);
+        QVERIFY(!m_app->storeAlerts()->alert());
     }
 
     // Closing the main window ends the application even while Preferences

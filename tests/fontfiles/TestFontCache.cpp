@@ -360,6 +360,29 @@ private slots:
         QCOMPARE(sortedKeys(*readCacheFile(dir.path())), QStringList{"/f/new.ttf"});
     }
 
+    // Whatever stands where the file should be is never waited on nor read
+    // without end; it goes aside, so that the next write can put a file there.
+    void oddItemInPlaceOfTheFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"FIFO", "link to /dev/zero", "folder", "oversized"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void oddItemInPlaceOfTheFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(FontCache::fileName());
+        QVERIFY(TestSupport::placeOddItem(path, kind));
+        FontCache cache(dir.path(), 0ms);
+        QVERIFY(cache.snapshot().isEmpty());
+        QVERIFY(QFileInfo(path + ".bad").exists() || QFileInfo(path + ".bad").isSymLink());
+
+        cache.commit(entriesFor({"/f/new.ttf"}), {}, false);
+        QVERIFY(waitForFile(dir.path(), 1));
+    }
+
     void unknownKeysAreIgnored()
     {
         QTemporaryDir dir;

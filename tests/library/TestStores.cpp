@@ -8,6 +8,7 @@
 
 #include "fontfiles/AppFiles.h"
 #include "platform/Bookmark.h"
+#include "platform/StoreProblems.h"
 #include "platform/UserDefaults.h"
 
 #include "LibraryTestUtil.h"
@@ -68,6 +69,8 @@ private slots:
     {
         UserDefaults::installStandard(UserDefaults::inMemory());
         QDir(AppFiles::directory()).removeRecursively();
+        StoreProblems::instance().takeSaveFailures();
+        StoreProblems::instance().takeSetAside();
     }
 
     void sourceJsonForm()
@@ -97,11 +100,16 @@ private slots:
         writeFile(dataFile(SourceStore::fileName), original);
 
         QCOMPARE(SourceStore::load(), (QList<FontSource>{a, b}));
-        // Nothing is lost when the list is saved again: the file that did not
-        // decode in full is kept beside the new one.
-        SourceStore::save({a, b});
+        // Nothing is lost: the file that did not decode in full goes aside at
+        // once, what could be read takes its place, and the user is told.
         QCOMPARE(readFile(dataFile(SourceStore::fileName + QStringLiteral(".bad"))), original);
+        QCOMPARE(SourceStore::decode(readFile(dataFile(SourceStore::fileName))).sources, (QList<FontSource>{a, b}));
+        const QList<StoreProblems::SetAside> told = StoreProblems::instance().takeSetAside();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().asidePath, dataFile(SourceStore::fileName + QStringLiteral(".bad")));
+        SourceStore::save({a, b});
         QCOMPARE(SourceStore::load(), (QList<FontSource>{a, b}));
+        QVERIFY(StoreProblems::instance().takeSetAside().isEmpty());
         SourceStore::save({a});
         QVERIFY(!QFile::exists(dataFile(SourceStore::fileName + QStringLiteral(".bad.1"))));
     }
@@ -115,6 +123,29 @@ private slots:
         QVERIFY(!UserDefaults::standard().contains(SourceStore::defaultsKey));
         QCOMPARE(readFile(dataFile(SourceStore::fileName + QStringLiteral(".bad"))), QByteArray("{not json"));
         QCOMPARE(SourceStore::load(), QList<FontSource>{a});
+    }
+
+    // The older key is the only copy of the list until "sources.json" holds
+    // it: a move whose file cannot be written keeps the key, and the next
+    // start moves it again.
+    void migrationKeepsTheKeyUntilTheFileIsWritten()
+    {
+        const FontSource a{QUuid::createUuid(), QStringLiteral("/fonts/a"), std::nullopt};
+        const FontSource b{QUuid::createUuid(), QStringLiteral("/fonts/b"), std::nullopt};
+        UserDefaults::standard().setData(SourceStore::defaultsKey, arrayOf({a.toJson(), b.toJson()}));
+        const QString data = AppFiles::directory();
+        writeFile(data, "a file where the data folder should be");
+
+        QList<FontSource> loaded;
+        const QString printed = captureStdout([&] { loaded = SourceStore::load(); });
+        QVERIFY2(printed.startsWith(QStringLiteral("Could not save the folder list: ")), qPrintable(printed));
+        QCOMPARE(loaded, (QList<FontSource>{a, b}));
+        QVERIFY(UserDefaults::standard().contains(SourceStore::defaultsKey));
+
+        QVERIFY(QFile::remove(data));
+        QCOMPARE(SourceStore::load(), (QList<FontSource>{a, b}));
+        QVERIFY(!UserDefaults::standard().contains(SourceStore::defaultsKey));
+        QCOMPARE(SourceStore::decode(readFile(dataFile(SourceStore::fileName))).sources, (QList<FontSource>{a, b}));
     }
 
     void migration_data()
@@ -169,6 +200,11 @@ private slots:
         QVERIFY(sources.size() > 33 && sources.endsWith(QLatin1Char('\n')) && sources.count(QLatin1Char('\n')) == 1);
         QVERIFY2(collections.startsWith(QStringLiteral("Could not save smart-collections.json: ")), qPrintable(collections));
         QVERIFY2(languages.startsWith(QStringLiteral("Could not save languages.json: ")), qPrintable(languages));
+        // The user hears of each file once.
+        QStringList told;
+        for (const StoreProblems::SaveFailure &failure : StoreProblems::instance().takeSaveFailures())
+            told.append(QFileInfo(failure.path).fileName());
+        QCOMPARE(told, (QStringList{SourceStore::fileName, SidebarStore::collectionsFile, SidebarStore::languagesFile}));
     }
 
     // The damaged file is set aside only for a write that succeeds: when the

@@ -1,7 +1,10 @@
 // JSON data files: missing and corrupt files told apart, atomic writes that
 // leave the old file whole when they fail and replace a link rather than
 // write through it, and setting a bad file aside.
+#include "TestSupport.h"
+
 #include "platform/JsonFile.h"
+#include "platform/StoreProblems.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +14,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <csignal>
 #include <sys/resource.h>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -69,6 +76,11 @@ class TestJsonFile : public QObject
     Q_OBJECT
 
 private slots:
+    void init()
+    {
+        StoreProblems::instance().takeSetAside();
+    }
+
     void readTellsMissingFromCorrupt_data()
     {
         QTest::addColumn<QString>("setup");
@@ -134,12 +146,12 @@ private slots:
         const QByteArray native = QFile::encodeName(path);
         constexpr qint64 limit = 4096;
         if (setup == "fifo") {
-            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+            QVERIFY(TestSupport::placeOddItem(path, "FIFO"));
         } else if (setup == "fifo link") {
             QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
             QVERIFY(QFile::link(dir.filePath("pipe"), path));
         } else if (setup == "zero") {
-            QVERIFY(QFile::link("/dev/zero", path));
+            QVERIFY(TestSupport::placeOddItem(path, "link to /dev/zero"));
         } else if (setup == "socket") {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             struct sockaddr_un address{};
@@ -148,8 +160,7 @@ private slots:
             QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
             ::close(fd);
         } else if (setup == "sparse") {
-            QVERIFY(writeRaw(path, "[]"));
-            QCOMPARE(::truncate(native.constData(), off_t(8) << 30), 0);
+            QVERIFY(TestSupport::placeOddItem(path, "oversized"));
         } else if (setup == "at limit") {
             QVERIFY(writeRaw(path, "[" + QByteArray(limit - 2, ' ') + "]"));
         } else if (setup == "file link") {
@@ -172,7 +183,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("store.json");
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(TestSupport::placeOddItem(path, "FIFO"));
         const auto intact = [](const QByteArray &) { return true; };
         QCOMPARE(JsonFile::writeKeepingDamaged(path, "[1]", JsonFile::stateFileLimit, intact), QString());
         QCOMPARE(fileBytes(path), QByteArray("[1]"));
@@ -309,6 +320,59 @@ private slots:
         QCOMPARE(!error.isEmpty(), fails);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
         QCOMPARE(fileBytes(path), afterwards);
+        // The user hears where the file went, and only once it is there.
+        const QList<StoreProblems::SetAside> told = StoreProblems::instance().takeSetAside();
+        QCOMPARE(told.size(), files.contains("store.json.bad") ? 1 : 0);
+        if (!told.isEmpty()) {
+            QCOMPARE(told.first().path, path);
+            QCOMPARE(told.first().asidePath, path + ".bad");
+        }
+    }
+
+    // Only the temporary files of our own interrupted writes go: six
+    // letters or digits after the file's name, a regular file, and none that
+    // a write in progress still holds.
+    void removeLeftovers()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.json");
+        QVERIFY(writeRaw(path, "{}"));
+        const QStringList gone{"store.json.Ab12Cd", "store.json.000000"};
+        const QStringList kept{"store.json", "store.json.bad", "store.json.Ab12Cde", "store.json.Ab-2Cd",
+                               "other.json.Ab12Cd", "store.json.Folder", "store.json.LinkTo", "store.json.InUse1"};
+        for (const QString &name : gone + QStringList{"store.json.bad", "store.json.Ab12Cde", "store.json.Ab-2Cd",
+                                                      "other.json.Ab12Cd", "store.json.InUse1"})
+            QVERIFY(writeRaw(dir.filePath(name), "{"));
+        QVERIFY(QDir().mkdir(dir.filePath("store.json.Folder")));
+        QVERIFY(QFile::link(dir.filePath("other.json.Ab12Cd"), dir.filePath("store.json.LinkTo")));
+        // A write of another process, under way.
+        const int held = ::open(QFile::encodeName(dir.filePath("store.json.InUse1")).constData(), O_RDONLY);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+
+        JsonFile::removeLeftovers(path);
+        ::close(held);
+        QStringList remaining = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                           | QDir::NoDotAndDotDot);
+        QStringList expected = kept;
+        remaining.sort();
+        expected.sort();
+        QCOMPARE(remaining, expected);
+        QCOMPARE(fileBytes(dir.filePath("other.json.Ab12Cd")), QByteArray("{"));
+
+        // The writer's own temporary file is held while it is written: a
+        // sweep meanwhile cannot make the write fail.
+        const QByteArray big(4 << 20, ' ');
+        std::atomic<bool> done = false;
+        std::thread sweeper([&] {
+            while (!done)
+                JsonFile::removeLeftovers(path);
+        });
+        QString error;
+        for (int i = 0; i < 20 && error.isEmpty(); ++i)
+            error = JsonFile::writeBytes(path, "[" + big + "]");
+        done = true;
+        sweeper.join();
+        QCOMPARE(error, QString());
     }
 
     void setAsideNeverReplacesAnEarlierOne()

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "platform/JsonFile.h"
+#include "platform/StoreProblems.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -256,7 +257,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath("Fontlark")));
     }
 
-    void corruptFileIsSetAsideBeforeTheFirstWrite_data()
+    void corruptFileIsSetAsideWhenOpened_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not json") << QByteArray("{\"showsStarred\": tru");
@@ -264,30 +265,32 @@ private slots:
         QTest::newRow("binary") << QByteArray("\x00\x01\x02", 3);
     }
 
-    void corruptFileIsSetAsideBeforeTheFirstWrite()
+    void corruptFileIsSetAsideWhenOpened()
     {
         QFETCH(QByteArray, content);
         QTemporaryDir dir;
         const QString path = dir.filePath("defaults.json");
         writeBytes(path, content);
+        StoreProblems::instance().takeSetAside();
 
         auto defaults = UserDefaults::openFile(path);
         QVERIFY(defaults->keys().isEmpty());
         QVERIFY(!defaults->boolValue("showsStarred"));
-        // Reading alone touches nothing.
-        QCOMPARE(fileBytes(path), content);
-        QVERIFY(!QFileInfo::exists(path + ".bad"));
+        // Out of the way at once, and the user is told where it went.
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(fileBytes(path + ".bad"), content);
+        const QList<StoreProblems::SetAside> told = StoreProblems::instance().takeSetAside();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().path, path);
+        QCOMPARE(told.first().asidePath, path + ".bad");
+        QVERIFY(!told.first().reason.isEmpty());
 
         defaults->setBool("showsStarred", true);
         defaults->flush();
-        QCOMPARE(fileBytes(path + ".bad"), content);
         QCOMPARE(UserDefaults::openFile(path)->keys(), QStringList{"showsStarred"});
-
-        // Only once: later writes leave the set-aside file alone.
-        defaults->setBool("showsStarred", false);
-        defaults->flush();
         QCOMPARE(fileBytes(path + ".bad"), content);
         QVERIFY(!QFileInfo::exists(path + ".bad.1"));
+        QVERIFY(StoreProblems::instance().takeSetAside().isEmpty());
     }
 
     void nullsInTheFileAreDroppedOneByOne()
@@ -370,8 +373,9 @@ private slots:
         UserDefaults::installStandard(UserDefaults::inMemory());
     }
 
-    // A write that fails says so once, keeps the values in memory, and is
-    // tried again with the next change.
+    // A write that fails says so once (on standard error and to the user),
+    // keeps the values in memory, and is tried again with the next change; a
+    // failure after a write that worked is told again.
     void failedWriteIsReportedOnceAndRetried()
     {
         QTemporaryDir dir;
@@ -379,6 +383,7 @@ private slots:
         writeBytes(blocker, "a file where the folder should be");
         const QString path = blocker + "/defaults.json";
         auto defaults = UserDefaults::openFile(path, s_never);
+        StoreProblems::instance().takeSaveFailures();
 
         const QByteArray reported = TestSupport::captureStandardError([&] {
             defaults->setInteger("n", 1);
@@ -389,6 +394,10 @@ private slots:
         QCOMPARE(reported.count('\n'), 1);
         QVERIFY2(reported.startsWith("Settings could not be saved to " + QFile::encodeName(path)), reported);
         QCOMPARE(defaults->integerValue("n"), std::optional<qint64>(2));
+        const QList<StoreProblems::SaveFailure> told = StoreProblems::instance().takeSaveFailures();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().path, path);
+        QVERIFY(!told.first().error.isEmpty());
 
         QVERIFY(QFile::remove(blocker));
         const QByteArray quiet = TestSupport::captureStandardError([&] {
@@ -399,6 +408,15 @@ private slots:
         });
         QVERIFY2(quiet.isEmpty(), quiet);
         QCOMPARE(fileObject(path).value("n"), QJsonValue(3));
+        QVERIFY(StoreProblems::instance().takeSaveFailures().isEmpty());
+
+        QVERIFY(QDir(blocker).removeRecursively());
+        writeBytes(blocker, "in the way again");
+        TestSupport::captureStandardError([&] {
+            defaults->setInteger("n", 4);
+            defaults->flush();
+        });
+        QCOMPARE(StoreProblems::instance().takeSaveFailures().size(), 1);
     }
 
     // defaults.json kept as a link (with a person's dotfiles): a file of the

@@ -6,6 +6,7 @@
 #include "styles/SubstyleResolver.h"
 
 #include "fontfiles/AppFiles.h"
+#include "platform/StoreProblems.h"
 #include "styles/MeasuredSubstyleStore.h"
 #include "styles/UserSubstyleStore.h"
 
@@ -548,8 +549,9 @@ private slots:
     }
 
     // The user's file holds the user's own work: what cannot be read is set
-    // aside before the next correction writes a new file.
-    void damagedUserFileIsSetAsideBeforeWriting_data()
+    // aside at start (the user is told where), and what could be read takes
+    // its place.
+    void damagedUserFileIsSetAsideAtStart_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<Tags>("survivingAdded"); // of "quillmarkkept" after loading
@@ -566,19 +568,24 @@ private slots:
             << Tags{u"Slab"_qs};
     }
 
-    void damagedUserFileIsSetAsideBeforeWriting()
+    void damagedUserFileIsSetAsideAtStart()
     {
         QFETCH(QByteArray, content);
         QFETCH(Tags, survivingAdded);
         const QString path = UserSubstyleStore::file(m_folder);
         writeFile(path, content);
+        StoreProblems::instance().takeSetAside();
 
         SubstyleResolver resolver(m_folder);
+        QCOMPARE(fileBytes(path + u".bad"_qs), content);
+        const QList<StoreProblems::SetAside> told = StoreProblems::instance().takeSetAside();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().asidePath, path + u".bad"_qs);
+        QCOMPARE(UserSubstyleStore::load(m_folder).overrides.value(u"quillmarkkept"_qs).added, survivingAdded);
         const FontFamily kept = family(u"Quillmark Kept"_qs);
         QCOMPARE(resolver.tags(kept), survivingAdded);
         resolver.userToggle(u"Rounded"_qs, family(u"Quillmark New"_qs));
 
-        QCOMPARE(fileBytes(path + u".bad"_qs), content);
         const UserSubstyleStore::LoadResult reread = UserSubstyleStore::load(m_folder);
         QVERIFY(!reread.damaged);
         QCOMPARE(reread.overrides.value(u"quillmarknew"_qs).added, Tags{u"Rounded"_qs});

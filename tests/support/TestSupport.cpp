@@ -4,9 +4,11 @@
 #include "platform/text/FontFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -63,6 +65,22 @@ QByteArray captureOutput(int fd, const std::function<void()> &work)
 QByteArray captureStandardError(const std::function<void()> &work)
 {
     return captureOutput(STDERR_FILENO, work);
+}
+
+bool placeOddItem(const QString &path, const QString &kind)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == QLatin1String("FIFO"))
+        return ::mkfifo(native.constData(), 0600) == 0;
+    if (kind == QLatin1String("link to /dev/zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path) && QFile(path + QStringLiteral("/inside")).open(QIODevice::WriteOnly);
+    if (kind == QLatin1String("oversized")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("[]") == 2 && file.resize(qint64(8) << 30);
+    }
+    return false;
 }
 
 } // namespace TestSupport

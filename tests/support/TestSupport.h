@@ -35,4 +35,9 @@ FontRecord faceRecord(const QString &path, int face = 0);
 QByteArray captureOutput(int fd, const std::function<void()> &work);
 QByteArray captureStandardError(const std::function<void()> &work);
 
+// Puts at `path` something a state file must never be taken for: "FIFO",
+// "link to /dev/zero", "folder" (with a file inside) or "oversized" (a
+// sparse regular file of 8 GB, which takes no room). False when it failed.
+bool placeOddItem(const QString &path, const QString &kind);
+
 } // namespace TestSupport

@@ -1,0 +1,90 @@
+#include "app/StoreAlerts.h"
+
+#include "design/TextStyles.h"
+#include "library/SidebarStore.h"
+#include "library/SourceStore.h"
+#include "platform/StoreProblems.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+StoreAlerts::StoreAlerts(QWidget *window) : QObject(window), m_window(window)
+{
+    connect(&StoreProblems::instance(), &StoreProblems::reported, this, &StoreAlerts::showPending,
+            Qt::QueuedConnection);
+    // Once the event loop runs, so the alert comes over a window on screen.
+    QMetaObject::invokeMethod(this, &StoreAlerts::showPending, Qt::QueuedConnection);
+}
+
+QString StoreAlerts::describe(const QString &path)
+{
+    static const QHash<QString, QString> names{
+        {SourceStore::fileName, QStringLiteral("The folder list")},
+        {SidebarStore::collectionsFile, QStringLiteral("The smart collections")},
+        {SidebarStore::languagesFile, QStringLiteral("The language list")},
+        {QStringLiteral("defaults.json"), QStringLiteral("The settings")},
+        {QStringLiteral("user-substyles.json"), QStringLiteral("The substyle corrections")},
+        {QStringLiteral("activated.json"), QStringLiteral("The list of activated fonts")},
+    };
+    const QString name = QFileInfo(path).fileName();
+    const QString quoted = QStringLiteral("\u201C%1\u201D").arg(name);
+    const auto it = names.constFind(name);
+    return it == names.cend() ? quoted : QStringLiteral("%1 (%2)").arg(*it, quoted);
+}
+
+void StoreAlerts::showPending()
+{
+    // One alert at a time: the rest waits in StoreProblems until it closes.
+    if (m_alert)
+        return;
+    StoreProblems &problems = StoreProblems::instance();
+    QString title;
+    QStringList paragraphs;
+    if (const QList<StoreProblems::SetAside> setAside = problems.takeSetAside(); !setAside.isEmpty()) {
+        title = setAside.size() == 1 ? QStringLiteral("Damaged File Set Aside")
+                                     : QStringLiteral("Damaged Files Set Aside");
+        for (const StoreProblems::SetAside &file : setAside)
+            paragraphs.append(QStringLiteral("%1 could not be read: %2. It was moved aside to\n%3")
+                                  .arg(describe(file.path), file.reason, file.asidePath));
+        paragraphs.append(QStringLiteral("Fontlark goes on with what it could read; nothing in the set-aside "
+                                         "files is overwritten."));
+    } else if (const QList<StoreProblems::SaveFailure> failures = problems.takeSaveFailures(); !failures.isEmpty()) {
+        title = QStringLiteral("Could Not Save");
+        for (const StoreProblems::SaveFailure &failure : failures)
+            paragraphs.append(QStringLiteral("%1 could not be saved to\n%2\n%3")
+                                  .arg(describe(failure.path), failure.path, failure.error));
+        paragraphs.append(QStringLiteral("Your changes are kept while Fontlark runs, and saved again with the "
+                                         "next change."));
+    } else {
+        return;
+    }
+
+    auto *box = new QMessageBox(m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("storeAlert"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(paragraphs.join(QStringLiteral("\n\n")));
+    // Paths are shown as they are, never as markup. setTextFormat() reaches
+    // only the title's label, so the message's label is set too.
+    box->setTextFormat(Qt::PlainText);
+    if (auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        message->setTextFormat(Qt::PlainText);
+    if (auto *headline = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        headline->setFont(DS::Text::headline());
+    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    m_alert = box;
+    connect(box, &QMessageBox::finished, this, [this] {
+        m_alert = nullptr;
+        // Whatever came meanwhile, next.
+        QMetaObject::invokeMethod(this, &StoreAlerts::showPending, Qt::QueuedConnection);
+    });
+    box->open();
+}
