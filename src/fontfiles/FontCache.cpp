@@ -2,6 +2,7 @@
 
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontCacheCodec.h"
+#include "platform/FreedMemory.h"
 #include "platform/JsonFile.h"
 
 #include <QDir>
@@ -161,6 +162,8 @@ void FontCache::write()
     // Creates the folder first; the file is replaced in one step or not at
     // all, so a full disk or a killed process leaves the old file whole.
     const QString error = JsonFile::writeBytes(filePath(), encode(entries));
+    // The encoded text was as large as the file.
+    FreedMemory::releaseSoon();
     if (!error.isEmpty()) {
         writeLine("Font cache could not be saved: " + error.toUtf8() + '\n');
         // The next commit tries again, changed or not.

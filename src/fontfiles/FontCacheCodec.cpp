@@ -5,7 +5,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -45,31 +47,48 @@ std::optional<QDateTime> decodeDate(double seconds)
 
 // ---- Writing
 
+// Writes into a buffer it sizes itself: appending to a QByteArray one
+// character at a time cost more than everything else the encoder does.
 class Writer
 {
 public:
-    explicit Writer(qsizetype expected) { m_out.reserve(expected); }
+    explicit Writer(qsizetype expected) { grow(expected); }
 
-    QByteArray take() { return std::move(m_out); }
+    QByteArray take()
+    {
+        m_out.resize(m_pos - m_out.data());
+        return std::move(m_out);
+    }
 
-    void raw(std::string_view text) { m_out.append(text.data(), qsizetype(text.size())); }
-    void raw(char c) { m_out.append(c); }
+    void raw(std::string_view text)
+    {
+        room(qsizetype(text.size()));
+        std::memcpy(m_pos, text.data(), text.size());
+        m_pos += text.size();
+    }
+    void raw(char c)
+    {
+        room(1);
+        *m_pos++ = c;
+    }
 
     // `"key":`
     void key(std::string_view name)
     {
-        m_out.append('"');
-        raw(name);
-        raw("\":");
+        room(qsizetype(name.size()) + 3);
+        *m_pos++ = '"';
+        std::memcpy(m_pos, name.data(), name.size());
+        m_pos += name.size();
+        *m_pos++ = '"';
+        *m_pos++ = ':';
     }
 
-    void boolean(bool value) { raw(value ? "true" : "false"); }
+    void boolean(bool value) { raw(value ? std::string_view("true") : std::string_view("false")); }
 
     void integer(qint64 value)
     {
-        char buffer[24];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        m_out.append(buffer, qsizetype(result.ptr - buffer));
+        room(24);
+        m_pos = std::to_chars(m_pos, m_pos + 24, value).ptr;
     }
 
     // The shortest text that reads back as the same double; a number that
@@ -80,18 +99,19 @@ public:
             raw("null");
             return;
         }
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        m_out.append(buffer, qsizetype(result.ptr - buffer));
+        room(32);
+        m_pos = std::to_chars(m_pos, m_pos + 32, value).ptr;
     }
 
     // Already UTF-8 and free of anything JSON escapes (file URLs, the
     // stored texts of licences, scripts and style classes).
     void plainString(QByteArrayView text)
     {
-        m_out.append('"');
-        m_out.append(text);
-        m_out.append('"');
+        room(text.size() + 2);
+        *m_pos++ = '"';
+        std::memcpy(m_pos, text.data(), size_t(text.size()));
+        m_pos += text.size();
+        *m_pos++ = '"';
     }
 
     // A JSON string of the text, as UTF-8: quotes, backslashes and control
@@ -99,29 +119,34 @@ public:
     void string(QStringView text)
     {
         static constexpr char hex[] = "0123456789abcdef";
-        m_out.append('"');
+        // At most six bytes per UTF-16 unit (\u00XX), and the quotes.
+        room(text.size() * 6 + 2);
+        char *out = m_pos;
+        *out++ = '"';
         const char16_t *p = text.utf16();
         const char16_t *const end = p + text.size();
         while (p < end) {
             const char16_t c = *p++;
             if (c < 0x80) {
-                if (c == '"' || c == '\\') {
-                    m_out.append('\\');
-                    m_out.append(char(c));
-                } else if (c >= 0x20) {
-                    m_out.append(char(c));
-                } else {
-                    switch (c) {
-                    case '\b': raw("\\b"); break;
-                    case '\f': raw("\\f"); break;
-                    case '\n': raw("\\n"); break;
-                    case '\r': raw("\\r"); break;
-                    case '\t': raw("\\t"); break;
-                    default:
-                        raw("\\u00");
-                        m_out.append(hex[c >> 4]);
-                        m_out.append(hex[c & 0xF]);
-                    }
+                if (c >= 0x20 && c != '"' && c != '\\') {
+                    *out++ = char(c);
+                    continue;
+                }
+                *out++ = '\\';
+                switch (c) {
+                case '"': *out++ = '"'; break;
+                case '\\': *out++ = '\\'; break;
+                case '\b': *out++ = 'b'; break;
+                case '\f': *out++ = 'f'; break;
+                case '\n': *out++ = 'n'; break;
+                case '\r': *out++ = 'r'; break;
+                case '\t': *out++ = 't'; break;
+                default:
+                    *out++ = 'u';
+                    *out++ = '0';
+                    *out++ = '0';
+                    *out++ = hex[c >> 4];
+                    *out++ = hex[c & 0xF];
                 }
                 continue;
             }
@@ -130,28 +155,41 @@ public:
                 code = QChar::surrogateToUcs4(c, *p++);
             else if (QChar::isSurrogate(c))
                 code = 0xFFFD;
-            utf8(code);
+            if (code < 0x800) {
+                *out++ = char(0xC0 | (code >> 6));
+            } else if (code < 0x10000) {
+                *out++ = char(0xE0 | (code >> 12));
+                *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            } else {
+                *out++ = char(0xF0 | (code >> 18));
+                *out++ = char(0x80 | ((code >> 12) & 0x3F));
+                *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            }
+            *out++ = char(0x80 | (code & 0x3F));
         }
-        m_out.append('"');
+        *out++ = '"';
+        m_pos = out;
     }
 
 private:
-    void utf8(char32_t code)
+    // Makes room for `bytes` more.
+    void room(qsizetype bytes)
     {
-        if (code < 0x800) {
-            m_out.append(char(0xC0 | (code >> 6)));
-        } else if (code < 0x10000) {
-            m_out.append(char(0xE0 | (code >> 12)));
-            m_out.append(char(0x80 | ((code >> 6) & 0x3F)));
-        } else {
-            m_out.append(char(0xF0 | (code >> 18)));
-            m_out.append(char(0x80 | ((code >> 12) & 0x3F)));
-            m_out.append(char(0x80 | ((code >> 6) & 0x3F)));
-        }
-        m_out.append(char(0x80 | (code & 0x3F)));
+        if (m_end - m_pos < bytes)
+            grow(std::max<qsizetype>(bytes, (m_end - m_out.data()) / 2 + 4096));
+    }
+
+    void grow(qsizetype more)
+    {
+        const qsizetype used = m_pos ? m_pos - m_out.data() : 0;
+        m_out.resize(m_out.size() + more);
+        m_pos = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
     }
 
     QByteArray m_out;
+    char *m_pos = nullptr;
+    char *m_end = nullptr;
 };
 
 // The stored texts of the few enumerations, as UTF-8, by value; scripts in
@@ -556,7 +594,7 @@ private:
 
 QByteArray encode(const QHash<QString, CachedFile> &entries)
 {
-    Writer w(qsizetype(entries.size()) * 900 + 2);
+    Writer w(qsizetype(entries.size()) * 1300 + 2);
     w.raw('{');
     bool first = true;
     QString lastUrl;

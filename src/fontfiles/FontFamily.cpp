@@ -12,6 +12,12 @@ QDateTime FontFamily::distantPast()
 
 FontRecord FontFamily::representative() const
 {
+    const FontRecord *face = representativeFace();
+    return face ? *face : FontRecord();
+}
+
+const FontRecord *FontFamily::representativeFace() const
+{
     auto first = [this](auto &&qualifies) -> const FontRecord * {
         const auto it = std::find_if(faces.cbegin(), faces.cend(), qualifies);
         return it == faces.cend() ? nullptr : &*it;
@@ -19,12 +25,12 @@ FontRecord FontFamily::representative() const
     if (const FontRecord *face = first([](const FontRecord &f) {
             return f.styleName.compare(QLatin1String("Regular"), Qt::CaseInsensitive) == 0;
         }))
-        return *face;
+        return face;
     if (const FontRecord *face = first([](const FontRecord &f) { return !f.isItalic && std::abs(f.weight) < 0.05; }))
-        return *face;
+        return face;
     if (const FontRecord *face = first([](const FontRecord &f) { return !f.isItalic; }))
-        return *face;
-    return faces.isEmpty() ? FontRecord() : faces.first();
+        return face;
+    return faces.isEmpty() ? nullptr : &faces.first();
 }
 
 bool FontFamily::isVariable() const

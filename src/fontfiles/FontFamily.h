@@ -32,6 +32,8 @@ struct FontFamily
     // first upright face of weight within 0.05 of regular, else the first
     // upright face, else the first face. A default record when there are no faces.
     FontRecord representative() const;
+    // The same face where it lies in `faces`, without a copy; null without faces.
+    const FontRecord *representativeFace() const;
     // True when any face has an axis.
     bool isVariable() const;
     // The union of the faces' scripts.

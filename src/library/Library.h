@@ -447,6 +447,12 @@ private:
     quint64 m_substyleRevision = 0;
     // What the facets read from each family's faces.
     FamilyFactsCache m_familyFacts;
+    // Recent searches over one list (held, so its storage stays its own):
+    // typing narrows the result of the text before, deleting finds the
+    // result it had.
+    QList<FontFamily> m_searchedFrom;
+    QList<std::pair<QString, QList<FontFamily>>> m_searches;
+    QList<FontFamily> searchedWithMemory(const QList<FontFamily> &families);
     bool m_showsSubfolders = false;
     bool m_showsRelatedTags = false;
 };

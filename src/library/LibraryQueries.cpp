@@ -13,8 +13,10 @@
 #include "library/Library.h"
 
 #include "library/SidebarStore.h"
+#include "platform/FreedMemory.h"
 #include "styles/SubstyleResolver.h"
 
+#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -49,6 +51,9 @@ void Library::refreshAfterBuild(const PreparedAnswers &prepared, quint64 substyl
     refreshFolderTree();
     refreshFacets();
     refreshVisible();
+    // The scans and this build freed far more than the library keeps.
+    if (m_scanning.isEmpty())
+        FreedMemory::releaseSoon();
 }
 
 // ---- Visible list
@@ -91,7 +96,7 @@ void Library::refreshVisible()
     QList<FontFamily> families = VisibleFamilies::scoped(m_activeScope, input);
     families = VisibleFamilies::refined(families, m_selection, input);
     families = VisibleFamilies::filtered(families, filters, input);
-    families = VisibleFamilies::searched(families, m_searchText);
+    families = searchedWithMemory(families);
     applySort(families);
 
     const int faces = VisibleFamilies::faceCount(families);
@@ -103,6 +108,38 @@ void Library::refreshVisible()
         m_visibleStyleCount = faces;
         emit visibleStyleCountChanged();
     }
+}
+
+QList<FontFamily> Library::searchedWithMemory(const QList<FontFamily> &families)
+{
+    const QString text = SmartCollection::trimmedOfSpacesAndTabs(m_searchText);
+    if (text.isEmpty()) {
+        // A search ended: its lists go.
+        m_searches.clear();
+        m_searchedFrom = {};
+        return families;
+    }
+    if (m_searchedFrom.constData() != families.constData() || m_searchedFrom.size() != families.size()) {
+        m_searchedFrom = families;
+        m_searches.clear();
+    }
+    // A family holding the text holds every part of it: a longer text only
+    // narrows the result of a text it contains (compared as the search
+    // compares, lower-cased by the locale).
+    const QString lowered = QLocale().toLower(text);
+    const QList<FontFamily> *from = &families;
+    for (auto it = m_searches.crbegin(); it != m_searches.crend(); ++it) {
+        if (it->first == lowered)
+            return it->second;
+        if (from == &families && lowered.contains(it->first))
+            from = &it->second;
+    }
+    QList<FontFamily> result = VisibleFamilies::searched(*from, m_searchText);
+    constexpr qsizetype remembered = 8;
+    if (m_searches.size() == remembered)
+        m_searches.removeFirst();
+    m_searches.append({lowered, result});
+    return result;
 }
 
 bool Library::hasFacetFilters() const

@@ -118,8 +118,9 @@ void sortByNumberThenName(QList<FontFamily> &families, const std::function<qint6
 
 QString designer(const FontFamily &family)
 {
-    const QString name = family.representative().designer;
-    return name.isEmpty() ? unknownDesigner : name;
+    // Asked of every family at every keystroke of a search: no copy of the face.
+    const FontRecord *representative = family.representativeFace();
+    return !representative || representative->designer.isEmpty() ? unknownDesigner : representative->designer;
 }
 
 bool hasScript(const FontFamily &family, Script script)

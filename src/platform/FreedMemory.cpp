@@ -1,0 +1,14 @@
+#include "platform/FreedMemory.h"
+
+#include "platform/Tasks.h"
+
+#include <malloc.h>
+
+namespace FreedMemory {
+
+void releaseSoon()
+{
+    Tasks::start(TaskPriority::Background, [] { ::malloc_trim(0); });
+}
+
+} // namespace FreedMemory
