@@ -3,6 +3,8 @@
 #include "fontfiles/FontFamily.h"
 #include "fontfiles/SharedStrings.h"
 
+#include <QThread>
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -326,21 +330,21 @@ void writeRecord(Writer &w, const FontRecord &record, const QByteArray &url)
 class Reader
 {
 public:
-    std::optional<QHash<QString, CachedFile>> decode(dom::element root)
+    using Member = std::pair<std::string_view, dom::element>;
+    using Decoded = std::vector<std::pair<QString, CachedFile>>;
+
+    // The entries of members [begin, end); false when any cannot be read.
+    bool decode(const std::vector<Member> &members, size_t begin, size_t end, Decoded &out)
     {
-        dom::object top;
-        if (root.get_object().get(top))
-            return std::nullopt;
-        QHash<QString, CachedFile> entries;
-        entries.reserve(qsizetype(top.size()));
-        for (const dom::key_value_pair member : top) {
-            const QString path = plain(member.key);
-            std::optional<CachedFile> entry = decodeEntry(member.value, path);
+        out.reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            QString path = plain(members[i].first);
+            std::optional<CachedFile> entry = decodeEntry(members[i].second, path);
             if (!entry)
-                return std::nullopt;
-            entries.insert(path, std::move(*entry));
+                return false;
+            out.emplace_back(std::move(path), std::move(*entry));
         }
-        return entries;
+        return true;
     }
 
 private:
@@ -519,6 +523,12 @@ private:
                 dom::array array;
                 if (v.get_array().get(array))
                     return std::nullopt;
+                seen |= Axes;
+                // Static faces, nearly all of them: nothing to share.
+                if (array.size() == 0) {
+                    record.axes.clear();
+                    continue;
+                }
                 QList<VariationAxis> axes;
                 axes.reserve(qsizetype(array.size()));
                 for (const dom::element element : array) {
@@ -528,12 +538,11 @@ private:
                     axes.append(std::move(*axis));
                 }
                 record.axes = SharedStrings::axes(axes);
-                seen |= Axes;
             } else if (key == "scripts") {
                 dom::array array;
                 if (v.get_array().get(array))
                     return std::nullopt;
-                QSet<Script> scripts;
+                quint32 mask = 0;
                 for (const dom::element element : array) {
                     std::string_view name;
                     if (!text(element, name))
@@ -541,9 +550,9 @@ private:
                     const std::optional<Script> script = valueOf(scriptTexts(), name);
                     if (!script)
                         return std::nullopt;
-                    scripts.insert(*script);
+                    mask |= 1u << script->value();
                 }
-                record.scripts = SharedStrings::scripts(scripts);
+                record.scripts = scriptSet(mask);
                 seen |= Scripts;
             } else if (key == "weight") {
                 if (!number(v, record.weight))
@@ -585,50 +594,118 @@ private:
         return record;
     }
 
+    // The pool's set for a mask of script values, looked up once per run.
+    QSet<Script> scriptSet(quint32 mask)
+    {
+        auto it = m_scriptSets.find(mask);
+        if (it == m_scriptSets.end()) {
+            QSet<Script> scripts;
+            for (const Script &script : Script::allCases())
+                if (mask & (1u << script.value()))
+                    scripts.insert(script);
+            it = m_scriptSets.emplace(mask, SharedStrings::scripts(scripts)).first;
+        }
+        return it->second;
+    }
+
     std::unordered_map<std::string_view, QString> m_shared;
+    std::unordered_map<quint32, QSet<Script>> m_scriptSets;
     // The file URL of the entry being read, made at its first record.
     QByteArray m_entryUrl;
 };
+
+// Runs work(part, begin, end) over [0, count) split into parts, one thread
+// each (the caller's among them), for work that is large enough to gain
+// from it: a file of tens of thousands of entries is decoded and encoded at
+// every start and after every change. `prepare(parts)` runs first, on the
+// caller's thread.
+template <typename Prepare, typename Work>
+void forParts(size_t count, Prepare prepare, Work work)
+{
+    constexpr size_t perThread = 2048;
+    const size_t parts = std::clamp<size_t>(count / perThread, 1, size_t(std::max(1, QThread::idealThreadCount())));
+    prepare(parts);
+    auto run = [&](size_t part) { work(part, count * part / parts, count * (part + 1) / parts); };
+    std::vector<std::thread> helpers;
+    size_t started = 1;
+    for (; started < parts; ++started) {
+        try {
+            helpers.emplace_back(run, started);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: the rest on this one
+        }
+    }
+    run(0);
+    for (size_t part = started; part < parts; ++part)
+        run(part);
+    for (std::thread &helper : helpers)
+        helper.join();
+}
 
 } // namespace
 
 QByteArray encode(const QHash<QString, CachedFile> &entries)
 {
-    Writer w(qsizetype(entries.size()) * 1300 + 2);
-    w.raw('{');
-    bool first = true;
-    QString lastUrl;
-    QByteArray lastUrlText;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        const CachedFile &entry = it.value();
-        if (!first)
-            w.raw(',');
-        first = false;
-        w.string(it.key());
-        w.raw(":{");
-        w.key("modified");
-        w.number(encodeDate(entry.modified));
-        w.raw(',');
-        w.key("size");
-        w.integer(entry.size);
-        w.raw(',');
-        w.key("records");
-        w.raw('[');
-        for (qsizetype i = 0; i < entry.records.size(); ++i) {
-            const FontRecord &record = entry.records.at(i);
-            if (i > 0)
+    std::vector<std::pair<const QString *, const CachedFile *>> items;
+    items.reserve(size_t(entries.size()));
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        items.emplace_back(&it.key(), &it.value());
+
+    // Each part writes its share of the entries, in the hash's order, into
+    // a buffer of its own; joined, they are the text one writer would make.
+    std::vector<QByteArray> texts;
+    forParts(items.size(), [&](size_t parts) { texts.resize(parts); },
+             [&](size_t part, size_t begin, size_t end) {
+        Writer w(qsizetype(end - begin) * 1300);
+        QString lastUrl;
+        QByteArray lastUrlText;
+        for (size_t i = begin; i < end; ++i) {
+            const CachedFile &entry = *items[i].second;
+            if (i > begin)
                 w.raw(',');
-            // The faces of one file share its URL.
-            if (record.url != lastUrl || lastUrlText.isEmpty()) {
-                lastUrl = record.url;
-                lastUrlText = FontRecord::fileUrl(record.url);
+            w.string(*items[i].first);
+            w.raw(":{");
+            w.key("modified");
+            w.number(encodeDate(entry.modified));
+            w.raw(',');
+            w.key("size");
+            w.integer(entry.size);
+            w.raw(',');
+            w.key("records");
+            w.raw('[');
+            for (qsizetype r = 0; r < entry.records.size(); ++r) {
+                const FontRecord &record = entry.records.at(r);
+                if (r > 0)
+                    w.raw(',');
+                // The faces of one file share its URL.
+                if (record.url != lastUrl || lastUrlText.isEmpty()) {
+                    lastUrl = record.url;
+                    lastUrlText = FontRecord::fileUrl(record.url);
+                }
+                writeRecord(w, record, lastUrlText);
             }
-            writeRecord(w, record, lastUrlText);
+            w.raw("]}");
         }
-        w.raw("]}");
+        texts[part] = w.take();
+    });
+
+    qsizetype total = 2;
+    for (const QByteArray &text : texts)
+        total += text.size() + 1;
+    QByteArray out;
+    out.reserve(total);
+    out.append('{');
+    for (QByteArray &text : texts) {
+        if (text.isEmpty())
+            continue;
+        if (out.size() > 1)
+            out.append(',');
+        out.append(text);
+        // Freed as it is copied: the parts and the whole are never all held at once.
+        text = QByteArray();
     }
-    w.raw('}');
-    return w.take();
+    out.append('}');
+    return out;
 }
 
 std::optional<QHash<QString, CachedFile>> decode(QByteArray bytes)
@@ -647,8 +724,37 @@ std::optional<QHash<QString, CachedFile>> decode(QByteArray bytes)
     // The tree holds its own copy of every string: the text can go before
     // the entries are built.
     bytes = QByteArray();
-    Reader reader;
-    return reader.decode(root);
+    dom::object top;
+    if (root.get_object().get(top))
+        return std::nullopt;
+
+    std::vector<Reader::Member> members;
+    members.reserve(top.size());
+    for (const dom::key_value_pair member : top)
+        members.emplace_back(member.key, member.value);
+
+    // Building the entries (tens of thousands of strings and lists) costs
+    // several times the parse, and it is what a start waits for: the
+    // members are shared out among threads, each with a reader of its own.
+    std::vector<Reader::Decoded> decoded;
+    std::vector<char> ok;
+    forParts(members.size(), [&](size_t parts) {
+        decoded.resize(parts);
+        ok.resize(parts, 0);
+    }, [&](size_t part, size_t begin, size_t end) {
+        Reader reader;
+        ok[part] = reader.decode(members, begin, end, decoded[part]);
+    });
+
+    QHash<QString, CachedFile> entries;
+    entries.reserve(qsizetype(members.size()));
+    for (size_t part = 0; part < decoded.size(); ++part) {
+        if (!ok[part])
+            return std::nullopt;
+        for (auto &[path, entry] : decoded[part])
+            entries.insert(std::move(path), std::move(entry));
+    }
+    return entries;
 }
 
 } // namespace FontCacheCodec

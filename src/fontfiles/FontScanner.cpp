@@ -42,6 +42,12 @@ namespace FontScanner {
 
 namespace {
 
+// Whether this thread is one of a scan's own, and whether it has gone below
+// the window yet. Only those may lower their priority: a scan without a
+// thread of its own runs on its caller's, which may be a pool thread.
+enum class ThreadPriority { Other, Own, OwnLowered };
+thread_local ThreadPriority t_priority = ThreadPriority::Other;
+
 // The thread of every scan that has not been joined yet. Quitting cancels
 // them all and joins them before the process tears down anything they use:
 // on the application's aboutToQuit, and in programs without an application
@@ -67,10 +73,7 @@ public:
         stopWhenTheApplicationQuits();
         auto ended = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([work = std::move(work), ended] {
-            // Below the window: on one or two cores, readers at the window's
-            // priority would take turns with it and freeze it for as long as
-            // a scan runs. The readers this thread starts inherit it.
-            Tasks::lowerThreadPriority();
+            t_priority = ThreadPriority::Own;
             work();
             ended->store(true);
         });
@@ -370,6 +373,15 @@ QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t be
         }
         CachedFile entry{FontFamily::distantPast(), candidate.size, {}};
         if (reader) {
+            // Reading files goes below the window: on one or two cores,
+            // readers at the window's priority would take turns with it and
+            // freeze it for as long as a scan reads. The walk and the reuse of
+            // cached entries, brief, are what a start waits for, and stay at
+            // the window's priority.
+            if (t_priority == ThreadPriority::Own) {
+                Tasks::lowerThreadPriority();
+                t_priority = ThreadPriority::OwnLowered;
+            }
             entry.modified = candidate.modified;
             entry.records = readSafely(reader, candidate.path);
         }
@@ -378,12 +390,15 @@ QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t be
     return files;
 }
 
-void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &root,
-             const QHash<QString, CachedFile> &cache, const Reader &reader)
+void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &root, const CacheSource &cacheSource,
+             const Reader &reader)
 {
     // A walk cut short by cancellation gives a total the stream drops.
     std::vector<Candidate> candidates = fontFiles(root, state->cancellation());
     state->put(ScanEvent::makeTotal(int(candidates.size())));
+    if (state->cancellation().isCancelled())
+        return;
+    const QHash<QString, CachedFile> cache = cacheSource();
     orderForReading(candidates, cache);
 
     const size_t readers = std::min(size_t(width()), candidates.size());
@@ -402,7 +417,10 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
     std::vector<std::thread> threads;
     for (size_t i = 1; i < readers; ++i) {
         try {
-            threads.emplace_back(readChunks);
+            threads.emplace_back([&] {
+                t_priority = ThreadPriority::Own;
+                readChunks();
+            });
         } catch (const std::system_error &) {
             break; // no more threads to be had: read with fewer
         }
@@ -431,6 +449,12 @@ int width()
 
 ScanStream scan(const QString &root, const QHash<QString, CachedFile> &cache, const CancellationToken &cancellation,
                 const Reader &reader)
+{
+    return scanWhileLoading(root, [cache] { return cache; }, cancellation, reader);
+}
+
+ScanStream scanWhileLoading(const QString &root, CacheSource cache, const CancellationToken &cancellation,
+                            const Reader &reader)
 {
     auto state = std::make_shared<ScanStream::State>(cancellation);
     // Paths are absolute: they are the keys of the metadata cache.

@@ -7,8 +7,10 @@
 // thread. A scan runs on threads of its own, not on the shared task pool:
 // its consumer usually waits in a pool task for the next event, and several
 // scans waiting there at once must not starve their own readers. Those
-// threads run below the window's priority (Tasks::lowerThreadPriority()),
-// so a scan takes the processor only while the window does not. When the
+// threads read font files below the window's priority
+// (Tasks::lowerThreadPriority()), so reading takes the processor only while
+// the window does not; the walk and the reuse of cached entries run at the
+// window's priority. When the
 // application quits (aboutToQuit), and at the latest when the process exits,
 // every running scan is cancelled and its threads joined.
 #pragma once
@@ -59,6 +61,15 @@ int width();
 // of its own unless that is wanted). An empty `reader` means defaultReader().
 ScanStream scan(const QString &root, const QHash<QString, CachedFile> &cache,
                 const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader());
+
+// Hands over the metadata cache's snapshot; may block until it is there.
+using CacheSource = std::function<QHash<QString, CachedFile>()>;
+// scan() with the snapshot asked for only once the walk has listed the
+// files, on the scan's thread: whoever makes it (loading a cache file of
+// tens of megabytes at a start) works while the walk runs. A scan cancelled
+// during the walk does not ask for it.
+ScanStream scanWhileLoading(const QString &root, CacheSource cache,
+                            const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader());
 
 // Whether the cached entry can stand for a file of this modification date
 // and size: equal sizes, and equal dates once both are taken as whole

@@ -2,8 +2,8 @@
 // scanner and the metadata cache, behind one seam so the orchestration can
 // be driven by another source of faces (tests, benchmarks).
 //
-// One ScanSession serves one scan task: it takes the cache's snapshot when
-// it is opened, scans the task's roots one after the other, remembers every
+// One ScanSession serves one scan task: it takes the cache's snapshot as
+// its first root's scan starts, scans the task's roots one after the other, remembers every
 // file its events reported, and commits them to the cache at the end.
 //
 // Threads: the backend is shared and its functions may be called from any

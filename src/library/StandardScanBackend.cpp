@@ -6,22 +6,44 @@
 
 #include <QHash>
 
+#include <memory>
+#include <mutex>
+#include <optional>
+
 namespace {
 
 class StandardScanSession : public ScanSession
 {
 public:
-    StandardScanSession(FontCache &cache, const FontScanner::Reader &reader)
-        : m_cache(cache), m_reader(reader), m_snapshot(cache.snapshot())
-    {
-    }
+    StandardScanSession(FontCache &cache, const FontScanner::Reader &reader) : m_cache(cache), m_reader(reader) {}
 
     void beginRoot(const QString &root, const CancellationToken &) override
     {
         // A token of the root's own: dropping a stream cancels its token, and
         // that must not read as a cancellation of the whole scan. The scan
         // task ends the root (endRoot()) when its own token is cancelled.
-        m_stream.emplace(FontScanner::scan(root, m_snapshot, CancellationToken(), m_reader));
+        if (m_snapshot) {
+            m_stream.emplace(FontScanner::scan(root, *m_snapshot, CancellationToken(), m_reader));
+            return;
+        }
+        // At a start the cache is a file of tens of megabytes: this thread
+        // loads it while the scan's own thread walks the first root. Whoever
+        // asks first loads it, the other waits (a scan without a thread of
+        // its own runs right here, and asks first).
+        struct Loading
+        {
+            std::once_flag once;
+            QHash<QString, CachedFile> snapshot;
+        };
+        auto loading = std::make_shared<Loading>();
+        FontCache *const cache = &m_cache;
+        const auto snapshot = [loading, cache] {
+            std::call_once(loading->once, [&] { loading->snapshot = cache->snapshot(); });
+            return loading->snapshot;
+        };
+        m_stream.emplace(FontScanner::scanWhileLoading(root, snapshot, CancellationToken(), m_reader));
+        // Once this returns, the scan no longer needs the cache itself.
+        m_snapshot = snapshot();
     }
 
     std::optional<Event> next() override
@@ -58,7 +80,8 @@ public:
 private:
     FontCache &m_cache;
     const FontScanner::Reader m_reader;
-    const QHash<QString, CachedFile> m_snapshot;
+    // Taken as the first root's scan starts.
+    std::optional<QHash<QString, CachedFile>> m_snapshot;
     std::optional<ScanStream> m_stream;
     QHash<QString, CachedFile> m_scanned;
 };
