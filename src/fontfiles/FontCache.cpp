@@ -9,7 +9,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,41 @@ void removeItem(const QString &path)
         QDir(path).removeRecursively();
     else
         ::unlink(native.constData());
+}
+
+// The usual case, a regular file within the limit, read in pieces on
+// several threads while they are decoded, and never whole in memory: the
+// decoded entries, or std::nullopt inside when it cannot be decoded.
+// std::nullopt outside when it is anything else (missing, empty, too large,
+// not a regular file, not to be opened): the general path then decides.
+std::optional<std::optional<QHash<QString, CachedFile>>> decodeRegularFile(const QString &path, qint64 limit)
+{
+    // O_NONBLOCK: a FIFO in the file's place must not wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > limit) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::optional<QHash<QString, CachedFile>> decoded =
+        FontCacheCodec::decode(qint64(st.st_size), [fd](qint64 offset, char *into, qint64 count) {
+            while (count > 0) {
+                const ssize_t n = ::pread(fd, into, size_t(count), off_t(offset));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                // A file cut short meanwhile reads as damaged, and is written again.
+                if (n <= 0)
+                    return false;
+                into += n;
+                offset += n;
+                count -= n;
+            }
+            return true;
+        });
+    ::close(fd);
+    return std::optional<std::optional<QHash<QString, CachedFile>>>(std::in_place, std::move(decoded));
 }
 
 } // namespace
@@ -130,6 +167,11 @@ void FontCache::loadLocked()
     sweepStaleFiles(m_directory);
     // A face is under a kilobyte here: room for a million of them.
     constexpr qint64 limit = qint64(1) << 30;
+    if (std::optional<std::optional<QHash<QString, CachedFile>>> decoded = decodeRegularFile(filePath(), limit)) {
+        m_dirty = !*decoded;
+        m_entries = *decoded ? std::move(**decoded) : QHash<QString, CachedFile>();
+        return;
+    }
     JsonFile::BytesResult read = JsonFile::readBytes(filePath(), limit);
     // What cannot be read at all goes out of the way, so that the next write
     // can put a file there.

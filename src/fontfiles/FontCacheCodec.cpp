@@ -12,6 +12,9 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -708,34 +711,66 @@ QByteArray encode(const QHash<QString, CachedFile> &entries)
     return out;
 }
 
-std::optional<QHash<QString, CachedFile>> decode(QByteArray bytes)
+namespace {
+
+// Room for a text of `size` bytes and the zeroed bytes the parser may read
+// past its end; null when there is no memory for it.
+std::unique_ptr<char[]> paddedBuffer(qint64 size)
 {
-    if (bytes.isEmpty())
-        return std::nullopt;
-    // The parser reads a little past the end of the text. Growing the
-    // buffer in place (a large one is remapped, not copied) spares a second
-    // copy of the whole file.
-    const qsizetype size = bytes.size();
-    bytes.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(size) + simdjson::SIMDJSON_PADDING]);
+    if (buffer)
+        std::memset(buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+    return buffer;
+}
+
+// A parsed text and the members of its top-level object, or nothing when
+// the text is not JSON or not an object.
+struct Parsed
+{
     dom::parser parser;
-    dom::element root;
-    if (parser.parse(bytes.constData(), size_t(size), false).get(root))
-        return std::nullopt;
-    // The tree holds its own copy of every string: the text can go before
-    // the entries are built.
-    bytes = QByteArray();
-    dom::object top;
-    if (root.get_object().get(top))
-        return std::nullopt;
-
     std::vector<Reader::Member> members;
-    members.reserve(top.size());
-    for (const dom::key_value_pair member : top)
-        members.emplace_back(member.key, member.value);
+};
 
-    // Building the entries (tens of thousands of strings and lists) costs
-    // several times the parse, and it is what a start waits for: the
-    // members are shared out among threads, each with a reader of its own.
+bool parse(Parsed &parsed, const char *text, size_t size)
+{
+    dom::element root;
+    dom::object top;
+    if (parsed.parser.parse(text, size, false).get(root) || root.get_object().get(top))
+        return false;
+    parsed.members.reserve(top.size());
+    for (const dom::key_value_pair member : top)
+        parsed.members.emplace_back(member.key, member.value);
+    return true;
+}
+
+QHash<QString, CachedFile> merged(std::vector<Reader::Decoded> &decoded)
+{
+    size_t count = 0;
+    for (const Reader::Decoded &part : decoded)
+        count += part.size();
+    QHash<QString, CachedFile> entries;
+    entries.reserve(qsizetype(count));
+    // In text order, so that of two equal keys the later wins, as in one pass.
+    for (Reader::Decoded &part : decoded) {
+        for (auto &[path, entry] : part)
+            entries.insert(std::move(path), std::move(entry));
+        Reader::Decoded().swap(part);
+    }
+    return entries;
+}
+
+// The whole text in one buffer, parsed on this thread; the entries built on several.
+std::optional<QHash<QString, CachedFile>> decodeWhole(qint64 size, const ReadAt &readAt)
+{
+    std::unique_ptr<char[]> text = paddedBuffer(size);
+    if (!text || !readAt(0, text.get(), size))
+        return std::nullopt;
+    auto parsed = std::make_unique<Parsed>();
+    if (!parse(*parsed, text.get(), size_t(size)))
+        return std::nullopt;
+    // The tree holds its own copy of every string.
+    text.reset();
+    const std::vector<Reader::Member> &members = parsed->members;
     std::vector<Reader::Decoded> decoded;
     std::vector<char> ok;
     forParts(members.size(), [&](size_t parts) {
@@ -745,16 +780,117 @@ std::optional<QHash<QString, CachedFile>> decode(QByteArray bytes)
         Reader reader;
         ok[part] = reader.decode(members, begin, end, decoded[part]);
     });
+    parsed.reset();
+    if (std::find(ok.cbegin(), ok.cend(), 0) != ok.cend())
+        return std::nullopt;
+    return merged(decoded);
+}
 
-    QHash<QString, CachedFile> entries;
-    entries.reserve(qsizetype(members.size()));
-    for (size_t part = 0; part < decoded.size(); ++part) {
-        if (!ok[part])
-            return std::nullopt;
-        for (auto &[path, entry] : decoded[part])
-            entries.insert(std::move(path), std::move(entry));
+// Where the compact form puts one entry after another: the end of an
+// entry's records and of the entry, the comma, the next path's quote. The
+// same bytes can end a text inside a record (a name ending in "]},"); a
+// piece cut there does not parse, and the whole text is read in one piece.
+constexpr std::string_view entryBoundary = "]},\"";
+
+// The offset of the comma of the first boundary at or after `from`; -1 when
+// none is found within a few megabytes.
+qint64 boundaryAfter(qint64 from, qint64 size, const ReadAt &readAt)
+{
+    constexpr qint64 window = qint64(1) << 16;
+    constexpr qint64 searched = qint64(1) << 22;
+    std::string buffer;
+    for (qint64 at = from; at < size && at < from + searched; at += window - qint64(entryBoundary.size())) {
+        const qint64 count = std::min(window, size - at);
+        buffer.resize(size_t(count));
+        if (!readAt(at, buffer.data(), count))
+            return -1;
+        const size_t found = std::string_view(buffer).find(entryBoundary);
+        if (found != std::string_view::npos)
+            return at + qint64(found) + 2;
+        if (at + count >= size)
+            break;
     }
-    return entries;
+    return -1;
+}
+
+} // namespace
+
+std::optional<QHash<QString, CachedFile>> decode(qint64 size, const ReadAt &readAt)
+{
+    if (size <= 0)
+        return std::nullopt;
+    // The parse itself runs on one thread, and at tens of megabytes it took
+    // longer than building the entries: a large text is cut between entries
+    // into pieces that are read, parsed and turned into entries each on a
+    // thread of its own. Each piece is made an object of its own (a brace
+    // before and after); one that does not parse sends the whole text down
+    // the one-piece path, which decides.
+    constexpr qint64 bytesPerPiece = qint64(1) << 19;
+    const qint64 wanted = std::clamp<qint64>(size / bytesPerPiece, 1, std::max(1, QThread::idealThreadCount()));
+    std::vector<qint64> commas;
+    for (qint64 piece = 1; piece < wanted; ++piece) {
+        const qint64 from = std::max(size * piece / wanted, commas.empty() ? 0 : commas.back() + 1);
+        const qint64 comma = boundaryAfter(from, size, readAt);
+        if (comma < 0)
+            break;
+        commas.push_back(comma);
+    }
+    if (commas.empty())
+        return decodeWhole(size, readAt);
+
+    const size_t pieces = commas.size() + 1;
+    std::vector<Reader::Decoded> decoded(pieces);
+    std::vector<char> ok(pieces, 0);
+    auto decodePiece = [&](size_t piece) {
+        // [begin, end) of the text; the first piece keeps the text's own
+        // opening brace, the last its closing one.
+        const qint64 begin = piece == 0 ? 0 : commas[piece - 1] + 1;
+        const qint64 end = piece == pieces - 1 ? size : commas[piece];
+        const bool opens = piece > 0, closes = piece < pieces - 1;
+        const qint64 length = end - begin + (opens ? 1 : 0) + (closes ? 1 : 0);
+        std::unique_ptr<char[]> text = paddedBuffer(length);
+        if (!text)
+            return;
+        if (opens)
+            text[0] = '{';
+        if (!readAt(begin, text.get() + (opens ? 1 : 0), end - begin))
+            return;
+        if (closes)
+            text[size_t(length - 1)] = '}';
+        auto parsed = std::make_unique<Parsed>();
+        if (!parse(*parsed, text.get(), size_t(length)))
+            return;
+        text.reset();
+        Reader reader;
+        ok[piece] = reader.decode(parsed->members, 0, parsed->members.size(), decoded[piece]);
+    };
+    std::vector<std::thread> helpers;
+    size_t started = 1;
+    for (; started < pieces; ++started) {
+        try {
+            helpers.emplace_back(decodePiece, started);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: the rest on this one
+        }
+    }
+    decodePiece(0);
+    for (size_t piece = started; piece < pieces; ++piece)
+        decodePiece(piece);
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (std::find(ok.cbegin(), ok.cend(), 0) != ok.cend()) {
+        decoded.clear();
+        return decodeWhole(size, readAt);
+    }
+    return merged(decoded);
+}
+
+std::optional<QHash<QString, CachedFile>> decode(const QByteArray &bytes)
+{
+    return decode(bytes.size(), [&bytes](qint64 offset, char *into, qint64 count) {
+        std::memcpy(into, bytes.constData() + offset, size_t(count));
+        return true;
+    });
 }
 
 } // namespace FontCacheCodec

@@ -5,9 +5,11 @@
 //
 // A library of tens of thousands of faces makes a file of tens of
 // megabytes, read at every start and written after every change: the
-// encoder writes straight into one buffer, and the decoder parses the text
-// with simdjson (at the speed of the processor's vector instructions) and
-// builds the entries from its compact tree. Decoded records take their repeated
+// encoder writes straight into buffers, one per thread, and the decoder
+// parses the text with simdjson (at the speed of the processor's vector
+// instructions) and builds the entries from its compact tree; a large text
+// is cut between entries and each piece read, parsed and decoded on a
+// thread of its own. Decoded records take their repeated
 // names, script sets and axis lists from SharedStrings, and a record whose
 // file is the entry's own shares the entry's path.
 //
@@ -20,6 +22,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace FontCacheCodec {
@@ -30,6 +33,14 @@ QByteArray encode(const QHash<QString, CachedFile> &entries);
 // record in it cannot be read (a missing key, a value of the wrong type, an
 // unknown licence, script or style text): the whole file then counts as
 // empty. Keys that are not listed are ignored.
-std::optional<QHash<QString, CachedFile>> decode(QByteArray bytes);
+std::optional<QHash<QString, CachedFile>> decode(const QByteArray &bytes);
+
+// Copies `count` bytes of the text from `offset` into `into`; false when
+// they cannot be had. Called from several threads at once.
+using ReadAt = std::function<bool(qint64 offset, char *into, qint64 count)>;
+// The same over a text of `size` bytes read in pieces: a large file is read,
+// parsed and decoded piece by piece on several threads, and never held
+// whole in memory.
+std::optional<QHash<QString, CachedFile>> decode(qint64 size, const ReadAt &readAt);
 
 } // namespace FontCacheCodec

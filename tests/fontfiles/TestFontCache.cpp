@@ -220,6 +220,57 @@ private slots:
         QVERIFY(!FontCache::decode(indented + " {}"));
     }
 
+    // A large file is read, parsed and decoded in pieces cut between
+    // entries, on several threads: the pieces together must be the file,
+    // also when names end in the bytes that end an entry (a cut there is
+    // refused) and when a bad entry lies deep in a later piece.
+    void largeFileReadsInPieces_data()
+    {
+        QTest::addColumn<QString>("designer");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("plain") << QStringLiteral("Ada Lindqvist") << false;
+        QTest::newRow("names ending like an entry") << QStringLiteral("Ada]},") << false;
+        QTest::newRow("a bad entry near the end") << QStringLiteral("Ada Lindqvist") << true;
+    }
+
+    void largeFileReadsInPieces()
+    {
+        QFETCH(QString, designer);
+        QFETCH(bool, damaged);
+        QHash<QString, CachedFile> entries;
+        for (int i = 0; i < 12000; ++i) {
+            const QString path = QStringLiteral("/f/%1/Face %2.ttf").arg(i % 40).arg(i);
+            CachedFile file = entry(path, 1000 + i, 1700000000123 + i * 1000LL);
+            file.records.first().designer = designer;
+            if (i % 7 == 0)
+                file.records.append(record(path, QStringLiteral("Veltrum-Light")));
+            if (i % 11 == 0)
+                file.records.clear();
+            entries.insert(path, file);
+        }
+        QByteArray bytes = FontCache::encode(entries);
+        QVERIFY(bytes.size() > 4 << 20);
+        if (damaged) {
+            const qsizetype at = bytes.lastIndexOf("\"size\":");
+            QVERIFY(at > 0);
+            bytes.replace(at, 7, "\"size\":\"");
+            bytes.insert(bytes.indexOf(',', at), '"');
+        }
+
+        const auto fromBytes = FontCache::decode(bytes);
+        QTemporaryDir dir;
+        QVERIFY(writeRaw(dir.filePath(FontCache::fileName()), bytes));
+        const QHash<QString, CachedFile> fromFile = FontCache(dir.path()).snapshot();
+        if (damaged) {
+            QVERIFY(!fromBytes);
+            QVERIFY(fromFile.isEmpty());
+        } else {
+            QVERIFY(fromBytes);
+            QVERIFY(*fromBytes == entries);
+            QVERIFY(fromFile == entries);
+        }
+    }
+
     // Faces of many files repeat the same family, style and designer names:
     // the decoded records hold one copy of each.
     void decodedRecordsShareRepeatedTexts()
