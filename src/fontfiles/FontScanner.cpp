@@ -13,12 +13,14 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -162,10 +164,21 @@ bool hasFontExtension(const char *name)
     const char *dot = std::strrchr(name, '.');
     if (!dot || dot == name)
         return false;
-    QByteArray extension(dot + 1);
-    if (extension.isEmpty() || extension.size() > 5)
+    // Lower-cased in place of the name: a walk tests tens of thousands of
+    // names, and making texts of each cost more than listing the folder.
+    char extension[6] = {};
+    size_t length = 0;
+    for (const char *c = dot + 1; *c; ++c) {
+        if (length == sizeof extension - 1)
+            return false;
+        extension[length++] = (*c >= 'A' && *c <= 'Z') ? char(*c - 'A' + 'a') : *c;
+    }
+    if (length == 0)
         return false;
-    return supportedExtensions().contains(QString::fromLatin1(extension.toLower()));
+    // supportedExtensions(), as bytes.
+    static constexpr std::string_view extensions[] = {"ttf", "otf", "ttc", "otc", "dfont", "woff", "woff2"};
+    const std::string_view text(extension, length);
+    return std::find(std::begin(extensions), std::end(extensions), text) != std::end(extensions);
 }
 
 bool isAscii(const char *name)
@@ -270,16 +283,19 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
             if (isFile && !hasFontExtension(name))
                 continue;
 
-            const QByteArray nativePath = prefix + name;
-            if (!isAscii(name) && !FontRecord::isRepresentablePath(nativePath)) {
-                traceSkipped(nativePath);
-                continue;
+            const bool ascii = isAscii(name);
+            if (!ascii) {
+                const QByteArray nativePath = prefix + name;
+                if (!FontRecord::isRepresentablePath(nativePath)) {
+                    traceSkipped(nativePath);
+                    continue;
+                }
             }
-            const QString path = textPrefix + QString::fromUtf8(name);
+            const QString path = ascii ? textPrefix + QLatin1String(name) : textPrefix + QString::fromUtf8(name);
             if (isFile)
                 result.push_back({path, fileDate(st.st_mtim), qint64(st.st_size)});
             else
-                subfolders.push_back({nativePath, path});
+                subfolders.push_back({prefix + name, path});
         }
         ::closedir(dir);
         // Depth first, each folder's subfolders in listing order.
