@@ -203,8 +203,11 @@ void FontCache::write()
         writeLine("CACHE flush entries=" + QByteArray::number(entries.size()) + '\n');
     // Creates the folder first; the file is replaced in one step or not at
     // all, so a full disk or a killed process leaves the old file whole.
-    const QString error = JsonFile::writeBytes(filePath(), encode(entries));
-    // The encoded text was as large as the file.
+    // The text goes out as it is made: at tens of megabytes, holding it
+    // whole was most of the process's peak memory.
+    const QString error = JsonFile::writeProduced(filePath(), [&entries](const JsonFile::Put &put) {
+        FontCacheCodec::encode(entries, put);
+    });
     FreedMemory::releaseSoon();
     if (!error.isEmpty()) {
         writeLine("Font cache could not be saved: " + error.toUtf8() + '\n');

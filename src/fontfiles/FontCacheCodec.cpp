@@ -617,15 +617,14 @@ private:
     QByteArray m_entryUrl;
 };
 
-// Runs work(part, begin, end) over [0, count) split into parts, one thread
-// each (the caller's among them), for work that is large enough to gain
-// from it: a file of tens of thousands of entries is decoded and encoded at
-// every start and after every change. `prepare(parts)` runs first, on the
-// caller's thread.
+// Runs work(part, begin, end) over [0, count) split into parts of at least
+// `perThread`, one thread each (the caller's among them), for work that is
+// large enough to gain from it: a file of tens of thousands of entries is
+// decoded and encoded at every start and after every change.
+// `prepare(parts)` runs first, on the caller's thread.
 template <typename Prepare, typename Work>
-void forParts(size_t count, Prepare prepare, Work work)
+void forParts(size_t count, size_t perThread, Prepare prepare, Work work)
 {
-    constexpr size_t perThread = 2048;
     const size_t parts = std::clamp<size_t>(count / perThread, 1, size_t(std::max(1, QThread::idealThreadCount())));
     prepare(parts);
     auto run = [&](size_t part) { work(part, count * part / parts, count * (part + 1) / parts); };
@@ -647,67 +646,78 @@ void forParts(size_t count, Prepare prepare, Work work)
 
 } // namespace
 
-QByteArray encode(const QHash<QString, CachedFile> &entries)
+void encode(const QHash<QString, CachedFile> &entries, const std::function<bool(QByteArrayView bytes)> &put)
 {
     std::vector<std::pair<const QString *, const CachedFile *>> items;
     items.reserve(size_t(entries.size()));
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         items.emplace_back(&it.key(), &it.value());
 
-    // Each part writes its share of the entries, in the hash's order, into
-    // a buffer of its own; joined, they are the text one writer would make.
-    std::vector<QByteArray> texts;
-    forParts(items.size(), [&](size_t parts) { texts.resize(parts); },
-             [&](size_t part, size_t begin, size_t end) {
-        Writer w(qsizetype(end - begin) * 1300);
-        QString lastUrl;
-        QByteArray lastUrlText;
-        for (size_t i = begin; i < end; ++i) {
-            const CachedFile &entry = *items[i].second;
-            if (i > begin)
-                w.raw(',');
-            w.string(*items[i].first);
-            w.raw(":{");
-            w.key("modified");
-            w.number(encodeDate(entry.modified));
-            w.raw(',');
-            w.key("size");
-            w.integer(entry.size);
-            w.raw(',');
-            w.key("records");
-            w.raw('[');
-            for (qsizetype r = 0; r < entry.records.size(); ++r) {
-                const FontRecord &record = entry.records.at(r);
-                if (r > 0)
+    // Rounds of a few thousand entries: each thread writes its share of a
+    // round into a buffer of its own, and the buffers go out in order before
+    // the next round, so the text of a large cache is never held whole.
+    constexpr size_t entriesPerRound = 8192;
+    bool first = true;
+    bool failed = !put("{");
+    for (size_t round = 0; !failed && round < items.size(); round += entriesPerRound) {
+        const size_t roundEnd = std::min(items.size(), round + entriesPerRound);
+        std::vector<QByteArray> texts;
+        forParts(roundEnd - round, 1024, [&](size_t parts) { texts.resize(parts); },
+                 [&](size_t part, size_t begin, size_t end) {
+            begin += round;
+            end += round;
+            Writer w(qsizetype(end - begin) * 1300);
+            QString lastUrl;
+            QByteArray lastUrlText;
+            for (size_t i = begin; i < end; ++i) {
+                const CachedFile &entry = *items[i].second;
+                if (i > begin)
                     w.raw(',');
-                // The faces of one file share its URL.
-                if (record.url != lastUrl || lastUrlText.isEmpty()) {
-                    lastUrl = record.url;
-                    lastUrlText = FontRecord::fileUrl(record.url);
+                w.string(*items[i].first);
+                w.raw(":{");
+                w.key("modified");
+                w.number(encodeDate(entry.modified));
+                w.raw(',');
+                w.key("size");
+                w.integer(entry.size);
+                w.raw(',');
+                w.key("records");
+                w.raw('[');
+                for (qsizetype r = 0; r < entry.records.size(); ++r) {
+                    const FontRecord &record = entry.records.at(r);
+                    if (r > 0)
+                        w.raw(',');
+                    // The faces of one file share its URL.
+                    if (record.url != lastUrl || lastUrlText.isEmpty()) {
+                        lastUrl = record.url;
+                        lastUrlText = FontRecord::fileUrl(record.url);
+                    }
+                    writeRecord(w, record, lastUrlText);
                 }
-                writeRecord(w, record, lastUrlText);
+                w.raw("]}");
             }
-            w.raw("]}");
+            texts[part] = w.take();
+        });
+        for (QByteArray &text : texts) {
+            if (failed || text.isEmpty())
+                continue;
+            failed = (!first && !put(",")) || !put(text);
+            first = false;
+            text = QByteArray();
         }
-        texts[part] = w.take();
-    });
-
-    qsizetype total = 2;
-    for (const QByteArray &text : texts)
-        total += text.size() + 1;
-    QByteArray out;
-    out.reserve(total);
-    out.append('{');
-    for (QByteArray &text : texts) {
-        if (text.isEmpty())
-            continue;
-        if (out.size() > 1)
-            out.append(',');
-        out.append(text);
-        // Freed as it is copied: the parts and the whole are never all held at once.
-        text = QByteArray();
     }
-    out.append('}');
+    if (!failed)
+        put("}");
+}
+
+QByteArray encode(const QHash<QString, CachedFile> &entries)
+{
+    QByteArray out;
+    out.reserve(qsizetype(entries.size()) * 900 + 2);
+    encode(entries, [&out](QByteArrayView bytes) {
+        out.append(bytes);
+        return true;
+    });
     return out;
 }
 
@@ -773,7 +783,7 @@ std::optional<QHash<QString, CachedFile>> decodeWhole(qint64 size, const ReadAt 
     const std::vector<Reader::Member> &members = parsed->members;
     std::vector<Reader::Decoded> decoded;
     std::vector<char> ok;
-    forParts(members.size(), [&](size_t parts) {
+    forParts(members.size(), 2048, [&](size_t parts) {
         decoded.resize(parts);
         ok.resize(parts, 0);
     }, [&](size_t part, size_t begin, size_t end) {

@@ -19,6 +19,7 @@
 #include "fontfiles/CachedFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -28,6 +29,9 @@
 namespace FontCacheCodec {
 
 QByteArray encode(const QHash<QString, CachedFile> &entries);
+// The same text handed to `put` piece by piece, in order, as it is made; the
+// first piece `put` refuses ends it.
+void encode(const QHash<QString, CachedFile> &entries, const std::function<bool(QByteArrayView bytes)> &put);
 
 // std::nullopt when the bytes are not such an object, or when any entry or
 // record in it cannot be read (a missing key, a value of the wrong type, an

@@ -151,6 +151,11 @@ QString write(const QString &path, const QJsonDocument &document, QJsonDocument:
 
 QString writeBytes(const QString &path, const QByteArray &bytes)
 {
+    return writeProduced(path, [&bytes](const Put &put) { put(bytes); });
+}
+
+QString writeProduced(const QString &path, const std::function<void(const Put &put)> &produce)
+{
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("Could not create the folder %1").arg(folder);
@@ -188,15 +193,19 @@ QString writeBytes(const QString &path, const QByteArray &bytes)
     QString error;
     if (keepMode)
         ::fchmod(fd, old.st_mode & 07777);
-    for (qsizetype done = 0; error.isEmpty() && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = qt_error_string(n < 0 ? errno : ENOSPC);
-        else
-            done += n;
-    }
+    const Put put = [&](QByteArrayView bytes) {
+        for (qsizetype done = 0; error.isEmpty() && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error = qt_error_string(n < 0 ? errno : ENOSPC);
+            else
+                done += n;
+        }
+        return error.isEmpty();
+    };
+    produce(put);
     // On disk before it takes the old file's place, so a crash leaves one whole file.
     if (error.isEmpty() && ::fsync(fd) != 0)
         error = qt_error_string(errno);

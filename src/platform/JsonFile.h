@@ -3,6 +3,7 @@
 // same file at once end with one whole file, never a mixture).
 #pragma once
 
+#include <QByteArrayView>
 #include <QJsonDocument>
 #include <QString>
 
@@ -69,6 +70,13 @@ QString write(const QString &path, const QJsonDocument &document,
 
 // The same for bytes that are already serialised.
 QString writeBytes(const QString &path, const QByteArray &bytes);
+
+// Hands the bytes, piece by piece and in order, to the file being written.
+// False once a piece could not be written: the rest is of no use.
+using Put = std::function<bool(QByteArrayView bytes)>;
+// The same for bytes that `produce` hands to `put` as it makes them, so that
+// a large text need never be held whole in memory.
+QString writeProduced(const QString &path, const std::function<void(const Put &put)> &produce);
 
 // writeBytes(), after setting aside (setAside()) an item at the path that
 // readBytes() cannot read within `limit` or whose bytes `intact` rejects, so
