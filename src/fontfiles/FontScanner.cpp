@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <cstdio>
 #include <cstring>
@@ -229,78 +231,146 @@ struct Folder
     QString path;
 };
 
-// The font files below `root`, in the order the folders list them; the
-// walk stops early when the scan is cancelled.
+// One folder of a walk: its font files and its subfolders, each in
+// listing order.
+struct WalkedFolder
+{
+    Folder folder;
+    std::vector<Candidate> files;
+    std::vector<std::unique_ptr<WalkedFolder>> subfolders;
+};
+
+// The folders every walker has entered, by device and inode: a folder
+// reached twice (a bind mount) is listed once.
+class EnteredFolders
+{
+public:
+    bool enter(const struct stat &st)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered.insert({st.st_dev, st.st_ino}).second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::pair<dev_t, ino_t>> m_entered;
+};
+
+// Lists one folder into `walked`. The root may be reached through a link
+// (the user chose it); below it, a folder that turned into a link since it
+// was listed is not entered.
+void listFolder(WalkedFolder &walked, bool isRoot, EnteredFolders &entered)
+{
+    const Folder &folder = walked.folder;
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
+    const int fd = ::open(folder.nativePath.constData(), flags);
+    if (fd < 0)
+        return;
+    struct stat folderStat;
+    if (::fstat(fd, &folderStat) != 0 || !entered.enter(folderStat)) {
+        ::close(fd);
+        return;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+
+    const QByteArray prefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
+    const QString textPrefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        // Hidden items, and "." and "..".
+        if (name[0] == '.')
+            continue;
+        const unsigned char type = entry->d_type;
+        if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN)
+            continue; // links, devices, sockets, pipes
+        if (type == DT_REG && !hasFontExtension(name))
+            continue;
+
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since it was listed
+        const bool isFile = S_ISREG(st.st_mode);
+        if (!isFile && !S_ISDIR(st.st_mode))
+            continue;
+        if (isFile && !hasFontExtension(name))
+            continue;
+
+        const bool ascii = isAscii(name);
+        if (!ascii) {
+            const QByteArray nativePath = prefix + name;
+            if (!FontRecord::isRepresentablePath(nativePath)) {
+                traceSkipped(nativePath);
+                continue;
+            }
+        }
+        const QString path = ascii ? textPrefix + QLatin1String(name) : textPrefix + QString::fromUtf8(name);
+        if (isFile)
+            walked.files.push_back({path, fileDate(st.st_mtim), qint64(st.st_size)});
+        else
+            walked.subfolders.push_back(std::make_unique<WalkedFolder>(WalkedFolder{{prefix + name, path}, {}, {}}));
+    }
+    ::closedir(dir);
+}
+
+// The font files below `root`, in the order the folders list them, depth
+// first; the walk stops early when the scan is cancelled. Folders are
+// listed by several threads at once: a start waits for the walk of every
+// folder of the library, thousands of them, before it can show anything
+// the cache does not already know.
 std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &cancellation)
 {
-    std::vector<Candidate> result;
-    std::set<std::pair<dev_t, ino_t>> entered;
-    std::vector<Folder> pending{{QFile::encodeName(root), root}};
-    bool first = true;
-    while (!pending.empty() && !cancellation.isCancelled()) {
-        Folder folder = std::move(pending.back());
-        pending.pop_back();
-
-        // The root may be reached through a link (the user chose it); below
-        // it, a folder that turned into a link since it was listed is not entered.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW);
-        first = false;
-        const int fd = ::open(folder.nativePath.constData(), flags);
-        if (fd < 0)
-            continue;
-        struct stat folderStat;
-        if (::fstat(fd, &folderStat) != 0 || !entered.insert({folderStat.st_dev, folderStat.st_ino}).second) {
-            ::close(fd);
-            continue;
-        }
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            continue;
-        }
-
-        const QByteArray prefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
-        const QString textPrefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path
-                                                                          : folder.path + QLatin1Char('/');
-        std::vector<Folder> subfolders;
-        while (const struct dirent *entry = ::readdir(dir)) {
-            const char *name = entry->d_name;
-            // Hidden items, and "." and "..".
-            if (name[0] == '.')
-                continue;
-            const unsigned char type = entry->d_type;
-            if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN)
-                continue; // links, devices, sockets, pipes
-            if (type == DT_REG && !hasFontExtension(name))
-                continue;
-
-            struct stat st;
-            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone since it was listed
-            const bool isFile = S_ISREG(st.st_mode);
-            if (!isFile && !S_ISDIR(st.st_mode))
-                continue;
-            if (isFile && !hasFontExtension(name))
-                continue;
-
-            const bool ascii = isAscii(name);
-            if (!ascii) {
-                const QByteArray nativePath = prefix + name;
-                if (!FontRecord::isRepresentablePath(nativePath)) {
-                    traceSkipped(nativePath);
-                    continue;
-                }
+    WalkedFolder top{{QFile::encodeName(root), root}, {}, {}};
+    EnteredFolders entered;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Folders waiting to be listed, and how many are being listed.
+    std::vector<WalkedFolder *> pending{&top};
+    int listing = 0;
+    auto walk = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !pending.empty() || listing == 0 || cancellation.isCancelled(); });
+            if (pending.empty() || cancellation.isCancelled()) {
+                changed.notify_all();
+                return;
             }
-            const QString path = ascii ? textPrefix + QLatin1String(name) : textPrefix + QString::fromUtf8(name);
-            if (isFile)
-                result.push_back({path, fileDate(st.st_mtim), qint64(st.st_size)});
-            else
-                subfolders.push_back({prefix + name, path});
+            WalkedFolder *folder = pending.back();
+            pending.pop_back();
+            ++listing;
+            lock.unlock();
+            listFolder(*folder, folder == &top, entered);
+            lock.lock();
+            --listing;
+            for (auto it = folder->subfolders.rbegin(); it != folder->subfolders.rend(); ++it)
+                pending.push_back(it->get());
+            changed.notify_all();
         }
-        ::closedir(dir);
-        // Depth first, each folder's subfolders in listing order.
-        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
-            pending.push_back(std::move(*it));
+    };
+    constexpr int walkers = 4;
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < walkers; ++i) {
+        try {
+            helpers.emplace_back(walk);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: walk with fewer
+        }
+    }
+    walk();
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    std::vector<Candidate> result;
+    std::vector<WalkedFolder *> order{&top};
+    while (!order.empty()) {
+        WalkedFolder *folder = order.back();
+        order.pop_back();
+        std::move(folder->files.begin(), folder->files.end(), std::back_inserter(result));
+        for (auto it = folder->subfolders.rbegin(); it != folder->subfolders.rend(); ++it)
+            order.push_back(it->get());
     }
     return result;
 }
