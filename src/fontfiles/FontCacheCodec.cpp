@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -56,10 +57,26 @@ std::optional<QDateTime> decodeDate(double seconds)
 
 // Writes into a buffer it sizes itself: appending to a QByteArray one
 // character at a time cost more than everything else the encoder does.
+// Given somewhere to put them, it hands its bytes on whenever the buffer is
+// full and starts it again: the memory a process touches first costs more
+// than writing into it, so one small buffer written again and again is the
+// fastest way to a file.
 class Writer
 {
 public:
     explicit Writer(qsizetype expected) { grow(expected); }
+    Writer(qsizetype capacity, const Put &put) : m_put(&put) { grow(capacity); }
+
+    // Hands what is in the buffer on; false once anything could not be.
+    bool flush()
+    {
+        if (m_put && !m_failed && m_pos > m_out.data())
+            m_failed = !(*m_put)(QByteArrayView(m_out.data(), m_pos - m_out.data()));
+        if (m_put)
+            m_pos = m_out.data();
+        return !m_failed;
+    }
+    bool failed() const { return m_failed; }
 
     QByteArray take()
     {
@@ -182,8 +199,14 @@ private:
     // Makes room for `bytes` more.
     void room(qsizetype bytes)
     {
-        if (m_end - m_pos < bytes)
-            grow(std::max<qsizetype>(bytes, (m_end - m_out.data()) / 2 + 4096));
+        if (m_end - m_pos >= bytes)
+            return;
+        if (m_put) {
+            flush();
+            if (m_end - m_pos >= bytes)
+                return;
+        }
+        grow(std::max<qsizetype>(bytes, (m_end - m_out.data()) / 2 + 4096));
     }
 
     void grow(qsizetype more)
@@ -197,6 +220,8 @@ private:
     QByteArray m_out;
     char *m_pos = nullptr;
     char *m_end = nullptr;
+    const Put *m_put = nullptr;
+    bool m_failed = false;
 };
 
 // The stored texts of the few enumerations, as UTF-8, by value; scripts in
@@ -382,7 +407,7 @@ private:
             return QString();
         auto it = m_shared.find(text);
         if (it == m_shared.end())
-            it = m_shared.emplace(text, SharedStrings::utf8(QByteArrayView(text.data(), qsizetype(text.size())))).first;
+            it = m_shared.emplace(std::string(text), SharedStrings::utf8(QByteArrayView(text.data(), qsizetype(text.size())))).first;
         return it->second;
     }
 
@@ -611,7 +636,13 @@ private:
         return it->second;
     }
 
-    std::unordered_map<std::string_view, QString> m_shared;
+    // Owns its keys: a reader outlives the parse of one piece.
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> m_shared;
     std::unordered_map<quint32, QSet<Script>> m_scriptSets;
     // The file URL of the entry being read, made at its first record.
     QByteArray m_entryUrl;
@@ -646,79 +677,61 @@ void forParts(size_t count, size_t perThread, Prepare prepare, Work work)
 
 } // namespace
 
-void encode(const QHash<QString, CachedFile> &entries, const std::function<bool(QByteArrayView bytes)> &put)
-{
-    std::vector<std::pair<const QString *, const CachedFile *>> items;
-    items.reserve(size_t(entries.size()));
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        items.emplace_back(&it.key(), &it.value());
+namespace {
 
-    // Rounds of a few thousand entries: each thread writes its share of a
-    // round into a buffer of its own, and the buffers go out in order before
-    // the next round, so the text of a large cache is never held whole.
-    constexpr size_t entriesPerRound = 8192;
+// The whole text, entry after entry in the hash's order; stops early once
+// the writer has failed.
+void writeEntries(Writer &w, const QHash<QString, CachedFile> &entries)
+{
+    w.raw('{');
     bool first = true;
-    bool failed = !put("{");
-    for (size_t round = 0; !failed && round < items.size(); round += entriesPerRound) {
-        const size_t roundEnd = std::min(items.size(), round + entriesPerRound);
-        std::vector<QByteArray> texts;
-        forParts(roundEnd - round, 1024, [&](size_t parts) { texts.resize(parts); },
-                 [&](size_t part, size_t begin, size_t end) {
-            begin += round;
-            end += round;
-            Writer w(qsizetype(end - begin) * 1300);
-            QString lastUrl;
-            QByteArray lastUrlText;
-            for (size_t i = begin; i < end; ++i) {
-                const CachedFile &entry = *items[i].second;
-                if (i > begin)
-                    w.raw(',');
-                w.string(*items[i].first);
-                w.raw(":{");
-                w.key("modified");
-                w.number(encodeDate(entry.modified));
+    QString lastUrl;
+    QByteArray lastUrlText;
+    for (auto it = entries.cbegin(); it != entries.cend() && !w.failed(); ++it) {
+        const CachedFile &entry = it.value();
+        if (!first)
+            w.raw(',');
+        first = false;
+        w.string(it.key());
+        w.raw(":{");
+        w.key("modified");
+        w.number(encodeDate(entry.modified));
+        w.raw(',');
+        w.key("size");
+        w.integer(entry.size);
+        w.raw(',');
+        w.key("records");
+        w.raw('[');
+        for (qsizetype i = 0; i < entry.records.size(); ++i) {
+            const FontRecord &record = entry.records.at(i);
+            if (i > 0)
                 w.raw(',');
-                w.key("size");
-                w.integer(entry.size);
-                w.raw(',');
-                w.key("records");
-                w.raw('[');
-                for (qsizetype r = 0; r < entry.records.size(); ++r) {
-                    const FontRecord &record = entry.records.at(r);
-                    if (r > 0)
-                        w.raw(',');
-                    // The faces of one file share its URL.
-                    if (record.url != lastUrl || lastUrlText.isEmpty()) {
-                        lastUrl = record.url;
-                        lastUrlText = FontRecord::fileUrl(record.url);
-                    }
-                    writeRecord(w, record, lastUrlText);
-                }
-                w.raw("]}");
+            // The faces of one file share its URL.
+            if (record.url != lastUrl || lastUrlText.isEmpty()) {
+                lastUrl = record.url;
+                lastUrlText = FontRecord::fileUrl(record.url);
             }
-            texts[part] = w.take();
-        });
-        for (QByteArray &text : texts) {
-            if (failed || text.isEmpty())
-                continue;
-            failed = (!first && !put(",")) || !put(text);
-            first = false;
-            text = QByteArray();
+            writeRecord(w, record, lastUrlText);
         }
+        w.raw("]}");
     }
-    if (!failed)
-        put("}");
+    w.raw('}');
+}
+
+} // namespace
+
+void encode(const QHash<QString, CachedFile> &entries, const Put &put)
+{
+    Writer w(qsizetype(1) << 20, put);
+    writeEntries(w, entries);
+    w.flush();
 }
 
 QByteArray encode(const QHash<QString, CachedFile> &entries)
 {
-    QByteArray out;
-    out.reserve(qsizetype(entries.size()) * 900 + 2);
-    encode(entries, [&out](QByteArrayView bytes) {
-        out.append(bytes);
-        return true;
-    });
-    return out;
+    Writer w(qsizetype(entries.size()) * 1300 + 2);
+    writeEntries(w, entries);
+    return w.take();
 }
 
 namespace {
@@ -733,23 +746,18 @@ std::unique_ptr<char[]> paddedBuffer(qint64 size)
     return buffer;
 }
 
-// A parsed text and the members of its top-level object, or nothing when
-// the text is not JSON or not an object.
-struct Parsed
-{
-    dom::parser parser;
-    std::vector<Reader::Member> members;
-};
-
-bool parse(Parsed &parsed, const char *text, size_t size)
+// Parses a text (with the parser's padding after it) into the members of
+// its top-level object; false when it is not JSON or not an object. The
+// members point into the parser, which must outlive their use.
+bool parse(dom::parser &parser, std::vector<Reader::Member> &members, const char *text, size_t size)
 {
     dom::element root;
     dom::object top;
-    if (parsed.parser.parse(text, size, false).get(root) || root.get_object().get(top))
+    if (parser.parse(text, size, false).get(root) || root.get_object().get(top))
         return false;
-    parsed.members.reserve(top.size());
+    members.reserve(top.size());
     for (const dom::key_value_pair member : top)
-        parsed.members.emplace_back(member.key, member.value);
+        members.emplace_back(member.key, member.value);
     return true;
 }
 
@@ -775,12 +783,12 @@ std::optional<QHash<QString, CachedFile>> decodeWhole(qint64 size, const ReadAt 
     std::unique_ptr<char[]> text = paddedBuffer(size);
     if (!text || !readAt(0, text.get(), size))
         return std::nullopt;
-    auto parsed = std::make_unique<Parsed>();
-    if (!parse(*parsed, text.get(), size_t(size)))
+    auto parser = std::make_unique<dom::parser>();
+    std::vector<Reader::Member> members;
+    if (!parse(*parser, members, text.get(), size_t(size)))
         return std::nullopt;
     // The tree holds its own copy of every string.
     text.reset();
-    const std::vector<Reader::Member> &members = parsed->members;
     std::vector<Reader::Decoded> decoded;
     std::vector<char> ok;
     forParts(members.size(), 2048, [&](size_t parts) {
@@ -790,7 +798,8 @@ std::optional<QHash<QString, CachedFile>> decodeWhole(qint64 size, const ReadAt 
         Reader reader;
         ok[part] = reader.decode(members, begin, end, decoded[part]);
     });
-    parsed.reset();
+    members.clear();
+    parser.reset();
     if (std::find(ok.cbegin(), ok.cend(), 0) != ok.cend())
         return std::nullopt;
     return merged(decoded);
@@ -829,66 +838,89 @@ std::optional<QHash<QString, CachedFile>> decode(qint64 size, const ReadAt &read
 {
     if (size <= 0)
         return std::nullopt;
-    // The parse itself runs on one thread, and at tens of megabytes it took
-    // longer than building the entries: a large text is cut between entries
-    // into pieces that are read, parsed and turned into entries each on a
-    // thread of its own. Each piece is made an object of its own (a brace
-    // before and after); one that does not parse sends the whole text down
-    // the one-piece path, which decides.
+    // The parse runs on one thread, and at tens of megabytes it took longer
+    // than building the entries; and a parse of the whole text fills a tree
+    // several times its size, all of it memory the process touches for the
+    // first time, which costs more than the parse itself. So a large text is
+    // cut between entries into pieces of half a megabyte, and a few threads
+    // each read, parse and decode one piece after another, reusing one
+    // buffer and one parser. Each piece is made an object of its own (a
+    // brace before and after); one that does not parse sends the whole text
+    // down the one-piece path, which decides.
     constexpr qint64 bytesPerPiece = qint64(1) << 19;
-    const qint64 wanted = std::clamp<qint64>(size / bytesPerPiece, 1, std::max(1, QThread::idealThreadCount()));
     std::vector<qint64> commas;
-    for (qint64 piece = 1; piece < wanted; ++piece) {
-        const qint64 from = std::max(size * piece / wanted, commas.empty() ? 0 : commas.back() + 1);
+    for (qint64 from = bytesPerPiece; from < size;) {
         const qint64 comma = boundaryAfter(from, size, readAt);
         if (comma < 0)
             break;
         commas.push_back(comma);
+        from = comma + bytesPerPiece;
     }
     if (commas.empty())
         return decodeWhole(size, readAt);
 
-    const size_t pieces = commas.size() + 1;
-    std::vector<Reader::Decoded> decoded(pieces);
-    std::vector<char> ok(pieces, 0);
-    auto decodePiece = [&](size_t piece) {
-        // [begin, end) of the text; the first piece keeps the text's own
-        // opening brace, the last its closing one.
-        const qint64 begin = piece == 0 ? 0 : commas[piece - 1] + 1;
-        const qint64 end = piece == pieces - 1 ? size : commas[piece];
-        const bool opens = piece > 0, closes = piece < pieces - 1;
-        const qint64 length = end - begin + (opens ? 1 : 0) + (closes ? 1 : 0);
-        std::unique_ptr<char[]> text = paddedBuffer(length);
-        if (!text)
-            return;
-        if (opens)
-            text[0] = '{';
-        if (!readAt(begin, text.get() + (opens ? 1 : 0), end - begin))
-            return;
-        if (closes)
-            text[size_t(length - 1)] = '}';
-        auto parsed = std::make_unique<Parsed>();
-        if (!parse(*parsed, text.get(), size_t(length)))
-            return;
-        text.reset();
-        Reader reader;
-        ok[piece] = reader.decode(parsed->members, 0, parsed->members.size(), decoded[piece]);
+    struct Piece
+    {
+        qint64 begin;
+        qint64 end;
+        bool opens;
+        bool closes;
+        qint64 length() const { return end - begin + (opens ? 1 : 0) + (closes ? 1 : 0); }
     };
+    std::vector<Piece> pieces;
+    qint64 longest = 0;
+    for (size_t i = 0; i <= commas.size(); ++i) {
+        // The first piece keeps the text's own opening brace, the last its closing one.
+        const Piece piece{i == 0 ? 0 : commas[i - 1] + 1, i == commas.size() ? size : commas[i], i > 0,
+                          i < commas.size()};
+        longest = std::max(longest, piece.length());
+        pieces.push_back(piece);
+    }
+
+    std::vector<Reader::Decoded> decoded(pieces.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        std::unique_ptr<char[]> text = paddedBuffer(longest);
+        dom::parser parser;
+        if (!text || parser.allocate(size_t(longest))) {
+            failed = true;
+            return;
+        }
+        // One reader for every piece of this thread: its table of texts met lasts.
+        Reader reader;
+        std::vector<Reader::Member> members;
+        for (size_t index = next++; index < pieces.size() && !failed; index = next++) {
+            const Piece &piece = pieces[index];
+            if (piece.opens)
+                text[0] = '{';
+            if (!readAt(piece.begin, text.get() + (piece.opens ? 1 : 0), piece.end - piece.begin)) {
+                failed = true;
+                return;
+            }
+            if (piece.closes)
+                text[size_t(piece.length() - 1)] = '}';
+            members.clear();
+            if (!parse(parser, members, text.get(), size_t(piece.length()))
+                || !reader.decode(members, 0, members.size(), decoded[index])) {
+                failed = true;
+                return;
+            }
+        }
+    };
+    const size_t threads = std::min<size_t>(pieces.size(), size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
     std::vector<std::thread> helpers;
-    size_t started = 1;
-    for (; started < pieces; ++started) {
+    for (size_t i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(decodePiece, started);
+            helpers.emplace_back(work);
         } catch (const std::system_error &) {
-            break; // no more threads to be had: the rest on this one
+            break; // no more threads to be had: read with fewer
         }
     }
-    decodePiece(0);
-    for (size_t piece = started; piece < pieces; ++piece)
-        decodePiece(piece);
+    work();
     for (std::thread &helper : helpers)
         helper.join();
-    if (std::find(ok.cbegin(), ok.cend(), 0) != ok.cend()) {
+    if (failed) {
         decoded.clear();
         return decodeWhole(size, readAt);
     }

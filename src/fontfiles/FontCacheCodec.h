@@ -5,11 +5,10 @@
 //
 // A library of tens of thousands of faces makes a file of tens of
 // megabytes, read at every start and written after every change: the
-// encoder writes straight into buffers, one per thread, and the decoder
-// parses the text with simdjson (at the speed of the processor's vector
-// instructions) and builds the entries from its compact tree; a large text
-// is cut between entries and each piece read, parsed and decoded on a
-// thread of its own. Decoded records take their repeated
+// encoder writes straight into a buffer, and the decoder parses the text
+// with simdjson (at the speed of the processor's vector instructions) and
+// builds the entries from its compact tree; a large text is cut between
+// entries into pieces that a few threads read, parse and decode. Decoded records take their repeated
 // names, script sets and axis lists from SharedStrings, and a record whose
 // file is the entry's own shares the entry's path.
 //
@@ -29,9 +28,11 @@
 namespace FontCacheCodec {
 
 QByteArray encode(const QHash<QString, CachedFile> &entries);
-// The same text handed to `put` piece by piece, in order, as it is made; the
-// first piece `put` refuses ends it.
-void encode(const QHash<QString, CachedFile> &entries, const std::function<bool(QByteArrayView bytes)> &put);
+// Takes the text piece by piece, in order; false when it could not.
+using Put = std::function<bool(QByteArrayView bytes)>;
+// The same text handed to `put` piece by piece as it is made, never held
+// whole; the first piece `put` refuses ends it.
+void encode(const QHash<QString, CachedFile> &entries, const Put &put);
 
 // std::nullopt when the bytes are not such an object, or when any entry or
 // record in it cannot be read (a missing key, a value of the wrong type, an

@@ -612,8 +612,12 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         session->commit(readable, finished);
         if (!finished)
             return;
-        for (auto it = faces.begin(); it != faces.end(); ++it)
+        for (auto it = faces.begin(); it != faces.end(); ++it) {
             FamilyBuilder::sortFaces(it.value());
+            // Grown face by face, a list holds up to twice the room its
+            // faces need, and the library keeps it until the next scan.
+            it.value().squeeze();
+        }
         Tasks::post(guard, [self, scope, faces = std::move(faces), dates = std::move(dates), cancellation] {
             // A scan cancelled after it ended (a newer one started meanwhile)
             // must not overwrite the newer one's slots.
