@@ -143,7 +143,9 @@ QList<FontFamily> sortedFamilies(const FaceMap &faces, const DateMap &dates, boo
         FontFamily family;
         family.id = it.key();
         family.faces = withoutRepeatedIds(it.value());
-        family.name = family.faces.isEmpty() ? it.key() : family.faces.first().familyName;
+        // constFirst(): first() of the list, shared with the face map, would
+        // copy every face of the family.
+        family.name = family.faces.isEmpty() ? it.key() : family.faces.constFirst().familyName;
         if (!facesAlreadySorted)
             sortFaces(family.faces);
         family.newestFileDate = dates.value(it.key(), distantPast());
