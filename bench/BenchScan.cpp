@@ -18,6 +18,7 @@
 #include "BenchFonts.h"
 
 #include "fontfiles/FontCache.h"
+#include "fontfiles/FontCacheCodec.h"
 #include "fontfiles/FontScanner.h"
 #include "platform/Tasks.h"
 
@@ -268,6 +269,14 @@ int benchCache(const QStringList &args)
         std::printf("commit %.1f ms, then encoded and written within %.1f ms\n", commitMs, writeMs);
     }
     const double encodeMs = Bench::timeMs([&] { FontCache::encode(entries); });
+    // As the cache's write makes it: handed on through one small buffer, never held whole.
+    qsizetype streamedBytes = 0;
+    const double streamedMs = Bench::timeMs([&] {
+        FontCacheCodec::encode(entries, [&streamedBytes](QByteArrayView bytes) {
+            streamedBytes += bytes.size();
+            return true;
+        });
+    });
 
     QHash<QString, CachedFile> loaded;
     double loadMs = 0;
@@ -285,6 +294,8 @@ int benchCache(const QStringList &args)
     std::printf("faces: %d in %lld files\n", faces, static_cast<long long>(entries.size()));
     std::printf("file size: %.0f bytes = %.1f KB per 1,000 faces\n", size, size / 1024.0 / thousands);
     std::printf("encode: %.1f ms = %.2f ms per 1,000 faces\n", encodeMs, encodeMs / thousands);
+    std::printf("encode, streamed as the write does it: %.1f ms = %.2f ms per 1,000 faces (%lld bytes)\n",
+                streamedMs, streamedMs / thousands, static_cast<long long>(streamedBytes));
     std::printf("load (best of 3): %.1f ms = %.2f ms per 1,000 faces\n", loadMs, loadMs / thousands);
     return 0;
 }
