@@ -6,6 +6,10 @@ ToneLabel::ToneLabel(const QString &text, const QFont &font, Tone tone, QWidget 
     : QLabel(parent), m_tone(tone)
 {
     setTextFormat(Qt::PlainText);
+    // A widget without a role of its own paints text in Text, not
+    // WindowText, when an ancestor fills with Base (the card list, the
+    // panel, the browser): the tone set on WindowText would be passed over.
+    setForegroundRole(QPalette::WindowText);
     setText(text);
     setFont(font);
     applyTone();

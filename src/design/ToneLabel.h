@@ -1,7 +1,8 @@
 // ToneLabel: a plain-text label in one of the text tones (DS::Tone: the
 // primary colour, secondary and tertiary at half and a quarter of it, or
 // the accent). The tone is worked out again whenever the palette changes,
-// so the label follows a switch between light and dark while it is shown.
+// so the label follows a switch between light and dark while it is shown,
+// and it holds on any background (Window or Base).
 //
 //   new ToneLabel(tr("Click to update"), DS::Text::status(), ToneLabel::Tone::secondary);
 //

@@ -13,7 +13,7 @@ TrackSlider::TrackSlider(QWidget *parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(Height);
+    setFixedHeight(Height + 2 * ShadowRoom);
 }
 
 void TrackSlider::setBinding(std::function<double()> get, std::function<void(double)> set)
@@ -44,12 +44,12 @@ void TrackSlider::setStops(const QList<double> &stops)
 
 QSize TrackSlider::sizeHint() const
 {
-    return QSize(150, Height);
+    return QSize(150, Height + 2 * ShadowRoom);
 }
 
 QSize TrackSlider::minimumSizeHint() const
 {
-    return QSize(2 * Inset, Height);
+    return QSize(2 * Inset, Height + 2 * ShadowRoom);
 }
 
 double TrackSlider::fraction(double value, double lower, double upper)

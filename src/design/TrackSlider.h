@@ -1,5 +1,8 @@
 // TrackSlider: a flat slider 12 px high over a number the caller owns, with
-// optional snap points (a mark and stops) and a reset by double-click.
+// optional snap points (a mark and stops) and a reset by double-click. The
+// widget is ShadowRoom taller above and below the track: the white fill's
+// shadow falls there, and without it a fill on a white card (a slider at its
+// upper end) would show nothing at all.
 //
 //   auto *s = new TrackSlider(parent);
 //   s->setBinding([&] { return prefs.size(); }, [&](double v) { prefs.setSize(v); });
@@ -31,7 +34,8 @@ class TrackSlider : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int Height = 12;
+    static constexpr int Height = 12;    // the track's
+    static constexpr int ShadowRoom = 2; // above and below the track
     static constexpr int Inset = 7;     // the travel starts and ends this far in
     static constexpr int SnapDistance = 5;
 
@@ -61,7 +65,8 @@ public:
         std::optional<double> markValue;
         QList<double> stops;
     };
-    // Track, fill, stop dots and mark dot in `rect` (12 px high).
+    // Track, fill, stop dots and mark dot, the track 12 px high centred in
+    // `rect`; the fill's shadow reaches ShadowRoom beyond the track.
     static void paint(QPainter &painter, const QRectF &rect, const DS::Colors &colors, const Look &look);
 
     QSize sizeHint() const override;

@@ -1,11 +1,13 @@
 // TrackSlider and SliderValueField, driven through real mouse, key and
 // focus events and checked through the caller's binding: where a press, a
 // drag and a double-click put the value, how many commits a gesture makes,
-// and what the field stores and shows for what is typed.
+// and what the field stores and shows for what is typed; and that a slider
+// can be seen where it is put.
 #include "DesignTesting.h"
 
 #include "design/SliderValueField.h"
 #include "design/TrackSlider.h"
+#include "preferences/ViewOptions.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -200,6 +202,52 @@ private slots:
         QCOMPARE(s.commits, 1);
         QCOMPARE(TrackSlider::fraction(lower + 1, lower, upper), upper > lower ? 1 / (upper - lower) : 0.0);
         s.slider.grab(); // paints without dividing by zero
+    }
+
+    void visibleOnItsBackground_data()
+    {
+        QTest::addColumn<QPalette::ColorRole>("background");
+        QTest::addColumn<double>("value");
+        QTest::newRow("upper end on white") << QPalette::Base << 100.0;
+        QTest::newRow("upper end on grey") << QPalette::Window << 100.0;
+        QTest::newRow("half way on white") << QPalette::Base << 50.0;
+    }
+
+    // A white fill on a white card shows only through its shadow: every
+    // column of the track must differ from the background somewhere, even
+    // where the fill covers all of it.
+    void visibleOnItsBackground()
+    {
+        QFETCH(QPalette::ColorRole, background);
+        QFETCH(double, value);
+        QWidget window;
+        window.setPalette(ViewOptions::lightPalette());
+        window.setBackgroundRole(background);
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(10, 10, 10, 10);
+        auto *slider = new TrackSlider;
+        slider->setBinding([value] { return value; }, [](double) {});
+        slider->setRange(0, 100);
+        slider->setFixedWidth(214);
+        layout->addWidget(slider);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QImage image = window.grab().toImage();
+        const QColor ground = window.palette().color(background);
+        const QRect track = slider->geometry();
+        QList<int> unseen;
+        for (int x = track.left(); x <= track.right(); ++x) {
+            int strongest = 0;
+            for (int y = track.top() - 4; y <= track.bottom() + 4; ++y)
+                strongest = std::max(strongest, std::abs(image.pixelColor(x, y).lightness() - ground.lightness()));
+            if (strongest < 8)
+                unseen.append(x - track.left());
+        }
+        QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("%1 columns show nothing, the first at x = %2")
+                                                  .arg(unseen.size())
+                                                  .arg(unseen.value(0))));
     }
 
     void fieldCommits_data()
