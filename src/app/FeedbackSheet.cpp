@@ -4,6 +4,7 @@
 #include "design/ToneLabel.h"
 #include "design/Colors.h"
 #include "design/ProminentButton.h"
+#include "design/SymbolView.h"
 #include "design/Symbols.h"
 #include "design/TextStyles.h"
 #include "platform/Tasks.h"
@@ -13,7 +14,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -368,11 +368,25 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
     auto *spinnerPlace = new QHBoxLayout(m_send);
     spinnerPlace->setContentsMargins(0, 0, 0, 0);
     spinnerPlace->addWidget(m_spinner, 0, Qt::AlignCenter);
+    // Once sent, a message in the Send button's place: a disabled button
+    // would say it in a grey too faint to read.
+    m_sentNote = new QWidget(this);
+    m_sentNote->setObjectName(QStringLiteral("feedbackSent"));
+    m_sentNote->setMinimumHeight(30);
+    m_sentNote->hide();
+    auto *sentLine = new QHBoxLayout(m_sentNote);
+    sentLine->setContentsMargins(0, 0, 0, 0);
+    sentLine->setSpacing(6);
+    sentLine->addStretch(1);
+    sentLine->addWidget(new SymbolView(QStringLiteral("checkmark"), 16, DS::Tone::accent, m_sentNote));
+    sentLine->addWidget(new ToneLabel(tr("Sent, thank you!"), DS::Text::body(), DS::Tone::primary, m_sentNote));
+    sentLine->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->setContentsMargins(0, 4, 0, 0);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_send, 1);
+    buttons->addWidget(m_sentNote, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -456,10 +470,8 @@ void FeedbackSheet::colourSendButton()
 void FeedbackSheet::changeEvent(QEvent *event)
 {
     // Light and dark swap the application's palette; the accent follows.
-    if (event->type() == QEvent::PaletteChange && m_spinner) {
+    if (event->type() == QEvent::PaletteChange && m_spinner)
         colourSendButton();
-        updateSendButton(); // the check mark's colour
-    }
     QDialog::changeEvent(event);
 }
 
@@ -481,14 +493,9 @@ void FeedbackSheet::pickAttachments()
 void FeedbackSheet::updateSendButton()
 {
     m_send->setEnabled(!m_isSending && !m_sent && !m_message->toPlainText().trimmed().isEmpty());
-    if (m_sent) {
-        m_send->setText(tr("Sent, thank you!"));
-        m_send->setIcon(QIcon(QPixmap::fromImage(DS::Symbols::image(
-            QStringLiteral("checkmark"), 16, m_send->palette().color(QPalette::ButtonText), devicePixelRatioF()))));
-    } else {
-        m_send->setText(m_isSending ? QString() : tr("Send Feedback"));
-        m_send->setIcon(QIcon());
-    }
+    m_send->setText(m_isSending ? QString() : tr("Send Feedback"));
+    m_send->setVisible(!m_sent);
+    m_sentNote->setVisible(m_sent);
     m_spinner->setVisible(m_isSending && !m_sent);
 }
 

@@ -5,12 +5,12 @@
 // sheet: Cancel (or Escape) closes the sheet, never the send.
 //
 // The Send button: "Send Feedback" while editing (enabled once the message
-// holds more than white space), a spinner while sending, "Sent, thank you!"
-// once taken, after which the sheet closes 0.9 s later. When the endpoint
-// does not take it the mail fallback runs, the button still off, so one
-// press opens one mail; the sheet closes once a mail program has it. When
-// there is none, the button comes back and a line under the form says that
-// nothing could send it.
+// holds more than white space), a spinner while sending; once taken, the
+// message "Sent, thank you!" in its place, and the sheet closes 0.9 s
+// later. When the endpoint does not take it the mail fallback runs, the
+// button still off, so one press opens one mail; the sheet closes once a
+// mail program has it. When there is none, the button comes back and a
+// line under the form says that nothing could send it.
 //
 // Thumbnails are decoded off the main thread from regular files only (a
 // file that is not one, or not an image, shows a page symbol), within an
@@ -98,4 +98,5 @@ private:
     QPushButton *m_cancel;
     QPushButton *m_send = nullptr;
     QWidget *m_spinner = nullptr;
+    QWidget *m_sentNote = nullptr; // stands in for m_send once sent
 };

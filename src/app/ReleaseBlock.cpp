@@ -185,8 +185,10 @@ void ReleaseBlock::paintHeading(QPainter &painter) const
         painter.drawText(QPointF(rect.left() + badgePaddingX, baseline), badgeText());
     }
 
+    // Secondary, not the faint tertiary: the date is read, and the tertiary
+    // tone stands under 3:1 on both palettes.
     painter.setFont(DS::Text::status());
-    painter.setPen(ToneLabel::colour(palette(), ToneLabel::Tone::tertiary));
+    painter.setPen(ToneLabel::colour(palette(), ToneLabel::Tone::secondary));
     painter.drawText(QPoint(width - dateWidth, baseline), date);
 }
 

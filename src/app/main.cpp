@@ -1,5 +1,6 @@
 #include "app/AppIcon.h"
 #include "app/FontlarkApp.h"
+#include "design/AppStyle.h"
 #include "design/TextStyles.h"
 #include "mainwindow/DiagnosticHooks.h"
 #include "platform/SingleInstance.h"
@@ -47,8 +48,9 @@ int main(int argc, char **argv)
     }
 
     QApplication::setWindowIcon(AppIcon::icon());
-    // Our light and dark palettes are drawn for Fusion; ViewOptions swaps them.
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Our light and dark palettes are drawn for Fusion, which AppStyle
+    // extends; ViewOptions swaps them.
+    AppStyle::apply();
     QApplication::setFont(DS::Text::body());
     // An import answered with "Later" is applied again before any state
     // object can write its old values over it.

@@ -3,7 +3,11 @@
 // primary is the palette's Text, secondary and tertiary the same at half and
 // a quarter opacity, accent is Highlight, the text background Base and the
 // window background Window. A palette is dark when its Window colour has a
-// lightness under 128.
+// lightness under 128. The edge of a control (a check box, a text field, a
+// progress track) is the opaque mix of the primary colour into the window
+// colour, as faint as it can be while it stands 3:1 against both
+// backgrounds and the faint tints laid on them, so the control can be
+// found wherever it sits.
 //
 // A plain value, usable from any thread; Colors::of() reads a widget, so
 // call it on the main thread.
@@ -38,7 +42,15 @@ struct Colors
     QColor tone(Tone tone) const;
     QColor primaryAt(qreal opacity) const { return withOpacity(primary, opacity); }
     QColor accentAt(qreal opacity) const { return withOpacity(accent, opacity); }
+    // Worked out on each call (a few dozen steps): for painting controls,
+    // not for every frame of a list.
+    QColor controlEdge() const;
     static QColor blackAt(qreal opacity) { return withOpacity(Qt::black, opacity); }
+
+    // `top` laid over the opaque `bottom`: the opaque colour that shows.
+    static QColor over(const QColor &top, const QColor &bottom);
+    // The contrast ratio of two opaque colours as WCAG defines it, 1...21.
+    static double contrast(const QColor &a, const QColor &b);
 };
 
 } // namespace DS

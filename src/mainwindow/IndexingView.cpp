@@ -26,7 +26,9 @@ IndexingView::IndexingView(Library &library, QWidget *parent)
     m_progress->setFixedSize(280, 6);
     m_detail->setObjectName(QStringLiteral("indexingDetail"));
     auto *note = new ToneLabel(QStringLiteral("This happens once. Every later start reads the saved index instead."),
-                               DS::Text::body(), ToneLabel::Tone::tertiary, this);
+                               DS::Text::body(), ToneLabel::Tone::secondary, this);
+    // Secondary, not the faint tertiary: the note is read, and the tertiary
+    // tone stands under 3:1 on both palettes.
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
     note->setFixedWidth(340);

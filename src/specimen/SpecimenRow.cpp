@@ -113,7 +113,9 @@ SpecimenRow::SpecimenRow(PreviewSettings &preview, QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Spacing);
     m_style = new SpecimenRowLabel(DS::Text::body(), DS::Tone::secondary, Qt::ElideRight, false, m_labelLine);
-    m_folder = new SpecimenRowLabel(DS::Text::status(), DS::Tone::tertiary, Qt::ElideMiddle, true, m_labelLine);
+    // Secondary, not the faint tertiary: a path is read, and the tertiary
+    // tone stands under 3:1 on both palettes.
+    m_folder = new SpecimenRowLabel(DS::Text::status(), DS::Tone::secondary, Qt::ElideMiddle, true, m_labelLine);
     line->addWidget(m_style, 0, Qt::AlignVCenter);
     line->addWidget(m_folder, 1, Qt::AlignVCenter);
     column->addWidget(m_labelLine);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "design/AppStyle.h"
 #include "design/Symbols.h"
 #include "design/TextStyles.h"
 #include "preferences/ViewOptions.h"
@@ -17,7 +18,7 @@ namespace AppViewTesting {
 // Adwaita, whatever the machine's desktop says.
 inline void useApplicationLook()
 {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    AppStyle::apply();
     QApplication::setFont(DS::Text::body());
     QApplication::setPalette(ViewOptions::lightPalette());
     DS::Symbols::useTheme(QStringLiteral("Adwaita"));

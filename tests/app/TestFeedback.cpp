@@ -9,6 +9,7 @@
 #include "app/FeedbackPayload.h"
 #include "app/FeedbackSender.h"
 #include "app/FeedbackSheet.h"
+#include "design/AppStyle.h"
 #include "design/Symbols.h"
 #include "preferences/ViewOptions.h"
 
@@ -202,7 +203,7 @@ class TestFeedback : public QObject
 private slots:
     void initTestCase()
     {
-        QApplication::setStyle("Fusion");
+        AppStyle::apply();
         QApplication::setPalette(ViewOptions::lightPalette());
         DS::Symbols::useTheme("Adwaita");
     }
@@ -564,7 +565,13 @@ private slots:
         QVERIFY(sheet.findChild<QWidget *>("feedbackSpinner")->isVisible());
         saveShots(sheet, "feedback-sending");
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isSent(), 5000);
-        QCOMPARE(send->text(), QStringLiteral("Sent, thank you!"));
+        // Said as text in the button's place, not on a disabled button.
+        QVERIFY(!send->isVisible());
+        const auto *sent = sheet.findChild<QWidget *>("feedbackSent");
+        QVERIFY(sent->isVisible());
+        const auto *note = sent->findChild<QLabel *>();
+        QCOMPARE(note->text(), QStringLiteral("Sent, thank you!"));
+        QVERIFY(note->isEnabled());
         saveShots(sheet, "feedback-sent");
         QCOMPARE(finished.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);

@@ -3,6 +3,7 @@
 // dialog, and the light and dark pictures of the four phases.
 #include "TestSupport.h"
 #include "app/UpdateCheckDialog.h"
+#include "design/AppStyle.h"
 #include "platform/UserDefaults.h"
 #include "platform/update/UpdateDelegate.h"
 #include "preferences/ViewOptions.h"
@@ -61,7 +62,7 @@ class TestUpdateCheckDialog : public QObject
 private slots:
     void initTestCase()
     {
-        QApplication::setStyle("Fusion");
+        AppStyle::apply();
         QApplication::setPalette(ViewOptions::lightPalette());
         QCoreApplication::setApplicationVersion("1.2");
     }

@@ -3,6 +3,7 @@
 // separately), and a shown, active window to put controls in.
 #pragma once
 
+#include "design/AppStyle.h"
 #include "design/Symbols.h"
 
 #include <QApplication>
@@ -30,9 +31,11 @@ inline void click(QWidget *w, QPointF pos)
     release(w, pos);
 }
 
-// Tests draw with Adwaita, whatever the machine's desktop says.
+// Tests draw with the application's style and Adwaita, whatever the
+// machine's desktop says.
 inline void pinTheme()
 {
+    AppStyle::apply();
     DS::Symbols::useTheme(QStringLiteral("Adwaita"));
 }
 

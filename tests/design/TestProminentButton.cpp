@@ -1,13 +1,13 @@
 // A prominent button shows the accent exactly (Fusion would lighten and
 // desaturate it) in light and dark, follows a palette change when asked
 // again, and is the style's plain grey button while disabled or made plain.
+#include "design/AppStyle.h"
 #include "design/Colors.h"
 #include "design/ProminentButton.h"
 #include "preferences/ViewOptions.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -16,7 +16,7 @@ class TestProminentButton : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    void initTestCase() { AppStyle::apply(); }
 
     void fillsWithTheAccent()
     {

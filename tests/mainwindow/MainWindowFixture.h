@@ -8,6 +8,7 @@
 #include "../library/FakeScanBackend.h"
 #include "TestSupport.h"
 
+#include "design/AppStyle.h"
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontManager.h"
 #include "library/FontSelection.h"
@@ -70,6 +71,7 @@ public:
     MainWindowFixture()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        AppStyle::apply();
         UserDefaults::installStandard(UserDefaults::inMemory());
         QDir(AppFiles::directory()).removeRecursively();
     }

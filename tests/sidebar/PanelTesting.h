@@ -27,7 +27,6 @@ public:
 
     PanelFixture()
     {
-        QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setPalette(ViewOptions::lightPalette());
         DesignTesting::pinTheme();
     }
