@@ -2,6 +2,7 @@
 
 #include "design/DevicePixels.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -11,9 +12,21 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QtGlobal>
 
 #include <cmath>
+
+// The resources are compiled into the static library; naming their
+// initialiser where they are read is what makes the linker keep them.
+static void registerOwnSymbols()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 
 namespace DS::Symbols {
 namespace {
@@ -24,30 +37,45 @@ struct Entry
     QStringList icons;
 };
 
-// Adwaita 43 has no funnel, hourglass, up-down chevron, sparkles, circled
-// minus or folder with a question mark: those take the nearest picture.
-// Disclosure chevrons are the theme's expander triangles, as on GTK desktops.
-// "finder" and "arrow.trianglehead.2.clockwise" are left out on purpose:
-// availableSymbol() then picks the older name given beside them.
+// Our own drawing of `symbol`, named by its resource path.
+QString own(const char *symbol)
+{
+    return QStringLiteral(":/symbols/") + QLatin1String(symbol) + QStringLiteral(".svg");
+}
+
+bool isOwn(const QString &iconName)
+{
+    return iconName.startsWith(QLatin1String(":/"));
+}
+
+// Where the theme has no picture that says the same (Adwaita 43 has no
+// funnel, up-down chevron, circled minus, straight arrow or filled circles
+// with a cross or an arrow, and its wrap reads as reload), the table names
+// one of our own: a symbolic SVG on the theme's 16 px grid and 2 px stroke
+// in resources/symbols, tinted like the theme's. Adwaita 43 has no
+// hourglass, sparkles or folder with a question mark either: those take
+// the nearest picture. "finder" and "arrow.trianglehead.2.clockwise" are
+// left out on purpose: availableSymbol() then picks the older name given
+// beside them.
 const QList<Entry> &table()
 {
     static const QList<Entry> entries = {
         {"questionmark", {"dialog-question-symbolic", "help-browser-symbolic"}},
         {"checkmark", {"object-select-symbolic", "emblem-ok-symbolic"}},
         {"plus", {"list-add-symbolic"}},
-        {"minus.circle", {"list-remove-symbolic"}},
-        {"xmark.circle.fill", {"edit-clear-symbolic", "window-close-symbolic"}},
+        {"minus.circle", {own("minus.circle")}},
+        {"xmark.circle.fill", {own("xmark.circle.fill")}},
         {"exclamationmark.triangle", {"dialog-warning-symbolic"}},
         {"magnifyingglass", {"system-search-symbolic", "edit-find-symbolic"}},
         {"chevron.left", {"go-previous-symbolic", "pan-start-symbolic"}},
         {"chevron.right", {"go-next-symbolic", "pan-end-symbolic"}},
         {"chevron.down", {"go-down-symbolic", "pan-down-symbolic"}},
-        {"chevron.up.chevron.down", {"pan-down-symbolic", "go-down-symbolic"}},
-        {"arrow.right", {"go-next-symbolic"}},
+        {"chevron.up.chevron.down", {own("chevron.up.chevron.down")}},
+        {"arrow.right", {own("arrow.right")}},
         {"arrow.right.to.line", {"go-last-symbolic"}},
-        {"arrow.turn.down.left", {"view-wrapped-symbolic"}},
+        {"arrow.turn.down.left", {own("arrow.turn.down.left")}},
         {"arrow.down.circle", {"software-update-available-symbolic", "go-down-symbolic"}},
-        {"arrow.down.circle.fill", {"software-update-available-symbolic", "go-down-symbolic"}},
+        {"arrow.down.circle.fill", {own("arrow.down.circle.fill")}},
         {"arrow.down.circle.dotted", {"folder-download-symbolic", "go-down-symbolic"}},
         {"arrow.triangle.2.circlepath", {"emblem-synchronizing-symbolic", "view-refresh-symbolic"}},
         {"folder", {"folder-symbolic"}},
@@ -62,7 +90,7 @@ const QList<Entry> &table()
         {"sparkles", {"star-new-symbolic", "starred-symbolic"}},
         {"hourglass", {"process-working-symbolic", "content-loading-symbolic"}},
         {"hand.raised", {"changes-prevent-symbolic"}},
-        {"line.3.horizontal.decrease.circle", {"view-filter-symbolic", "view-sort-descending-symbolic"}},
+        {"line.3.horizontal.decrease.circle", {"view-filter-symbolic", own("line.3.horizontal.decrease.circle")}},
         {"text.alignleft", {"format-justify-left-symbolic"}},
         {"text.aligncenter", {"format-justify-center-symbolic"}},
         {"text.alignright", {"format-justify-right-symbolic"}},
@@ -145,10 +173,23 @@ void warnOnce(const QString &symbol)
     }
 }
 
+QImage ownMask(const QString &path, int pixels)
+{
+    QSvgRenderer svg(path);
+    if (!svg.isValid())
+        return {};
+    QImage mask(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter p(&mask);
+    svg.render(&p, QRectF(0, 0, pixels, pixels));
+    return mask;
+}
+
 QImage render(const QString &iconName, int size, const QColor &color, qreal dpr)
 {
     const int pixels = qMax(1, int(std::ceil(size * dpr)));
-    QImage mask = QIcon::fromTheme(iconName).pixmap(QSize(size, size), dpr).toImage();
+    QImage mask = isOwn(iconName) ? ownMask(iconName, pixels)
+                                  : QIcon::fromTheme(iconName).pixmap(QSize(size, size), dpr).toImage();
     if (mask.isNull())
         return {};
     if (mask.width() != pixels || mask.height() != pixels)
@@ -184,9 +225,9 @@ QImage render(const QString &iconName, int size, const QColor &color, qreal dpr)
 class TintedEngine : public QIconEngine
 {
 public:
-    explicit TintedEngine(const QString &symbol) : m_symbol(symbol) {}
+    TintedEngine(const QString &symbol, Tone tone) : m_symbol(symbol), m_tone(tone) {}
 
-    QIconEngine *clone() const override { return new TintedEngine(m_symbol); }
+    QIconEngine *clone() const override { return new TintedEngine(m_symbol, m_tone); }
     QString key() const override { return QStringLiteral("DS::Symbols"); }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
@@ -214,10 +255,10 @@ public:
     }
 
 private:
-    static QColor colorFor(QIcon::Mode mode)
+    QColor colorFor(QIcon::Mode mode) const
     {
         const QPalette palette = QGuiApplication::palette();
-        QColor color = palette.color(QPalette::Text);
+        QColor color = Colors::from(palette).tone(m_tone);
         if (mode == QIcon::Selected)
             color = palette.color(QPalette::HighlightedText);
         else if (mode == QIcon::Disabled)
@@ -226,6 +267,7 @@ private:
     }
 
     QString m_symbol;
+    Tone m_tone;
 };
 
 } // namespace
@@ -254,9 +296,10 @@ QString iconName(const QString &symbol)
     auto it = s.resolved.constFind(symbol);
     if (it != s.resolved.constEnd())
         return *it;
+    registerOwnSymbols();
     QString found;
     for (const QString &name : iconNames(symbol)) {
-        if (QIcon::hasThemeIcon(name)) {
+        if (isOwn(name) ? QFile::exists(name) : QIcon::hasThemeIcon(name)) {
             found = name;
             break;
         }
@@ -300,9 +343,9 @@ void paint(QPainter &painter, const QRectF &rect, const QString &symbol, const Q
     DevicePixels::blit(painter, QPointF(rect.center().x() - side / 2.0, rect.center().y() - side / 2.0), tinted);
 }
 
-QIcon icon(const QString &symbol)
+QIcon icon(const QString &symbol, Tone tone)
 {
-    return QIcon(new TintedEngine(symbol));
+    return QIcon(new TintedEngine(symbol, tone));
 }
 
 void useTheme(const QString &name)

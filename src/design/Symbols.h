@@ -2,8 +2,10 @@
 // designs name them ("magnifyingglass", "chevron.right") and drawn from the
 // desktop's icon theme. One table maps each name to freedesktop icon names
 // tried in order (symbolic ones: they are drawn in one colour, so painting
-// them tinted keeps their meaning in light and dark). A name the table lacks,
-// or whose icons the theme lacks, paints nothing and is logged once.
+// them tinted keeps their meaning in light and dark). Where the theme has
+// nothing that says the same, the table names a symbolic SVG of our own. A
+// name the table lacks, or whose icons the theme lacks, paints nothing and
+// is logged once.
 //
 // The theme: the desktop's own, with Adwaita (adwaita-icon-theme) as the
 // fallback; Adwaita itself when the desktop names no theme or only
@@ -15,6 +17,8 @@
 // Tinted images are cached by name, size, colour and pixel ratio.
 // Main thread only.
 #pragma once
+
+#include "design/Colors.h"
 
 #include <QColor>
 #include <QIcon>
@@ -46,9 +50,10 @@ QImage image(const QString &symbol, int size, const QColor &color, qreal deviceP
 // Paints `symbol` in `color`, as large as fits in `rect` (square, centred).
 void paint(QPainter &painter, const QRectF &rect, const QString &symbol, const QColor &color);
 // An icon for actions, tabs and tool buttons, tinted when it is drawn: the
-// application palette's Text colour, faded when disabled, HighlightedText
-// when selected. Follows palette changes without being rebuilt.
-QIcon icon(const QString &symbol);
+// application palette's Text colour in `tone`, faded when disabled,
+// HighlightedText when selected. Follows palette changes without being
+// rebuilt.
+QIcon icon(const QString &symbol, Tone tone = Tone::primary);
 
 // Uses theme `name` from now on, the desktop's theme ignored (tests pin
 // "Adwaita"); drops cached images.

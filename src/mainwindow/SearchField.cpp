@@ -43,7 +43,7 @@ SearchField::SearchField(Library &library, QWidget *parent)
     m_clear->setAutoRaise(true);
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setCursor(Qt::ArrowCursor);
-    m_clear->setIcon(DS::Symbols::icon(QStringLiteral("xmark.circle.fill")));
+    m_clear->setIcon(DS::Symbols::icon(QStringLiteral("xmark.circle.fill"), DS::Tone::tertiary));
     m_clear->setIconSize(QSize(symbol - 2, symbol - 2));
     m_clear->setFixedSize(symbol + 2, symbol + 2);
     m_clear->setVisible(false);
