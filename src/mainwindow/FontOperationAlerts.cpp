@@ -86,6 +86,10 @@ void FontOperationAlerts::onPendingTrashChanged()
     box->setInformativeText(choice.message);
     emphasiseTitle(box);
 
+    // One role for all four: a button box orders roles as the desktop does
+    // (one puts the destructive button first, another Cancel before it),
+    // but keeps the buttons of one role in the order they were added. The
+    // default and Escape buttons are named below, not found by role.
     enum class Pick { deactivate, disable, trash, cancel };
     QHash<QAbstractButton *, Pick> picks;
     if (choice.offersDeactivation)
@@ -93,10 +97,10 @@ void FontOperationAlerts::onPendingTrashChanged()
     if (choice.holdsInstalledFile)
         picks.insert(box->addButton(QStringLiteral("Disable Only (Keep File)"), QMessageBox::ActionRole), Pick::disable);
     QString label = choice.trashLabel;
-    QPushButton *trash = box->addButton(label.replace(QLatin1Char('&'), QStringLiteral("&&")), QMessageBox::DestructiveRole);
+    QPushButton *trash = box->addButton(label.replace(QLatin1Char('&'), QStringLiteral("&&")), QMessageBox::ActionRole);
     trash->setObjectName(QStringLiteral("trashButton"));
     picks.insert(trash, Pick::trash);
-    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
     picks.insert(cancel, Pick::cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

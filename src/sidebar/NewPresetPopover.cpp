@@ -1,5 +1,6 @@
 #include "sidebar/NewPresetPopover.h"
 
+#include "design/Popover.h"
 #include "design/TextStyles.h"
 #include "design/ToneLabel.h"
 #include "library/SmartCollection.h"
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -78,15 +78,7 @@ NewPresetPopover::NewPresetPopover(PreviewSettings &preview, QWidget *parent)
 void NewPresetPopover::popup(QWidget *anchor)
 {
     adjustSize();
-    const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
-    QPoint at = below;
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect available = screen->availableGeometry();
-        if (below.y() + height() > available.bottom())
-            at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - 4 - height());
-        at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - width())));
-    }
-    move(at);
+    move(DS::Popover::position(size(), anchor));
     show();
     m_name->setFocus(Qt::PopupFocusReason);
 }

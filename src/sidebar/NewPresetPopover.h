@@ -27,8 +27,8 @@ public:
 
     explicit NewPresetPopover(PreviewSettings &preview, QWidget *parent = nullptr);
 
-    // Shows the popover below `anchor` (above it when the screen has no
-    // room below), its left edge on the anchor's.
+    // Shows the popover below `anchor` (above it when the window has no
+    // room below), inside the anchor's window (DS::Popover).
     void popup(QWidget *anchor);
 
     QLineEdit *nameField() const { return m_name; }

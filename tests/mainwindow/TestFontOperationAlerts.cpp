@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,10 +31,15 @@ FontFamily familyIn(const QString &folder, const QString &name)
     return family;
 }
 
+// Left to right, as the dialog lays them out.
 QStringList buttonTexts(QMessageBox *box)
 {
+    QList<QAbstractButton *> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton *a, QAbstractButton *b) {
+        return a->mapTo(box, QPoint(0, 0)).x() < b->mapTo(box, QPoint(0, 0)).x();
+    });
     QStringList texts;
-    for (QAbstractButton *button : box->buttons())
+    for (QAbstractButton *button : buttons)
         texts.append(button->text());
     return texts;
 }
@@ -115,10 +123,12 @@ private slots:
         QCOMPARE(box->windowModality(), Qt::WindowModal);
         QCOMPARE(box->text(), QStringLiteral("Move to Trash?"));
         QCOMPARE(box->informativeText(), message);
-        QStringList shown = buttonTexts(box);
-        std::sort(shown.begin(), shown.end());
-        std::sort(buttons.begin(), buttons.end());
-        QCOMPARE(shown, buttons);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        // In this order whatever the desktop's own button order is; Cancel
+        // answers Return and Escape.
+        QCOMPARE(buttonTexts(box), buttons);
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(box->escapeButton()->text(), QStringLiteral("Cancel"));
         if (QTest::currentDataTag() == QLatin1String("all three"))
             shoot(box, QStringLiteral("trash-dialog-all"));
     }
