@@ -53,6 +53,10 @@ public:
     void insert(const FontFamily &family, const FamilyFacts &facts);
     void prune();
     void clear();
+    // Trades entries with `other`: a cache filled on another thread takes
+    // this one's place, and the old entries leave with `other` (to be freed
+    // where it is, not here).
+    void exchange(FamilyFactsCache &other) { m_entries.swap(other.m_entries); }
 
 private:
     struct Entry

@@ -866,52 +866,73 @@ void Library::rebuild()
     const QList<FontFamily> oldAll = m_allFamilies;
     const quint64 revision = m_familiesRevision;
     // The queries' answers for the new families are worked out there too,
-    // from the resolver's answers as they are now.
+    // from the resolver's answers as they are now, and so are the counts,
+    // facets and visible list, from the state as it is now.
     const SubstyleAnswers answers = m_substyleResolver ? m_substyleResolver->answers() : SubstyleAnswers();
-    const quint64 substyleRevision = m_substyleRevision;
+    QueryState state = queryState();
+    const QList<FontFamily> visibleBefore = m_visibleFamilies;
 
-    struct Built
-    {
-        FamilyBuilder::Output output;
-        bool sameByScope = false;
-        bool sameAll = false;
-        PreparedAnswers prepared;
-    };
     // Taken here, on the main thread; the tasks only ever post through it.
     const QPointer<QObject> guard(this);
     Library *const self = this;
     Tasks::start(TaskPriority::UserInitiated, [guard, self, input = std::move(input), oldByScope, oldAll, revision,
-                                               generation, answers, substyleRevision]() mutable {
+                                               generation, answers, state = std::move(state), visibleBefore]() mutable {
         auto built = std::make_shared<Built>();
         built->output = FamilyBuilder::build(std::move(input));
         built->sameByScope = built->output.familiesByScope == oldByScope;
         built->sameAll = built->output.allFamilies == oldAll;
+        // Equal lists are answered as the lists in force, which stay: their
+        // storage is what the caches file answers under.
+        if (built->sameByScope)
+            built->output.familiesByScope = oldByScope;
+        if (built->sameAll)
+            built->output.allFamilies = oldAll;
         built->prepared = PreparedAnswers::of(built->output, answers);
-        Tasks::post(guard, [self, built, revision, generation, substyleRevision] {
-            if (!self->m_rebuildGeneration.isCurrent(generation))
+        for (const PreparedAnswers::Family &answer : std::as_const(built->prepared.families)) {
+            built->facts.insert(answer.family, answer.facts);
+            built->substyles.insert(answer.family, answer.tags, answer.style);
+        }
+        built->state = std::move(state);
+        built->queries = prepareQueries(built->state, *built, visibleBefore);
+        Tasks::post(guard, [self, built = std::move(built), revision, generation]() mutable {
+            if (!self->m_rebuildGeneration.isCurrent(generation)) {
+                Tasks::start(TaskPriority::Background, [built = std::move(built)]() mutable { built.reset(); });
                 return;
+            }
             if (revision == self->m_familiesRevision) {
+                const bool unchanged = built->sameByScope && built->sameAll && revision == self->m_refreshedRevision
+                    && self->m_refreshedState == self->queryState();
                 ++self->m_familiesRevision;
                 // The replaced lists are freed on the pool: freeing tens of
                 // thousands of records is no work for the main thread.
-                auto replaced = std::make_shared<Built>();
                 if (!built->sameByScope) {
-                    replaced->output.familiesByScope = std::exchange(self->m_familiesByScope, std::move(built->output.familiesByScope));
+                    std::swap(self->m_familiesByScope, built->output.familiesByScope);
                     emit self->familiesByScopeChanged();
                 }
                 if (!built->sameAll) {
-                    replaced->output.allFamilies = std::exchange(self->m_allFamilies, std::move(built->output.allFamilies));
+                    std::swap(self->m_allFamilies, built->output.allFamilies);
                     emit self->allFamiliesChanged();
                 }
-                Tasks::start(TaskPriority::Background, [replaced = std::move(replaced)]() mutable { replaced.reset(); });
+                if (unchanged) {
+                    // Nothing the counts, facets or visible list read changed
+                    // since they were last refreshed.
+                    self->m_refreshedRevision = self->m_familiesRevision;
+                    self->m_familyFacts.exchange(built->facts);
+                    if (built->state.substyleRevision == self->m_substyleRevision)
+                        self->m_substyleCache.exchange(built->substyles);
+                } else {
+                    self->refreshAfterBuild(*built, true);
+                }
             } else {
                 self->assignFamiliesByScope(built->output.familiesByScope);
                 self->assignAllFamilies(built->output.allFamilies);
+                self->refreshAfterBuild(*built, false);
             }
-            self->refreshAfterBuild(built->prepared, substyleRevision);
             // After the lists it delivered, so no view sees the build over
             // with the old lists still in place.
             self->setBuilding(false);
+            // Last, after every view let go of what it showed before.
+            Tasks::start(TaskPriority::Background, [built = std::move(built)]() mutable { built.reset(); });
         });
     });
 }

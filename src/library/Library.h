@@ -354,12 +354,76 @@ private:
     void rebuild();
     void setBuilding(bool building);
 
+    // What the sidebar counts, the folder tree, the facets and the visible
+    // list read besides the families and the caches. A build works those out
+    // in the background from a copy taken when it starts, and they are used
+    // only while the library's own state still equals that copy.
+    struct QueryState
+    {
+        QList<FontSource> sources;
+        QList<SmartCollection> collections;
+        QSet<QString> starred;
+        SidebarSelection selection;
+        SidebarSelection activeScope;
+        VisibleFamilies::Filters filters;
+        QString searchText;
+        SortOrder sortOrder;
+        quint64 shuffleSeed = 1;
+        StyleSource styleSource = StyleSource::smart;
+        FacetSort facetSort = FacetSort::count;
+        bool showsSubfolders = false;
+        quint64 substyleRevision = 0;
+
+        bool operator==(const QueryState &) const = default;
+    };
+    // The answers a build's background task worked out from a QueryState.
+    struct PreparedQueries
+    {
+        QHash<SidebarSelection, int> familyCounts;
+        FolderTree::Map folderChildren;
+        Facets::Lists facets;
+        // The active location's families, for the substyle resolver.
+        QList<FontFamily> scoped;
+        QList<FontFamily> visible;
+        int visibleStyleCount = 0;
+        // The visible list the build started from, and whether `visible`
+        // equals it.
+        QList<FontFamily> visibleBefore;
+        bool visibleUnchanged = false;
+        // Filled on the main thread with the search's remembered lists,
+        // drawn from the old families, so they are freed with the build.
+        QList<std::pair<QString, QList<FontFamily>>> searchesBefore;
+        QList<FontFamily> searchedFromBefore;
+    };
+    // A family build's result, with what its background task worked out
+    // for the main thread.
+    struct Built
+    {
+        FamilyBuilder::Output output;
+        bool sameByScope = false;
+        bool sameAll = false;
+        PreparedAnswers prepared;
+        // The prepared answers filed as the caches file them, ready to take
+        // the caches' place when the build's lists are the ones in force.
+        FamilyFactsCache facts;
+        SubstyleCache substyles;
+        QueryState state;
+        std::optional<PreparedQueries> queries;
+    };
+    static PreparedQueries prepareQueries(const QueryState &state, const Built &built,
+                                          const QList<FontFamily> &visibleBefore);
+    QueryState queryState() const;
+
     // Queries (LibraryQueries.cpp).
     void initQueries();
     // Files the build's prepared answers (the substyle ones only while the
     // resolver's answers are still those they were made from), then
     // refreshes what depends on the families.
-    void refreshAfterBuild(const PreparedAnswers &prepared, quint64 substyleRevision);
+    // `asBuilt`: the build's own lists are the ones in force (not older
+    // equal ones), so its caches and prepared queries apply to them.
+    void refreshAfterBuild(Built &built, bool asBuilt);
+    // Takes the prepared queries' answers; false when they no longer apply.
+    bool applyPreparedQueries(Built &built);
     void refreshFamilyCounts();
     void refreshFolderTree();
     void alphabetizeFacetsIfNeeded();
@@ -439,6 +503,13 @@ private:
     // Counts writes of the family lists, so a build can tell whether the
     // lists it compared with in the background are still the current ones.
     quint64 m_familiesRevision = 0;
+    // m_familiesRevision when the counts, facets and visible list were last
+    // refreshed after a build: a build that changed nothing since then
+    // leaves them as they are.
+    quint64 m_refreshedRevision = 0;
+    // The state they were refreshed with: not every change of it refreshes
+    // them all (setStarred() leaves the counts).
+    QueryState m_refreshedState;
     QHash<QString, QList<FolderChild>> m_folderChildren;
     // The resolver's answers, forgotten whenever it says they changed.
     SubstyleCache m_substyleCache;

@@ -37,23 +37,151 @@ void Library::initQueries()
     });
 }
 
-void Library::refreshAfterBuild(const PreparedAnswers &prepared, quint64 substyleRevision)
+Library::QueryState Library::queryState() const
 {
-    m_substyleCache.prune();
-    m_familyFacts.prune();
-    const bool substylesCurrent = substyleRevision == m_substyleRevision;
-    for (const PreparedAnswers::Family &answer : prepared.families) {
-        m_familyFacts.insert(answer.family, answer.facts);
+    QueryState state;
+    state.sources = m_sources;
+    state.collections = m_collections;
+    state.starred = m_starred;
+    state.selection = m_selection;
+    state.activeScope = m_activeScope;
+    state.filters = {m_filterScript, m_filterStyle, m_filterDesigner, m_filterLicense, m_filterSubstyle};
+    state.searchText = m_searchText;
+    state.sortOrder = m_sortOrder;
+    state.shuffleSeed = m_shuffleSeed;
+    state.styleSource = m_styleSource;
+    state.facetSort = m_facetSort;
+    state.showsSubfolders = m_showsSubfolders;
+    state.substyleRevision = m_substyleRevision;
+    return state;
+}
+
+// Runs in the build's background task: the same computations as the
+// refresh functions below, over the build's lists and prepared answers.
+Library::PreparedQueries Library::prepareQueries(const QueryState &state, const Built &built,
+                                                 const QList<FontFamily> &visibleBefore)
+{
+    QHash<const FontRecord *, const PreparedAnswers::Family *> answers;
+    answers.reserve(built.prepared.families.size());
+    for (const PreparedAnswers::Family &answer : built.prepared.families)
+        answers.insert(answer.family.faces.constData(), &answer);
+    // The build's own cache, not yet the library's: this task's alone.
+    auto facts = [&](const FontFamily &family) -> const FamilyFacts & { return built.facts.facts(family); };
+    VisibleFamilies::Input input;
+    input.allFamilies = built.output.allFamilies;
+    input.familiesByScope = built.output.familiesByScope;
+    input.sources = state.sources;
+    input.collections = state.collections;
+    input.starred = state.starred;
+    input.styleOf = [&](const FontFamily &family) {
+        const PreparedAnswers::Family *answer = answers.value(family.faces.constData());
+        if (answer && answer->style && *answer->style)
+            return **answer->style;
+        return facts(family).styleClass(state.styleSource);
+    };
+    input.tagsOf = [&](const FontFamily &family) {
+        const PreparedAnswers::Family *answer = answers.value(family.faces.constData());
+        return answer ? answer->tags : QSet<QString>();
+    };
+
+    PreparedQueries queries;
+    queries.familyCounts =
+        FamilyLookups::familyCounts(input.allFamilies, input.familiesByScope, state.sources, state.collections,
+                                    state.starred, [&](const FontFamily &family) { return facts(family).duplicate; });
+    if (state.showsSubfolders)
+        queries.folderChildren = FolderTree::compute(state.sources, input.familiesByScope);
+    queries.scoped = VisibleFamilies::scoped(state.activeScope, input);
+    queries.facets = Facets::compute(queries.scoped, input.styleOf, input.tagsOf, state.facetSort, built.facts);
+
+    QList<FontFamily> families = VisibleFamilies::refined(queries.scoped, state.selection, input);
+    families = VisibleFamilies::filtered(families, state.filters, input);
+    families = VisibleFamilies::searched(families, state.searchText);
+    VisibleFamilies::sort(families, state.sortOrder, state.shuffleSeed);
+    queries.visibleStyleCount = VisibleFamilies::faceCount(families);
+    queries.visibleUnchanged = families == visibleBefore;
+    queries.visible = std::move(families);
+    queries.visibleBefore = visibleBefore;
+    return queries;
+}
+
+void Library::refreshAfterBuild(Built &built, bool asBuilt)
+{
+    const bool substylesCurrent = built.state.substyleRevision == m_substyleRevision;
+    if (asBuilt) {
+        // The build's answers cover every family of the lists in force; the
+        // entries they replace leave with the build, freed on the pool.
+        m_familyFacts.exchange(built.facts);
         if (substylesCurrent)
-            m_substyleCache.insert(answer.family, answer.tags, answer.style);
+            m_substyleCache.exchange(built.substyles);
+        else
+            m_substyleCache.prune();
+    } else {
+        m_substyleCache.prune();
+        m_familyFacts.prune();
+        for (const PreparedAnswers::Family &answer : std::as_const(built.prepared.families)) {
+            m_familyFacts.insert(answer.family, answer.facts);
+            if (substylesCurrent)
+                m_substyleCache.insert(answer.family, answer.tags, answer.style);
+        }
     }
-    refreshFamilyCounts();
-    refreshFolderTree();
-    refreshFacets();
-    refreshVisible();
+    if (!asBuilt || !applyPreparedQueries(built)) {
+        refreshFamilyCounts();
+        refreshFolderTree();
+        refreshFacets();
+        refreshVisible();
+    }
+    m_refreshedRevision = m_familiesRevision;
+    m_refreshedState = queryState();
     // The scans and this build freed far more than the library keeps.
     if (m_scanning.isEmpty())
         FreedMemory::releaseSoon();
+}
+
+bool Library::applyPreparedQueries(Built &built)
+{
+    if (!built.queries || !(built.state == queryState()))
+        return false;
+    PreparedQueries &queries = *built.queries;
+    if (m_visibleFamilies.constData() != queries.visibleBefore.constData()
+        || m_visibleFamilies.size() != queries.visibleBefore.size())
+        return false;
+
+    if (queries.familyCounts != m_familyCounts) {
+        std::swap(m_familyCounts, queries.familyCounts);
+        emit familyCountsChanged();
+    }
+    std::swap(m_folderChildren, queries.folderChildren);
+    emit folderChildrenChanged();
+
+    Facets::Lists &facets = queries.facets;
+    std::swap(m_availableScripts, facets.scripts);
+    emit availableScriptsChanged();
+    std::swap(m_designers, facets.designers);
+    emit designersChanged();
+    std::swap(m_licenses, facets.licenses);
+    emit licensesChanged();
+    std::swap(m_styles, facets.styles);
+    emit stylesChanged();
+    std::swap(m_formats, facets.formats);
+    emit formatsChanged();
+    std::swap(m_substyles, facets.substyles);
+    emit substylesChanged();
+    if (m_substyleResolver)
+        m_substyleResolver->schedule(queries.scoped);
+
+    // The search's remembered lists were drawn from the old families; they
+    // leave with the build.
+    m_searches.swap(queries.searchesBefore);
+    m_searchedFrom.swap(queries.searchedFromBefore);
+    if (!queries.visibleUnchanged) {
+        std::swap(m_visibleFamilies, queries.visible);
+        emit visibleFamiliesChanged();
+    }
+    if (queries.visibleStyleCount != m_visibleStyleCount) {
+        m_visibleStyleCount = queries.visibleStyleCount;
+        emit visibleStyleCountChanged();
+    }
+    return true;
 }
 
 // ---- Visible list

@@ -71,3 +71,11 @@ void SubstyleCache::prune()
 {
     m_entries.removeIf([](const QHash<const FontRecord *, Entry>::iterator &it) { return it->faces.isDetached(); });
 }
+
+void SubstyleCache::exchange(SubstyleCache &other)
+{
+    m_entries.swap(other.m_entries);
+    std::swap(m_tagSetFamilies, other.m_tagSetFamilies);
+    std::swap(m_tagSets, other.m_tagSets);
+    m_tagSets.reset();
+}

@@ -57,6 +57,10 @@ public:
 
     void clear();
     void prune();
+    // Trades answers with `other` (filled through insert() on another
+    // thread, from the resolver's answers as they are now); the old ones,
+    // and the list the tag sets were counted over, leave with `other`.
+    void exchange(SubstyleCache &other);
 
 private:
     struct Entry

@@ -23,6 +23,11 @@ QList<FontFamily> kept(const QList<FontFamily> &families, Keep keep)
         if (keep(family))
             result.append(family);
     }
+    // Nothing left out: the list itself, so whoever compares the result
+    // with the list it came from (the browser, at every keystroke of a
+    // search) finds the same storage at once instead of comparing each family.
+    if (result.size() == families.size())
+        return families;
     return result;
 }
 

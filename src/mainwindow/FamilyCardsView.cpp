@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTimer>
 
@@ -61,16 +62,17 @@ FamilyCardsView::~FamilyCardsView() = default;
 
 void FamilyCardsView::setFamilies(const QList<FontFamily> &families)
 {
+    // The browser hands the list again on every refresh; the same list (the
+    // same storage) changes nothing but where the cards sit.
+    if (families.constData() == m_families.constData() && families.size() == m_families.size()) {
+        placeCards();
+        return;
+    }
     m_families = families;
-    m_indexOf.clear();
-    m_indexOf.reserve(families.size());
-    for (int i = 0; i < families.size(); ++i)
-        m_indexOf.insert(families.at(i).id, i);
-    // Families that left take their cards with them; the others keep theirs
-    // and get the new list when they are placed.
-    for (const QString &id : m_live.keys())
-        if (!m_indexOf.contains(id))
-            release(id);
+    // Cards whose family left, or moved out of sight, are let go when the
+    // cards are placed; the others keep theirs and get the new list then.
+    // (No index of the whole list: at tens of thousands of families, making
+    // one at every keystroke of a search cost more than a frame.)
     for (FamilyCardView *card : std::as_const(m_live))
         m_stale.insert(card);
     layoutRows();
@@ -236,9 +238,11 @@ void FamilyCardsView::placeCards()
         const int first = firstRow * m_columns;
         const int last = lastRow < 0 ? -1 : std::min<int>((lastRow + 1) * m_columns, m_families.size()) - 1;
 
+        QSet<QString> inSight;
+        for (int i = first; i <= last; ++i)
+            inSight.insert(m_families.at(i).id);
         for (const QString &id : m_live.keys()) {
-            const int index = m_indexOf.value(id, -1);
-            if (index < first || index > last)
+            if (!inSight.contains(id))
                 release(id);
         }
         const Anchor kept = anchor();
@@ -415,13 +419,16 @@ void FamilyCardsView::refreshHover()
 
 QList<FamilyCardView *> FamilyCardsView::liveCards() const
 {
-    QList<std::pair<int, FamilyCardView *>> cards;
-    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
-        cards.append({m_indexOf.value(it.key()), it.value()});
-    std::sort(cards.begin(), cards.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    // In list order; a family named twice shows one card, at its first place.
     QList<FamilyCardView *> list;
-    for (const auto &entry : cards)
-        list.append(entry.second);
+    QSet<const FamilyCardView *> listed;
+    for (const FontFamily &family : m_families) {
+        FamilyCardView *card = m_live.value(family.id);
+        if (card && !listed.contains(card)) {
+            listed.insert(card);
+            list.append(card);
+        }
+    }
     return list;
 }
 

@@ -116,7 +116,6 @@ private:
     CardFactory m_factory;
 
     QList<FontFamily> m_families;
-    QHash<QString, int> m_indexOf;
     // Measured heights at m_columnWidth, by family id.
     QHash<QString, int> m_heights;
     // The height assumed for cards not measured yet; -1 until one was measured.

@@ -81,10 +81,13 @@ void SubstyleResolver::schedule(const QList<FontFamily> &families)
             continue;
         if (m_inFlight.contains(family.id))
             continue;
-        const FontRecord representative = family.representative();
+        // Every build hands in every family, nearly all measured before:
+        // the representative is copied only for those measured now.
+        const FontRecord *face = family.representativeFace();
         const auto measured = m_measured.constFind(family.id);
-        if (measured != m_measured.cend() && measured->representativeID == representative.id)
+        if (measured != m_measured.cend() && measured->representativeID == (face ? face->id : QString()))
             continue;
+        const FontRecord representative = face ? *face : FontRecord();
         // A list may name one family twice; it is measured once.
         m_inFlight.insert(family.id);
         work.append({family.id, family.name, representative, heaviestFace(family, representative)});

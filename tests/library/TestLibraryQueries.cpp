@@ -327,6 +327,33 @@ private slots:
         QCOMPARE(SidebarStore::readCollections(), QList<SmartCollection>{other});
     }
 
+    // A build works the counts and the list out in the background from the
+    // state as it was when it started; what changed meanwhile still counts.
+    void stateChangedWhileABuildRuns()
+    {
+        const auto library = started();
+        QVERIFY(library);
+        library->setSelection(SidebarSelection::all());
+        // The same families come out of this build; setStarred() alone
+        // recounts nothing, so only the build's refresh brings the count.
+        library->setMergesSplitFamilies(false);
+        library->setSearchText(QStringLiteral("bold"));
+        library->setStarred({FontRecord::familyKey("Alpha", false)});
+        QVERIFY(QTest::qWaitFor([&] { return library->familyCounts().value(SidebarSelection::starred()) == 1; }, 10000));
+        QCOMPARE(names(library->visibleFamilies()), (QStringList{"Alpha", "Dup"}));
+
+        // New families under a search: the build's list is searched too.
+        m_backend->files[m_fonts].removeIf([](const ScanSession::File &f) { return f.path.endsWith("/d.ttf"); });
+        library->refreshAfterRemoval({m_fonts + "/d.ttf"});
+        QVERIFY(QTest::qWaitFor([&] { return library->scanning().isEmpty() && library->allFamilies().size() == 4; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return library->visibleFamilies().size() == 1; }, 10000));
+        QCOMPARE(names(library->visibleFamilies()), QStringList{"Alpha"});
+        QCOMPARE(library->visibleStyleCount(), 2);
+        QCOMPARE(library->familyCounts().value(SidebarSelection::duplicates()), 0);
+        QCOMPARE(library->familyCounts().value(SidebarSelection::all()), 4);
+        QCOMPARE(library->familyCounts().value(SidebarSelection::starred()), 1);
+    }
+
     void lookups()
     {
         const auto library = started();
