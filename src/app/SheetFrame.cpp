@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 SheetFrame::SheetFrame(const QString &title, const QSize &size, int spacing, QWidget *parent)
@@ -45,7 +44,6 @@ SheetFrame::SheetFrame(const QString &title, const QSize &size, int spacing, QWi
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Blocks stack from the top; what the viewport has left stays below them.
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
@@ -61,5 +59,6 @@ SheetFrame::SheetFrame(const QString &title, const QSize &size, int spacing, QWi
 int SheetFrame::contentWidth() const
 {
     const QMargins insets = m_scrollArea->widget()->layout()->contentsMargins();
-    return width() - m_scrollArea->verticalScrollBar()->sizeHint().width() - insets.left() - insets.right();
+    // The scroll bar lies over the right inset, so it takes none of the width.
+    return width() - insets.left() - insets.right();
 }

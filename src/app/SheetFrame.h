@@ -22,8 +22,8 @@ public:
     // The content column inside the scroll area, inset 20 px on every side.
     QVBoxLayout *column() const { return m_column; }
     QScrollArea *scrollArea() const { return m_scrollArea; }
-    // The width the column's blocks get: the sheet's, less the scroll bar
-    // (always shown) and the column's insets.
+    // The width the column's blocks get: the sheet's, less the column's
+    // insets (the overlay scroll bar takes no width).
     int contentWidth() const;
 
 private:

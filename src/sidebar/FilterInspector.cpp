@@ -68,9 +68,6 @@ FilterInspector::FilterInspector(ViewOptions &options, Library &library, Preview
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Always there: a bar that came and went with the content's height would
-    // narrow the chip flows, which would change that height again.
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setBackgroundRole(QPalette::Base);
 
     auto *body = new QWidget;

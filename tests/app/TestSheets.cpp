@@ -84,7 +84,6 @@ private slots:
         // Long items wrap within the width: the sheet scrolls vertically only.
         QScrollArea *area = sheet.findChild<QScrollArea *>(QStringLiteral("sheetScrollArea"));
         QVERIFY(area->widget()->width() <= area->viewport()->width());
-        QCOMPARE(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         for (ReleaseBlock *block : blocks)
             QVERIFY(block->height() >= block->heightForWidth(block->width()));
     }
