@@ -30,13 +30,12 @@ inline void useApplicationLook()
 template <typename Prepare>
 void saveLightAndDark(QWidget *window, const QString &name, Prepare prepare)
 {
-    const QString dir = TestSupport::outputDir(QStringLiteral("app"));
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? ViewOptions::darkPalette() : ViewOptions::lightPalette());
         window->update();
         QWidget *shot = prepare();
         QCoreApplication::processEvents();
-        const QString path = dir + u'/' + name + (dark ? u"-dark.png"_qs : u"-light.png"_qs);
+        const QString path = TestSupport::picturePath(u"app"_qs, name + (dark ? u"-dark"_qs : u"-light"_qs));
         QVERIFY2(shot->grab().save(path), qPrintable(path));
     }
     QApplication::setPalette(ViewOptions::lightPalette());

@@ -399,7 +399,7 @@ void save(QWidget &widget, const QString &name)
     QCoreApplication::processEvents();
     const QImage image = widget.grab().toImage();
     QVERIFY(!image.isNull());
-    QVERIFY(image.save(TestSupport::outputDir(QStringLiteral("design")) + QLatin1Char('/') + name));
+    QVERIFY(image.save(TestSupport::picturePath(QStringLiteral("design"), name)));
 }
 
 } // namespace
@@ -425,11 +425,11 @@ private slots:
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
         {
             Gallery gallery(palette);
-            save(gallery, QStringLiteral("gallery-%1.png").arg(suffix));
+            save(gallery, QStringLiteral("gallery-%1").arg(suffix));
         }
         {
             SymbolSheet sheet(palette);
-            save(sheet, QStringLiteral("symbols-%1.png").arg(suffix));
+            save(sheet, QStringLiteral("symbols-%1").arg(suffix));
         }
     }
 };

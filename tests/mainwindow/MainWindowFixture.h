@@ -37,14 +37,13 @@
 inline void shootTo(const QString &area, QWidget *widget, const QString &name, int settleMs = 60,
                     QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
-    const QString dir = TestSupport::outputDir(area);
     for (const auto &[suffix, palette] : {std::pair{QStringLiteral("light"), ViewOptions::lightPalette()},
                                           std::pair{QStringLiteral("dark"), ViewOptions::darkPalette()}}) {
         // As the appearance does: the application's palette.
         QApplication::setPalette(palette);
         QTest::qWait(settleMs);
         QCoreApplication::processEvents();
-        QVERIFY(widget->grab(part).save(dir + QLatin1Char('/') + name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
+        QVERIFY(widget->grab(part).save(TestSupport::picturePath(area, name + QLatin1Char('-') + suffix)));
     }
 }
 

@@ -114,13 +114,12 @@ public:
     // window by default) into build/test-output/filterpanel.
     void saveLightAndDark(const QString &name, QWidget *shot = nullptr)
     {
-        const QString dir = TestSupport::outputDir(QStringLiteral("filterpanel"));
         for (const bool dark : {false, true}) {
             QApplication::setPalette(dark ? ViewOptions::darkPalette() : ViewOptions::lightPalette());
             QWidget *target = shot ? shot : window.get();
             target->update();
             QTest::qWait(20);
-            const QString path = dir + u'/' + name + (dark ? u"-dark.png"_qs : u"-light.png"_qs);
+            const QString path = TestSupport::picturePath(u"filterpanel"_qs, name + (dark ? u"-dark"_qs : u"-light"_qs));
             QVERIFY2(target->grab().save(path), qPrintable(path));
         }
         QApplication::setPalette(ViewOptions::lightPalette());

@@ -124,14 +124,13 @@ public:
     // icons follow that one).
     static void shoot(QWidget *widget, const QString &name)
     {
-        const QString dir = TestSupport::outputDir(QStringLiteral("sidebar"));
         const QPalette before = QApplication::palette();
         for (const auto &[suffix, palette] : {std::pair{QStringLiteral("light"), ViewOptions::lightPalette()},
                                               std::pair{QStringLiteral("dark"), ViewOptions::darkPalette()}}) {
             QApplication::setPalette(palette);
             widget->setPalette(palette);
             QCoreApplication::processEvents();
-            QVERIFY(widget->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + suffix + QStringLiteral(".png")));
+            QVERIFY(widget->grab().save(TestSupport::picturePath(QStringLiteral("sidebar"), name + QLatin1Char('-') + suffix)));
         }
         QApplication::setPalette(before);
     }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -33,6 +34,13 @@ QString outputDir(const QString &area)
     const QString dir = QStringLiteral(FL_FIXTURES_DIR "/../test-output/") + area;
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
+}
+
+QString picturePath(const QString &area, const QString &name)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QString scale = ratio > 1 ? u'@' + QString::number(ratio) + u'x' : QString();
+    return outputDir(area) + u'/' + name + scale + QStringLiteral(".png");
 }
 
 FontRecord faceRecord(const QString &path, int face)

@@ -25,6 +25,11 @@ QString sourcePath(const QString &relative);
 // after a run (rendered specimens); kept under build/test-output.
 QString outputDir(const QString &area);
 
+// Where to write the picture `name` (without ".png") of a view in `area`'s
+// folder under outputDir(). A run at a device pixel ratio of 2 (under
+// QT_SCALE_FACTOR=2) writes "<name>@2x.png" beside the others.
+QString picturePath(const QString &area, const QString &name);
+
 // The record of face `face` (in FontFile order) of a font file, with just
 // what readers that take a record use: path, PostScript name and id. The
 // PostScript name is empty when the file has no such face.
