@@ -26,7 +26,6 @@ bool keyboardFocused(const QStyleOption *option)
     return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
 }
 
-
 // Room left at each end of the track, so a thumb at either end keeps its
 // rounded cap clear of the area's corner.
 constexpr int TrackEndGap = 2;
