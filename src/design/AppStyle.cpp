@@ -103,6 +103,17 @@ void paintScrollBar(const QStyleOptionSlider &bar, QPainter *painter)
     painter->restore();
 }
 
+void drawEdge(const QStyleOption *option, QPainter *painter, qreal radius)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->translate(0.5, 0.5);
+    painter->setPen(edgeColor(option));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(option->rect.adjusted(0, 0, -1, -1), radius, radius);
+    painter->restore();
+}
+
 } // namespace
 
 AppStyle::AppStyle()
@@ -125,26 +136,12 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     switch (element) {
     case PE_IndicatorCheckBox:
-        if (keyboardFocused(option))
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->translate(0.5, 0.5);
-        painter->setPen(edgeColor(option));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        painter->restore();
+        if (!keyboardFocused(option))
+            drawEdge(option, painter, 0);
         return;
     case PE_FrameLineEdit:
-        if (option->state & State_HasFocus)
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->translate(0.5, 0.5);
-        painter->setPen(edgeColor(option));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(option->rect.adjusted(0, 0, -1, -1), 2, 2);
-        painter->restore();
+        if (!(option->state & State_HasFocus))
+            drawEdge(option, painter, 2);
         return;
     default:
         return;
