@@ -42,6 +42,12 @@ FamilyFacts FamilyFacts::of(const FontFamily &family)
 
 const FamilyFacts &FamilyFactsCache::facts(const FontFamily &family) const
 {
+    // A hit writes nothing, so a copy handed to a background task stays
+    // shared with this one (no copy of every entry on either side).
+    const auto found = std::as_const(m_entries).constFind(family.faces.constData());
+    if (found != m_entries.cend() && found->id == family.id && found->faces.constData() == family.faces.constData()
+        && found->faces.size() == family.faces.size())
+        return found->facts;
     Entry &cached = m_entries[family.faces.constData()];
     if (cached.id != family.id || cached.faces.constData() != family.faces.constData()
         || cached.faces.size() != family.faces.size())

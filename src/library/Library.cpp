@@ -156,18 +156,27 @@ void Library::startInitialScans()
         rescan(Scope::source(source.id), {source.url});
 }
 
-QSet<QString> Library::livingFamilyIDs() const
+QSet<QString> Library::livingIDsOf(const QList<FontFamily> &all, const QHash<Scope, QList<FontFamily>> &byScope)
 {
     // Families of a location left out of the pooled list (the system's
     // fonts, when excluded) still exist: their measurements are kept.
     QSet<QString> ids;
-    ids.reserve(m_allFamilies.size());
-    for (const FontFamily &family : m_allFamilies)
+    ids.reserve(all.size());
+    for (const FontFamily &family : all)
         ids.insert(family.id);
-    for (const QList<FontFamily> &families : m_familiesByScope)
+    for (const QList<FontFamily> &families : byScope)
         for (const FontFamily &family : families)
             ids.insert(family.id);
     return ids;
+}
+
+QSet<QString> Library::livingFamilyIDs() const
+{
+    // The resolver asks at every batch of measurements: the same set until
+    // the lists change lets it prune only the batch.
+    if (!m_livingIDs)
+        m_livingIDs = livingIDsOf(m_allFamilies, m_familiesByScope);
+    return *m_livingIDs;
 }
 
 // ---- Settable properties
@@ -438,6 +447,7 @@ void Library::assignFamiliesByScope(const QHash<Scope, QList<FontFamily>> &famil
     if (families == m_familiesByScope)
         return;
     m_familiesByScope = families;
+    m_livingIDs.reset();
     emit familiesByScopeChanged();
 }
 
@@ -447,6 +457,7 @@ void Library::assignAllFamilies(const QList<FontFamily> &families)
     if (families == m_allFamilies)
         return;
     m_allFamilies = families;
+    m_livingIDs.reset();
     emit allFamiliesChanged();
 }
 
@@ -869,6 +880,7 @@ void Library::rebuild()
     // from the resolver's answers as they are now, and so are the counts,
     // facets and visible list, from the state as it is now.
     const SubstyleAnswers answers = m_substyleResolver ? m_substyleResolver->answers() : SubstyleAnswers();
+    const SubstyleAnswers::Overrides overrides = m_substyleResolver ? m_substyleResolver->overrides() : SubstyleAnswers::Overrides();
     QueryState state = queryState();
     const QList<FontFamily> visibleBefore = m_visibleFamilies;
 
@@ -876,7 +888,7 @@ void Library::rebuild()
     const QPointer<QObject> guard(this);
     Library *const self = this;
     Tasks::start(TaskPriority::UserInitiated, [guard, self, input = std::move(input), oldByScope, oldAll, revision,
-                                               generation, answers, state = std::move(state), visibleBefore]() mutable {
+                                               generation, answers, overrides, state = std::move(state), visibleBefore]() mutable {
         auto built = std::make_shared<Built>();
         built->output = FamilyBuilder::build(std::move(input));
         built->sameByScope = built->output.familiesByScope == oldByScope;
@@ -892,8 +904,10 @@ void Library::rebuild()
             built->facts.insert(answer.family, answer.facts);
             built->substyles.insert(answer.family, answer.tags, answer.style);
         }
+        built->overrides = overrides;
         built->state = std::move(state);
         built->queries = prepareQueries(built->state, *built, visibleBefore);
+        built->livingIDs = livingIDsOf(built->output.allFamilies, built->output.familiesByScope);
         Tasks::post(guard, [self, built = std::move(built), revision, generation]() mutable {
             if (!self->m_rebuildGeneration.isCurrent(generation)) {
                 Tasks::start(TaskPriority::Background, [built = std::move(built)]() mutable { built.reset(); });
@@ -905,6 +919,12 @@ void Library::rebuild()
                 ++self->m_familiesRevision;
                 // The replaced lists are freed on the pool: freeing tens of
                 // thousands of records is no work for the main thread.
+                if (!built->sameByScope || !built->sameAll) {
+                    // The old set leaves with the build.
+                    if (!self->m_livingIDs)
+                        self->m_livingIDs.emplace();
+                    std::swap(*self->m_livingIDs, built->livingIDs);
+                }
                 if (!built->sameByScope) {
                     std::swap(self->m_familiesByScope, built->output.familiesByScope);
                     emit self->familiesByScopeChanged();

@@ -407,9 +407,14 @@ private:
         // the caches' place when the build's lists are the ones in force.
         FamilyFactsCache facts;
         SubstyleCache substyles;
+        // The user's corrections the substyle answers were made with.
+        SubstyleAnswers::Overrides overrides;
         QueryState state;
         std::optional<PreparedQueries> queries;
+        // livingFamilyIDs() of the build's lists.
+        QSet<QString> livingIDs;
     };
+    static QSet<QString> livingIDsOf(const QList<FontFamily> &all, const QHash<Scope, QList<FontFamily>> &byScope);
     static PreparedQueries prepareQueries(const QueryState &state, const Built &built,
                                           const QList<FontFamily> &visibleBefore);
     QueryState queryState() const;
@@ -428,6 +433,10 @@ private:
     void refreshFolderTree();
     void alphabetizeFacetsIfNeeded();
     void substylesArrived();
+    // Counts the tag facet again in the background after new measurements
+    // (every family's tags asked anew) and takes it when what it read is
+    // still in force; else it counts again.
+    void recountSubstyles();
     QList<FontFamily> scopedFamilies() const;
     void applySort(QList<FontFamily> &families) const;
     // The family's class as the browser files it: the user's forced class,
@@ -516,6 +525,9 @@ private:
     // Counts the resolver's tagsChanged(): answers prepared from an older
     // state are not filed.
     quint64 m_substyleRevision = 0;
+    Generation m_substyleCountGeneration;
+    // livingFamilyIDs(), kept (the same shared set) until the lists change.
+    mutable std::optional<QSet<QString>> m_livingIDs;
     // What the facets read from each family's faces.
     FamilyFactsCache m_familyFacts;
     // Recent searches over one list (held, so its storage stays its own):

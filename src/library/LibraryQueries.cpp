@@ -27,12 +27,22 @@ void Library::initQueries()
     if (!m_substyleResolver)
         return;
     connect(m_substyleResolver, &SubstyleResolver::tagsChanged, this, [this] {
-        m_substyleCache.clear();
+        // An answer for every family of a large library: freed on the pool.
+        auto dropped = std::make_shared<SubstyleCache>(m_substyleResolver);
+        m_substyleCache.exchange(*dropped);
+        Tasks::start(TaskPriority::Background, [dropped = std::move(dropped)]() mutable { dropped.reset(); });
         ++m_substyleRevision;
     });
     const QPointer<Library> self(this);
-    m_substyleResolver->setOnVerdicts([self] {
-        if (self)
+    m_substyleResolver->setOnVerdicts([self](SubstyleResolver::Change change) {
+        if (!self)
+            return;
+        // A batch of measurements may change the tags of thousands of
+        // families, too many to ask again on the main thread; the user's
+        // own correction is shown at once.
+        if (change == SubstyleResolver::Change::measured)
+            self->recountSubstyles();
+        else
             self->substylesArrived();
     });
 }
@@ -139,7 +149,18 @@ void Library::refreshAfterBuild(Built &built, bool asBuilt)
 
 bool Library::applyPreparedQueries(Built &built)
 {
-    if (!built.queries || !(built.state == queryState()))
+    if (!built.queries)
+        return false;
+    QueryState state = queryState();
+    const bool substylesCurrent = built.state.substyleRevision == state.substyleRevision;
+    state.substyleRevision = built.state.substyleRevision;
+    if (!(built.state == state))
+        return false;
+    // Measurements that arrived meanwhile change tags only: everything else
+    // holds (unless the list is narrowed by a tag), and the tag facet is
+    // counted again below. A correction may also force a class.
+    if (!substylesCurrent
+        && (m_filterSubstyle || !m_substyleResolver || built.overrides != m_substyleResolver->overrides()))
         return false;
     PreparedQueries &queries = *built.queries;
     if (m_visibleFamilies.constData() != queries.visibleBefore.constData()
@@ -181,6 +202,8 @@ bool Library::applyPreparedQueries(Built &built)
         m_visibleStyleCount = queries.visibleStyleCount;
         emit visibleStyleCountChanged();
     }
+    if (!substylesCurrent)
+        recountSubstyles();
     return true;
 }
 
@@ -369,6 +392,85 @@ void Library::alphabetizeFacetsIfNeeded()
 
 // New measurements or a user correction: only the tag list (and a list
 // narrowed by a tag) can have changed.
+namespace {
+
+// What recountSubstyles() works out in the background.
+struct SubstyleRecount
+{
+    QList<FontFamily> allFamilies;
+    QHash<LibraryScope, QList<FontFamily>> familiesByScope;
+    QList<FontSource> sources;
+    SidebarSelection activeScope;
+    SubstyleAnswers answers;
+    // A copy of the library's: asking it files the facts it lacks, in this
+    // copy alone.
+    FamilyFactsCache facts;
+    // Answers for the active location's families, to take the library's
+    // cache's place; the entries replaced leave with the recount.
+    SubstyleCache cache;
+    QList<Library::SubstyleCount> counts;
+};
+
+void freeOnPool(std::shared_ptr<SubstyleRecount> recount)
+{
+    Tasks::start(TaskPriority::Background, [recount = std::move(recount)]() mutable { recount.reset(); });
+}
+
+} // namespace
+
+void Library::recountSubstyles()
+{
+    if (!m_substyleResolver)
+        return;
+    const quint64 generation = m_substyleCountGeneration.advance();
+    const quint64 familiesRevision = m_familiesRevision;
+    const quint64 substyleRevision = m_substyleRevision;
+    auto recount = std::make_shared<SubstyleRecount>();
+    recount->allFamilies = m_allFamilies;
+    recount->familiesByScope = m_familiesByScope;
+    recount->sources = m_sources;
+    recount->activeScope = m_activeScope;
+    recount->answers = m_substyleResolver->answers();
+    recount->facts = m_familyFacts;
+
+    const QPointer<QObject> guard(this);
+    Library *const self = this;
+    Tasks::start(TaskPriority::UserInitiated, [guard, self, recount = std::move(recount), generation, familiesRevision,
+                                               substyleRevision]() mutable {
+        VisibleFamilies::Input input;
+        input.allFamilies = recount->allFamilies;
+        input.familiesByScope = recount->familiesByScope;
+        input.sources = recount->sources;
+        const QList<FontFamily> scoped = VisibleFamilies::scoped(recount->activeScope, input);
+        recount->counts = Facets::substyleCounts(
+            scoped,
+            [&recount](const FontFamily &family) {
+                const QSet<QString> tags = recount->answers.tags(family);
+                recount->cache.insert(family, tags, std::nullopt);
+                return tags;
+            },
+            recount->facts);
+        Tasks::post(guard, [self, recount = std::move(recount), generation, familiesRevision, substyleRevision]() mutable {
+            if (!self->m_substyleCountGeneration.isCurrent(generation))
+                return freeOnPool(std::move(recount));
+            if (familiesRevision != self->m_familiesRevision || substyleRevision != self->m_substyleRevision
+                || recount->activeScope != self->m_activeScope || recount->sources != self->m_sources) {
+                // What it read changed meanwhile.
+                freeOnPool(std::move(recount));
+                self->recountSubstyles();
+                return;
+            }
+            self->m_substyleCache.exchange(recount->cache);
+            std::swap(self->m_substyles, recount->counts);
+            emit self->substylesChanged();
+            self->alphabetizeFacetsIfNeeded();
+            if (self->m_filterSubstyle)
+                self->refreshVisible();
+            freeOnPool(std::move(recount));
+        });
+    });
+}
+
 void Library::substylesArrived()
 {
     m_substyleCache.clear();

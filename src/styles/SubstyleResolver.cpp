@@ -9,12 +9,11 @@
 
 namespace {
 
+// The family itself (shared), not copies of its faces: the main thread
+// hands in thousands at the first build of new families.
 struct WorkItem
 {
-    QString familyID;
-    QString familyName;
-    FontRecord representative;
-    FontRecord heaviest;
+    FontFamily family;
 };
 
 // The first face of the largest weight: a later face wins only when it is
@@ -87,10 +86,9 @@ void SubstyleResolver::schedule(const QList<FontFamily> &families)
         const auto measured = m_measured.constFind(family.id);
         if (measured != m_measured.cend() && measured->representativeID == (face ? face->id : QString()))
             continue;
-        const FontRecord representative = face ? *face : FontRecord();
         // A list may name one family twice; it is measured once.
         m_inFlight.insert(family.id);
-        work.append({family.id, family.name, representative, heaviestFace(family, representative)});
+        work.append({family});
     }
     if (work.isEmpty())
         return;
@@ -101,10 +99,12 @@ void SubstyleResolver::schedule(const QList<FontFamily> &families)
             MeasuredSubstyleStore::Entries results;
             results.reserve(work.size());
             for (const WorkItem &item : work) {
-                const QSet<QString> tags = measure(item.representative, item.heaviest);
+                const FontRecord *face = item.family.representativeFace();
+                const FontRecord representative = face ? *face : FontRecord();
+                const QSet<QString> tags = measure(representative, heaviestFace(item.family, representative));
                 QStringList sorted(tags.cbegin(), tags.cend());
                 sortByCodePoint(sorted);
-                results.insert(item.familyID, {item.representative.id, item.familyName, sorted});
+                results.insert(item.family.id, {representative.id, item.family.name, sorted});
             }
             return results;
         },
@@ -143,7 +143,7 @@ void SubstyleResolver::mergeVerdicts(const MeasuredSubstyleStore::Entries &resul
     MeasuredSubstyleStore::saveLater(m_measured, m_dataFolder);
     emit tagsChanged();
     if (m_onVerdicts)
-        m_onVerdicts();
+        m_onVerdicts(Change::measured);
 }
 
 SubstyleAnswers SubstyleResolver::answers() const
@@ -246,5 +246,5 @@ void SubstyleResolver::corrected(bool changed)
         emit overridesChanged();
     emit tagsChanged();
     if (m_onVerdicts)
-        m_onVerdicts();
+        m_onVerdicts(Change::corrected);
 }

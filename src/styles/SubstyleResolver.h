@@ -20,8 +20,10 @@
 //     (implicitly shared) set until the families change: the prune then only
 //     looks at the batch instead of every stored verdict.
 //   - setOnVerdicts(): called on the main thread after each merged batch and
-//     after each user correction. tagsChanged() is emitted at the same points
-//     for views that observe the resolver directly.
+//     after each user correction, told which of the two it was (a batch may
+//     change thousands of families at once; a correction is the user's own
+//     and awaited at once). tagsChanged() is emitted at the same points for
+//     views that observe the resolver directly.
 //   - schedule() with the families of the location that is open.
 #pragma once
 
@@ -97,8 +99,9 @@ public:
     // families do not all share one correction.
     static QString overrideKey(const QString &familyName);
 
-    const std::function<void()> &onVerdicts() const { return m_onVerdicts; }
-    void setOnVerdicts(std::function<void()> action) { m_onVerdicts = std::move(action); }
+    enum class Change { measured, corrected };
+    const std::function<void(Change)> &onVerdicts() const { return m_onVerdicts; }
+    void setOnVerdicts(std::function<void(Change)> action) { m_onVerdicts = std::move(action); }
     const std::function<QSet<QString>()> &livingFamilyIDs() const { return m_livingFamilyIDs; }
     // A null function counts as one returning the empty set.
     void setLivingFamilyIDs(std::function<QSet<QString>()> ids) { m_livingFamilyIDs = std::move(ids); }
@@ -137,7 +140,7 @@ private:
     Overrides m_overrides;
     // Whether the catalogue lists a family name with tags, by name.
     QHash<QString, bool> m_catalogued;
-    std::function<void()> m_onVerdicts;
+    std::function<void(Change)> m_onVerdicts;
     std::function<QSet<QString>()> m_livingFamilyIDs;
     MeasureFunction m_measure;
 };

@@ -215,7 +215,7 @@ private slots:
 
         QSignalSpy merged(&resolver, &SubstyleResolver::tagsChanged);
         int verdicts = 0;
-        resolver.setOnVerdicts([&verdicts] { ++verdicts; });
+        resolver.setOnVerdicts([&verdicts](SubstyleResolver::Change) { ++verdicts; });
         resolver.schedule({a, catalogued, a});
         QCOMPARE(resolver.inFlightCount(), 1);
         // Asked again while the first batch runs: only the new family goes.
@@ -253,7 +253,7 @@ private slots:
         SubstyleResolver resolver(m_folder);
         QSignalSpy overridesChanged(&resolver, &SubstyleResolver::overridesChanged);
         int verdicts = 0;
-        resolver.setOnVerdicts([&verdicts] { ++verdicts; });
+        resolver.setOnVerdicts([&verdicts](SubstyleResolver::Change) { ++verdicts; });
 
         resolver.userToggle(u"Old Style"_qs, catalogued);
         QCOMPARE(resolver.tags(catalogued), Tags());
