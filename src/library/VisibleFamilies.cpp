@@ -17,17 +17,25 @@ namespace {
 template <typename Keep>
 QList<FontFamily> kept(const QList<FontFamily> &families, Keep keep)
 {
-    QList<FontFamily> result;
-    result.reserve(families.size());
-    for (const FontFamily &family : families) {
-        if (keep(family))
-            result.append(family);
-    }
     // Nothing left out: the list itself, so whoever compares the result
     // with the list it came from (the browser, at every keystroke of a
-    // search) finds the same storage at once instead of comparing each family.
-    if (result.size() == families.size())
+    // search) finds the same storage at once instead of comparing each
+    // family. Nothing is copied before the first family left out: copying
+    // tens of thousands of families only to drop the copy cost more than
+    // the test of each.
+    auto firstOut = families.cbegin();
+    while (firstOut != families.cend() && keep(*firstOut))
+        ++firstOut;
+    if (firstOut == families.cend())
         return families;
+    QList<FontFamily> result;
+    result.reserve(families.size());
+    for (auto it = families.cbegin(); it != firstOut; ++it)
+        result.append(*it);
+    for (auto it = firstOut + 1; it != families.cend(); ++it) {
+        if (keep(*it))
+            result.append(*it);
+    }
     return result;
 }
 
