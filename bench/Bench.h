@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace Bench {
 
 using Command = std::function<int(const QStringList &args)>;
@@ -16,6 +18,12 @@ struct Registration {
 
 // Wall-clock milliseconds of one call.
 double timeMs(const std::function<void()> &work);
+
+// Milliseconds from the start of `act` to the end of the next paint of a
+// widget inside `root`, as the event loop paints it: the posted work that
+// comes before the paint (layouts, zero timers) is in the figure, and only
+// what is dirty is painted, as for the user.
+double msToPaint(QWidget *root, const std::function<void()> &act);
 
 // The positive number after `name` in `args` ("--families 5000"), else `fallback`.
 int optionValue(const QStringList &args, const QString &name, int fallback);

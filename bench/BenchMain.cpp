@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include <cstdio>
 #include <map>
@@ -21,6 +23,27 @@ std::map<std::string, Entry> &registry()
     return commands;
 }
 
+// Notes when a widget inside `root` is about to paint.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && (watched == m_root || m_root->isAncestorOf(static_cast<QWidget *>(watched))))
+            painted = true;
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+};
+
 } // namespace
 
 namespace Bench {
@@ -35,6 +58,20 @@ double timeMs(const std::function<void()> &work)
     QElapsedTimer timer;
     timer.start();
     work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double msToPaint(QWidget *root, const std::function<void()> &act)
+{
+    QCoreApplication::processEvents();
+    PaintWatch watch(root);
+    QElapsedTimer timer;
+    timer.start();
+    act();
+    // The window paints everything dirty in one pass: the pass that began
+    // with the first paint has ended when processEvents() returns.
+    while (!watch.painted && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     return timer.nsecsElapsed() / 1e6;
 }
 

@@ -6,11 +6,13 @@
 //                   (5000) in a 1280 x 800 window, images cached, scrolled
 //                   end to end: frame times and live card widgets
 //   bench search-typing [--families N]       a word typed into the search
-//                   field and deleted, each key to its repaint
+//                   field and deleted, each key to the end of the window's
+//                   next paint (the event loop's, of what the key made dirty)
 // Frames are drawn offscreen, like the tests; figures are printed, never asserted.
 #include "Bench.h"
 #include "MemoryScanBackend.h"
 
+#include "design/AppStyle.h"
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontManager.h"
 #include "library/FontSelection.h"
@@ -86,6 +88,7 @@ struct MadeUpWindow
     explicit MadeUpWindow(int families, PreviewSettings::DemoLayout layout)
     {
         useFolders(dir);
+        AppStyle::apply();
         const QList<FontRecord> read = FontRecord::read(s_face);
         if (read.isEmpty()) {
             std::fprintf(stderr, "needs %s (fonts-dejavu-core)\n", qPrintable(s_face));
@@ -199,16 +202,10 @@ int searchTyping(const QStringList &args)
     const QString word = QStringLiteral("family 0421");
     QList<double> typing, deleting;
     for (const QChar c : word)
-        typing.append(Bench::timeMs([&] {
-            typeKey(edit, c.toUpper().unicode(), QString(c));
-            w.window->repaint();
-        }));
+        typing.append(Bench::msToPaint(w.window.get(), [&] { typeKey(edit, c.toUpper().unicode(), QString(c)); }));
     const qsizetype narrowest = w.window->families().size();
     for (qsizetype i = 0; i < word.size(); ++i)
-        deleting.append(Bench::timeMs([&] {
-            typeKey(edit, Qt::Key_Backspace, QString());
-            w.window->repaint();
-        }));
+        deleting.append(Bench::msToPaint(w.window.get(), [&] { typeKey(edit, Qt::Key_Backspace, QString()); }));
     const Spread t = spread(typing), d = spread(deleting);
     std::printf("search-typing: %d families, \"%s\" typed (%lld left) and deleted (%lld back) in the search field\n",
                 families, qPrintable(word), qlonglong(narrowest), qlonglong(w.window->families().size()));

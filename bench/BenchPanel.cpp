@@ -12,6 +12,7 @@
 #include "Bench.h"
 #include "MemoryScanBackend.h"
 
+#include "design/AppStyle.h"
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontManager.h"
 #include "library/FontSelection.h"
@@ -70,40 +71,6 @@ void fill(MemoryScanBackend &backend, const QStringList &folders, int count)
     }
 }
 
-// Sets `painted` when a widget inside `root` is about to paint.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && (watched == m_root || m_root->isAncestorOf(static_cast<QWidget *>(watched))))
-            painted = true;
-        return false;
-    }
-
-private:
-    QWidget *m_root;
-};
-
-// Milliseconds from `act` to the end of the next paint inside `root`.
-double toPaint(QWidget *root, const std::function<void()> &act)
-{
-    QCoreApplication::processEvents();
-    PaintWatch watch(root);
-    QElapsedTimer timer;
-    timer.start();
-    act();
-    while (!watch.painted && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return timer.nsecsElapsed() / 1e6;
-}
-
 void report(const char *what, QList<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -125,7 +92,8 @@ int benchPanelFilter(const QStringList &args)
 {
     const int count = Bench::optionValue(args, QStringLiteral("--families"), 5000);
     const int runs = Bench::optionValue(args, QStringLiteral("--runs"), 21);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The application's own style: its slim scroll bars are what the user sees painted.
+    AppStyle::apply();
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
@@ -178,8 +146,8 @@ int benchPanelFilter(const QStringList &args)
     QList<double> setStyle, clearStyle;
     const QPoint row = styles->rowRect(1).center();
     for (int run = 0; run < runs; ++run) {
-        setStyle.append(toPaint(window.browser(), [&] { click(styles, row); }));
-        clearStyle.append(toPaint(window.browser(), [&] { click(styles, row); }));
+        setStyle.append(Bench::msToPaint(window.browser(), [&] { click(styles, row); }));
+        clearStyle.append(Bench::msToPaint(window.browser(), [&] { click(styles, row); }));
     }
     report("click a Styles row (filter set) to the browser's paint", setStyle);
     report("click it again (filter cleared) to the browser's paint", clearStyle);
@@ -190,7 +158,7 @@ int benchPanelFilter(const QStringList &args)
     const SidebarSelection folder = SidebarSelection::source(library.sources().first().id);
     for (int run = 0; run < runs; ++run) {
         library.setSelection(folder);
-        allFonts.append(toPaint(panel, [&] {
+        allFonts.append(Bench::msToPaint(panel, [&] {
             selectionOnly.append(Bench::timeMs([&] { library.setSelection(SidebarSelection::all()); }));
         }));
     }
