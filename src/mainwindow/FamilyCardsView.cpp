@@ -89,9 +89,40 @@ int FamilyCardsView::rowCount() const
 int FamilyCardsView::heightOf(int index) const
 {
     const int measured = m_heights.value(m_families.at(index).id, -1);
-    if (measured >= 0)
-        return measured;
+    return measured >= 0 ? measured : assumedHeight();
+}
+
+int FamilyCardsView::assumedHeight() const
+{
     return m_estimate >= 0 ? m_estimate : FirstGuess;
+}
+
+void FamilyCardsView::setHeight(const QString &id, int height)
+{
+    const auto it = m_heights.find(id);
+    if (it == m_heights.end()) {
+        m_heights.insert(id, height);
+    } else {
+        if (*it != assumedHeight())
+            --m_oddHeights;
+        *it = height;
+    }
+    if (height != assumedHeight())
+        ++m_oddHeights;
+}
+
+void FamilyCardsView::setEstimate(int height)
+{
+    m_estimate = height;
+    const int assumed = assumedHeight();
+    m_oddHeights = int(std::count_if(m_heights.cbegin(), m_heights.cend(), [assumed](int h) { return h != assumed; }));
+}
+
+void FamilyCardsView::forgetHeights()
+{
+    m_heights.clear();
+    m_estimate = -1;
+    m_oddHeights = 0;
 }
 
 int FamilyCardsView::measure(FamilyCardView *card) const
@@ -114,8 +145,7 @@ void FamilyCardsView::updateColumns()
         return;
     m_columns = columns;
     m_columnWidth = columnWidth;
-    m_heights.clear();
-    m_estimate = -1;
+    forgetHeights();
 }
 
 void FamilyCardsView::layoutRows()
@@ -124,15 +154,27 @@ void FamilyCardsView::layoutRows()
     m_rowTops.assign(rows, 0);
     m_rowHeights.assign(rows, 0);
     int y = Margin;
-    for (int r = 0; r < rows; ++r) {
-        const int first = r * m_columns;
-        const int last = std::min<int>(first + m_columns, m_families.size());
-        int h = 0;
-        for (int i = first; i < last; ++i)
-            h = std::max(h, heightOf(i));
-        m_rowTops[r] = y;
-        m_rowHeights[r] = h;
-        y += h + Spacing;
+    if (m_oddHeights == 0) {
+        // Tens of thousands of families come and go with each key of a
+        // search; while every card measured so far has the assumed height,
+        // so has every row.
+        const int h = assumedHeight();
+        for (int r = 0; r < rows; ++r) {
+            m_rowTops[r] = y;
+            m_rowHeights[r] = h;
+            y += h + Spacing;
+        }
+    } else {
+        for (int r = 0; r < rows; ++r) {
+            const int first = r * m_columns;
+            const int last = std::min<int>(first + m_columns, m_families.size());
+            int h = 0;
+            for (int i = first; i < last; ++i)
+                h = std::max(h, heightOf(i));
+            m_rowTops[r] = y;
+            m_rowHeights[r] = h;
+            y += h + Spacing;
+        }
     }
     if (rows > 0)
         y -= Spacing;
@@ -268,11 +310,11 @@ void FamilyCardsView::placeCards()
             if (assigned || !m_heights.contains(family.id)) {
                 const int h = measure(card);
                 if (m_estimate < 0)
-                    m_estimate = h;
+                    setEstimate(h);
                 if (m_heights.value(family.id, -1) != h) {
                     if (heightOf(i) != h)
                         moved = true;
-                    m_heights.insert(family.id, h);
+                    setHeight(family.id, h);
                 }
             }
         }
@@ -313,13 +355,12 @@ void FamilyCardsView::refreshHeights()
     const Anchor kept = anchor();
     // Heights of cards out of view may be stale too: they are measured again
     // when they come into view, and the first visible card stays in place.
-    m_heights.clear();
-    m_estimate = -1;
+    forgetHeights();
     for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
         const int h = measure(it.value());
         if (m_estimate < 0 && !m_expanded.value(it.key()))
-            m_estimate = h;
-        m_heights.insert(it.key(), h);
+            setEstimate(h);
+        setHeight(it.key(), h);
     }
     layoutRows();
     restore(kept);

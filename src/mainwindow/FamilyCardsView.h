@@ -96,6 +96,11 @@ private:
     int rowOf(int index) const { return m_columns > 0 ? index / m_columns : 0; }
     int rowCount() const;
     int heightOf(int index) const;
+    // The height of a card not measured yet.
+    int assumedHeight() const;
+    void setHeight(const QString &id, int height);
+    void setEstimate(int height);
+    void forgetHeights();
     int measure(FamilyCardView *card) const;
     // Recomputes the columns and, when the column width changed, forgets the heights.
     void updateColumns();
@@ -120,6 +125,10 @@ private:
     QHash<QString, int> m_heights;
     // The height assumed for cards not measured yet; -1 until one was measured.
     int m_estimate = -1;
+    // How many of m_heights differ from assumedHeight(): while none does,
+    // every row has that height and the rows are laid out without asking
+    // for any family's height.
+    int m_oddHeights = 0;
     QHash<QString, bool> m_expanded;
 
     int m_columns = 1;

@@ -1,7 +1,8 @@
 // The virtualised card container: the column rule, widgets only for the rows
 // in view at any length of list, the margins at the end, height corrections
-// that keep the first visible card in place, expanded states kept by family
-// through reuse, a new list keeping its cards, and the background click.
+// that keep the first visible card in place, heights measured out of sight,
+// expanded states kept by family through reuse, a new list keeping its
+// cards, and the background click.
 #include "mainwindow/FamilyCardsView.h"
 
 #include "MainWindowFixture.h"
@@ -213,6 +214,30 @@ private slots:
         b.view->setFamilies({});
         QVERIFY(b.view->liveCards().isEmpty());
         QCOMPARE(b.view->contentHeight(), 16 + 16 + 64);
+    }
+
+    void measuredHeightsOutOfSight()
+    {
+        // A card measured taller than the others keeps its row taller when a
+        // new list puts it far out of sight among cards never measured, and
+        // the rows are all of the assumed height again once it is not taller.
+        Browser b(FamilyCardsView::Layout::rows, QSize(700, 500));
+        QList<FontFamily> families = madeUpFamilies(100);
+        FakeCard::extra.insert(families.at(1).id, 60);
+        b.view->setFamilies(families);
+        QTRY_VERIFY(b.cardFor(1));
+        const int step = 100 + FamilyCardsView::Spacing;
+        const int plain = 2 * FamilyCardsView::Margin + FamilyCardsView::BottomExtra + 100 * step - FamilyCardsView::Spacing;
+        QCOMPARE(b.view->contentHeight(), plain + 60);
+        std::reverse(families.begin(), families.end());
+        b.view->setFamilies(families);
+        QCOMPARE(b.view->contentHeight(), plain + 60);
+        QCOMPARE(b.view->cardRect(98).top() - b.view->cardRect(97).top(), step);
+        QCOMPARE(b.view->cardRect(99).top() - b.view->cardRect(98).top(), step + 60);
+        FakeCard::extra.clear();
+        emit b.cardFor(0)->heightChanged();
+        QTRY_COMPARE(b.view->contentHeight(), plain);
+        QCOMPARE(b.view->cardRect(99).top() - b.view->cardRect(98).top(), step);
     }
 
     void backgroundClick()
