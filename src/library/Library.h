@@ -433,6 +433,9 @@ private:
     void refreshFolderTree();
     void alphabetizeFacetsIfNeeded();
     void substylesArrived();
+    // Hands the families to the substyle resolver, unless this very list was
+    // handed since the families and the verdicts last changed.
+    void scheduleSubstyles(const QList<FontFamily> &families);
     // Counts the tag facet again in the background after new measurements
     // (every family's tags asked anew) and takes it when what it read is
     // still in force; else it counts again.
@@ -530,6 +533,15 @@ private:
     mutable std::optional<QSet<QString>> m_livingIDs;
     // What the facets read from each family's faces.
     FamilyFactsCache m_familyFacts;
+    // The library's own lists, by storage, handed to the substyle resolver
+    // since the families and the resolver's verdicts last changed.
+    struct ScheduledLists
+    {
+        quint64 familiesRevision = 0;
+        quint64 substyleRevision = 0;
+        QList<std::pair<const FontFamily *, qsizetype>> lists;
+    };
+    ScheduledLists m_substylesScheduled;
     // Recent searches over one list (held, so its storage stays its own):
     // typing narrows the result of the text before, deleting finds the
     // result it had.

@@ -368,8 +368,35 @@ void Library::refreshFacets()
     m_substyles = substyleCounts(families);
     emit substylesChanged();
     alphabetizeFacetsIfNeeded();
-    if (m_substyleResolver)
-        m_substyleResolver->schedule(families);
+    scheduleSubstyles(families);
+}
+
+void Library::scheduleSubstyles(const QList<FontFamily> &families)
+{
+    if (!m_substyleResolver)
+        return;
+    // Handed a list again before any verdict came back or the families
+    // changed, the resolver would walk every family only to find each one
+    // measured, catalogued or on its way: thousands at each return to All
+    // Fonts. Only the library's own lists are remembered, by storage: the
+    // library holds them until the families change, so a storage seen at
+    // this revision is that very list.
+    ScheduledLists &scheduled = m_substylesScheduled;
+    if (scheduled.familiesRevision != m_familiesRevision || scheduled.substyleRevision != m_substyleRevision) {
+        scheduled.lists.clear();
+        scheduled.familiesRevision = m_familiesRevision;
+        scheduled.substyleRevision = m_substyleRevision;
+    }
+    const std::pair<const FontFamily *, qsizetype> key{families.constData(), families.size()};
+    if (scheduled.lists.contains(key))
+        return;
+    m_substyleResolver->schedule(families);
+    const auto same = [&families](const QList<FontFamily> &list) {
+        return list.constData() == families.constData() && list.size() == families.size();
+    };
+    if (!families.isEmpty()
+        && (same(m_allFamilies) || std::any_of(m_familiesByScope.cbegin(), m_familiesByScope.cend(), same)))
+        scheduled.lists.append(key);
 }
 
 void Library::alphabetizeFacetsIfNeeded()
