@@ -354,6 +354,45 @@ private slots:
         QCOMPARE(library->familyCounts().value(SidebarSelection::starred()), 1);
     }
 
+    // Measurements reach the tag facet and a list narrowed by a tag, also
+    // when they arrive while a build runs (its answers are then older).
+    void measurementsReachTheTags()
+    {
+        const auto library = started();
+        QVERIFY(library);
+        SubstyleResolver *resolver = library->substyleResolver();
+        QVERIFY(resolver);
+        QTRY_COMPARE(resolver->inFlightCount(), 0);
+        const auto measured = [&](const QString &name) {
+            const QList<FontFamily> all = library->allFamilies();
+            const auto family = std::find_if(all.cbegin(), all.cend(), [&](const FontFamily &f) { return f.name == name; });
+            QVERIFY(family != all.cend());
+            MeasuredSubstyleStore::Entries entries;
+            entries.insert(family->id, {family->representative().id, name, {QStringLiteral("Stencil")}});
+            resolver->mergeVerdicts(entries);
+        };
+        const auto stencils = [&] {
+            const QList<Library::SubstyleCount> tags = library->substyles();
+            const auto it = std::find_if(tags.cbegin(), tags.cend(), [](const auto &c) { return c.tag == "Stencil"; });
+            return it == tags.cend() ? 0 : it->families;
+        };
+        library->setSelection(SidebarSelection::all());
+        library->setFilterSubstyle(QStringLiteral("Stencil"));
+        QVERIFY(library->visibleFamilies().isEmpty());
+
+        measured(QStringLiteral("Alpha"));
+        QTRY_COMPARE(stencils(), 1);
+        QCOMPARE(names(library->visibleFamilies()), QStringList{"Alpha"});
+
+        library->setFilterSubstyle(std::nullopt);
+        library->setMergesSplitFamilies(false);
+        QVERIFY(library->isBuilding());
+        measured(QStringLiteral("Beta"));
+        QTRY_VERIFY(!library->isBuilding() && stencils() == 2);
+        library->setFilterSubstyle(QStringLiteral("Stencil"));
+        QCOMPARE(names(library->visibleFamilies()), (QStringList{"Alpha", "Beta"}));
+    }
+
     void lookups()
     {
         const auto library = started();
