@@ -906,7 +906,7 @@ void Library::rebuild()
         }
         built->overrides = overrides;
         built->state = std::move(state);
-        built->queries = prepareQueries(built->state, *built, visibleBefore);
+        built->queries = prepareQueries(built->state, *built, visibleBefore, answers);
         built->livingIDs = livingIDsOf(built->output.allFamilies, built->output.familiesByScope);
         Tasks::post(guard, [self, built = std::move(built), revision, generation]() mutable {
             if (!self->m_rebuildGeneration.isCurrent(generation)) {

@@ -382,8 +382,10 @@ private:
         QHash<SidebarSelection, int> familyCounts;
         FolderTree::Map folderChildren;
         Facets::Lists facets;
-        // The active location's families, for the substyle resolver.
+        // The active location's families, for the substyle resolver, and
+        // those of them it has to measure by the answers the build had.
         QList<FontFamily> scoped;
+        QList<FontFamily> unmeasured;
         QList<FontFamily> visible;
         int visibleStyleCount = 0;
         // The visible list the build started from, and whether `visible`
@@ -416,7 +418,7 @@ private:
     };
     static QSet<QString> livingIDsOf(const QList<FontFamily> &all, const QHash<Scope, QList<FontFamily>> &byScope);
     static PreparedQueries prepareQueries(const QueryState &state, const Built &built,
-                                          const QList<FontFamily> &visibleBefore);
+                                          const QList<FontFamily> &visibleBefore, const SubstyleAnswers &answers);
     QueryState queryState() const;
 
     // Queries (LibraryQueries.cpp).

@@ -69,7 +69,8 @@ Library::QueryState Library::queryState() const
 // Runs in the build's background task: the same computations as the
 // refresh functions below, over the build's lists and prepared answers.
 Library::PreparedQueries Library::prepareQueries(const QueryState &state, const Built &built,
-                                                 const QList<FontFamily> &visibleBefore)
+                                                 const QList<FontFamily> &visibleBefore,
+                                                 const SubstyleAnswers &substyleAnswers)
 {
     QHash<const FontRecord *, const PreparedAnswers::Family *> answers;
     answers.reserve(built.prepared.families.size());
@@ -101,6 +102,9 @@ Library::PreparedQueries Library::prepareQueries(const QueryState &state, const 
     if (state.showsSubfolders)
         queries.folderChildren = FolderTree::compute(state.sources, input.familiesByScope);
     queries.scoped = VisibleFamilies::scoped(state.activeScope, input);
+    for (const FontFamily &family : std::as_const(queries.scoped))
+        if (substyleAnswers.needsMeasuring(family))
+            queries.unmeasured.append(family);
     queries.facets = Facets::compute(queries.scoped, input.styleOf, input.tagsOf, state.facetSort, built.facts);
 
     QList<FontFamily> families = VisibleFamilies::refined(queries.scoped, state.selection, input);
@@ -187,8 +191,14 @@ bool Library::applyPreparedQueries(Built &built)
     emit formatsChanged();
     std::swap(m_substyles, facets.substyles);
     emit substylesChanged();
-    if (m_substyleResolver)
-        m_substyleResolver->schedule(queries.scoped);
+    if (m_substyleResolver) {
+        // With the resolver's answers unchanged since the build started, what
+        // needs measuring was found there.
+        if (substylesCurrent)
+            m_substyleResolver->scheduleUnmeasured(queries.unmeasured);
+        else
+            m_substyleResolver->schedule(queries.scoped);
+    }
 
     // The search's remembered lists were drawn from the old families; they
     // leave with the build.

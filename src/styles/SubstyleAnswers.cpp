@@ -21,6 +21,15 @@ QString SubstyleAnswers::overrideKey(const QString &familyName)
     return key.isEmpty() ? familyName.toLower() : key;
 }
 
+bool SubstyleAnswers::needsMeasuring(const FontFamily &family) const
+{
+    if (!SubstyleCatalog::families().value(SubstyleCatalog::normalized(family.name)).isEmpty())
+        return false;
+    const FontRecord *face = family.representativeFace();
+    const auto measured = m_measured.constFind(family.id);
+    return measured == m_measured.cend() || measured->representativeID != (face ? face->id : QString());
+}
+
 QSet<QString> SubstyleAnswers::uncorrectedTags(const FontFamily &family) const
 {
     const QStringList catalogued = SubstyleCatalog::families().value(SubstyleCatalog::normalized(family.name));

@@ -38,6 +38,9 @@ public:
     // the stored text is no class label.
     std::optional<StyleClass> userStyleClass(const FontFamily &family) const;
     bool hasOverrides() const { return !m_overrides.isEmpty(); }
+    // Not listed with tags in the catalogue, and no verdict measured for the
+    // family's current representative: what SubstyleResolver::schedule() measures.
+    bool needsMeasuring(const FontFamily &family) const;
 
     // The key of a family's corrections: SubstyleCatalog::normalized() of its
     // name, or, when that keeps nothing, the name itself lower-cased.

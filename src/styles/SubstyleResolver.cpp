@@ -30,6 +30,36 @@ FontRecord heaviestFace(const FontFamily &family, const FontRecord &representati
     return *heaviest;
 }
 
+// Stores each verdict (replacing an older one) and prunes verdicts of
+// families outside `living` (nothing when it is empty); `prunedAgainst` is
+// the set every stored verdict last passed a prune against.
+void fileVerdicts(MeasuredSubstyleStore::Entries &measured, QSet<QString> &prunedAgainst,
+                  const MeasuredSubstyleStore::Entries &results, const QSet<QString> &living)
+{
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        measured.insert(it.key(), it.value());
+    if (!living.isEmpty()) {
+        // Every stored verdict already passed a prune against this very set
+        // (a shared copy compares equal at once): only the batch needs the test.
+        if (living == prunedAgainst) {
+            for (auto it = results.cbegin(); it != results.cend(); ++it) {
+                if (!living.contains(it.key()))
+                    measured.remove(it.key());
+            }
+        } else {
+            measured.removeIf([&living](const MeasuredSubstyleStore::Entries::iterator &it) {
+                return !living.contains(it.key());
+            });
+            prunedAgainst = living;
+        }
+    } else {
+        // Nothing was pruned, so the stored verdicts (this batch's among
+        // them) may hold ids outside the set of the last full prune: the
+        // next prune must look at all of them again.
+        prunedAgainst.clear();
+    }
+}
+
 void sortByCodePoint(QStringList &list)
 {
     std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
@@ -69,7 +99,7 @@ void SubstyleResolver::setMeasureFunction(MeasureFunction measure)
 void SubstyleResolver::schedule(const QList<FontFamily> &families)
 {
     const QHash<QString, QStringList> &catalogue = SubstyleCatalog::families();
-    QList<WorkItem> work;
+    QList<FontFamily> unmeasured;
     for (const FontFamily &family : families) {
         // The same names come back with every build: each is looked up once.
         auto catalogued = m_catalogued.constFind(family.name);
@@ -78,15 +108,22 @@ void SubstyleResolver::schedule(const QList<FontFamily> &families)
                                              !catalogue.value(SubstyleCatalog::normalized(family.name)).isEmpty());
         if (*catalogued)
             continue;
-        if (m_inFlight.contains(family.id))
-            continue;
-        // Every build hands in every family, nearly all measured before:
-        // the representative is copied only for those measured now.
         const FontRecord *face = family.representativeFace();
         const auto measured = m_measured.constFind(family.id);
         if (measured != m_measured.cend() && measured->representativeID == (face ? face->id : QString()))
             continue;
+        unmeasured.append(family);
+    }
+    scheduleUnmeasured(unmeasured);
+}
+
+void SubstyleResolver::scheduleUnmeasured(const QList<FontFamily> &families)
+{
+    QList<WorkItem> work;
+    for (const FontFamily &family : families) {
         // A list may name one family twice; it is measured once.
+        if (m_inFlight.contains(family.id))
+            continue;
         m_inFlight.insert(family.id);
         work.append({family});
     }
@@ -108,36 +145,55 @@ void SubstyleResolver::schedule(const QList<FontFamily> &families)
             }
             return results;
         },
-        [this](MeasuredSubstyleStore::Entries results) { mergeVerdicts(results); });
+        [this](MeasuredSubstyleStore::Entries results) { mergeOnPool(std::move(results)); });
 }
 
 void SubstyleResolver::mergeVerdicts(const MeasuredSubstyleStore::Entries &results)
 {
-    for (auto it = results.cbegin(); it != results.cend(); ++it) {
-        m_measured.insert(it.key(), it.value());
-        m_inFlight.remove(it.key());
-    }
-    const QSet<QString> living = m_livingFamilyIDs ? m_livingFamilyIDs() : QSet<QString>();
-    if (!living.isEmpty()) {
-        // Every stored verdict already passed a prune against this very set
-        // (a shared copy compares equal at once): only the batch needs the test.
-        if (living == m_prunedAgainst) {
-            for (auto it = results.cbegin(); it != results.cend(); ++it) {
-                if (!living.contains(it.key()))
-                    m_measured.remove(it.key());
+    fileVerdicts(m_measured, m_prunedAgainst, results, livingNow());
+    verdictsFiled(results);
+}
+
+void SubstyleResolver::mergeOnPool(MeasuredSubstyleStore::Entries results)
+{
+    struct Filing
+    {
+        MeasuredSubstyleStore::Entries measured;
+        QSet<QString> prunedAgainst;
+        MeasuredSubstyleStore::Entries results;
+        QSet<QString> living;
+    };
+    auto filing = std::make_shared<Filing>(Filing{m_measured, m_prunedAgainst, std::move(results), livingNow()});
+    const quint64 revision = m_measuredRevision;
+    const auto freeOnPool = [](std::shared_ptr<Filing> filing) {
+        Tasks::start(TaskPriority::Background, [filing = std::move(filing)]() mutable { filing.reset(); });
+    };
+    Tasks::run(
+        TaskPriority::Utility, this,
+        [filing]() {
+            fileVerdicts(filing->measured, filing->prunedAgainst, filing->results, filing->living);
+            return filing;
+        },
+        [this, revision, freeOnPool](std::shared_ptr<Filing> filed) {
+            if (revision != m_measuredRevision || !(livingNow() == filed->living)) {
+                MeasuredSubstyleStore::Entries results = std::move(filed->results);
+                freeOnPool(std::move(filed));
+                mergeOnPool(std::move(results));
+                return;
             }
-        } else {
-            m_measured.removeIf([&living](const MeasuredSubstyleStore::Entries::iterator &it) {
-                return !living.contains(it.key());
-            });
-            m_prunedAgainst = living;
-        }
-    } else {
-        // Nothing was pruned, so the stored verdicts (this batch's among
-        // them) may hold ids outside the set of the last full prune: the
-        // next prune must look at all of them again.
-        m_prunedAgainst.clear();
-    }
+            // The stored verdicts this replaces leave with the filing.
+            std::swap(m_measured, filed->measured);
+            std::swap(m_prunedAgainst, filed->prunedAgainst);
+            verdictsFiled(filed->results);
+            freeOnPool(std::move(filed));
+        });
+}
+
+void SubstyleResolver::verdictsFiled(const MeasuredSubstyleStore::Entries &results)
+{
+    ++m_measuredRevision;
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        m_inFlight.remove(it.key());
     // Encoding and writing thousands of verdicts takes longer than a frame:
     // the main thread only hands over a shared copy.
     MeasuredSubstyleStore::saveLater(m_measured, m_dataFolder);

@@ -63,6 +63,10 @@ public:
     // in the catalogue, not already being measured, and without a verdict for
     // their current representative face. One background batch per call.
     void schedule(const QList<FontFamily> &families);
+    // schedule() for families already found to need measuring
+    // (SubstyleAnswers::needsMeasuring() against answers() as they are now,
+    // e.g. in a background task): only those in flight are left out.
+    void scheduleUnmeasured(const QList<FontFamily> &families);
 
     // The family's tags as shown: the catalogue's, else the verdict measured
     // for its current representative; plus "Condensed"/"Extended" from 'wdth'
@@ -131,9 +135,19 @@ private:
     bool putOverride(const QString &key, const UserSubstyleOverride &correction);
     // Saves the corrections and tells everyone who shows tags.
     void corrected(bool changed);
+    // mergeVerdicts() for a batch this resolver measured: the verdicts are
+    // filed into a copy on the pool (thousands at the first build of new
+    // families), which takes the stored ones' place when nothing was filed
+    // and no family changed meanwhile; else it files again.
+    void mergeOnPool(MeasuredSubstyleStore::Entries results);
+    // What follows filing a batch: no longer in flight, saved, announced.
+    void verdictsFiled(const MeasuredSubstyleStore::Entries &results);
+    QSet<QString> livingNow() const { return m_livingFamilyIDs ? m_livingFamilyIDs() : QSet<QString>(); }
 
     QString m_dataFolder; // empty: the application's data folder
     MeasuredSubstyleStore::Entries m_measured;
+    // Counts the batches filed into m_measured.
+    quint64 m_measuredRevision = 0;
     QSet<QString> m_inFlight;
     // The living families of the last full prune; empty before the first.
     QSet<QString> m_prunedAgainst;
