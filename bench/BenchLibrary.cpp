@@ -2,9 +2,11 @@
 //   bench library-start [--faces N]     start of a Library over a warm
 //                                       metadata cache of N faces (5000), to
 //                                       its first built families
-//   bench library-rebuild [--faces N]   family building of N faces (20000),
+//   bench library-rebuild [--faces N] [--window]
+//                                       family building of N faces (20000),
 //                                       split families merged and not, alone
-//                                       and through a Library
+//                                       and through a Library (with the
+//                                       window's browser over it: --window)
 // Both print the longest stretch the main thread was busy meanwhile (its
 // event loop is sampled every millisecond).
 #include "Bench.h"
@@ -12,12 +14,18 @@
 
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontCache.h"
+#include "fontfiles/FontManager.h"
 #include "library/FamilyBuilder.h"
+#include "library/FontSelection.h"
 #include "library/Library.h"
 #include "library/ScanBackend.h"
 #include "library/SourceStore.h"
 #include "library/StandardScanBackend.h"
+#include "mainwindow/ContentView.h"
 #include "platform/UserDefaults.h"
+#include "preferences/PreviewSettings.h"
+#include "preferences/ViewOptions.h"
+#include "styles/SubstyleResolver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -203,20 +211,52 @@ int libraryRebuild(const QStringList &args)
     Library library(benchOptions(backend));
     MainThreadWatch settle;
     settle.runUntil([&] { return library.scanning().isEmpty() && !library.allFamilies().isEmpty(); });
-    // Each round switches merging over once and waits for the new families.
+    // What the user looks at while the families change, when asked for.
+    std::unique_ptr<ViewOptions> viewOptions;
+    std::unique_ptr<PreviewSettings> preview;
+    std::unique_ptr<FontSelection> selection;
+    std::unique_ptr<FontManager> manager;
+    std::unique_ptr<ContentView> window;
+    if (args.contains(QStringLiteral("--window"))) {
+        viewOptions = std::make_unique<ViewOptions>();
+        preview = std::make_unique<PreviewSettings>();
+        selection = std::make_unique<FontSelection>();
+        manager = std::make_unique<FontManager>();
+        window = std::make_unique<ContentView>(ContentView::Shared{*viewOptions, library, *preview, *selection, *manager});
+        window->resize(1280, 800);
+        window->show();
+        MainThreadWatch shown;
+        QElapsedTimer quiet;
+        quiet.start();
+        shown.runUntil([&] { return quiet.elapsed() > 2000; });
+    }
+    // Each round switches merging over once, from inside the event loop as
+    // a menu item does (the switch's own work is a stall like any other),
+    // and watches until the new families are published and what follows
+    // them settled: the measurements of new families, their verdicts and
+    // anything else handed back to the main thread.
     QHash<bool, QList<double>> times;
     QHash<bool, double> stalls;
     QHash<bool, qsizetype> familyCounts;
+    const SubstyleResolver *resolver = library.substyleResolver();
     for (int round = 0; round < 2 * rounds; ++round) {
         const bool merges = !library.mergesSplitFamilies();
-        bool published = false;
-        const QMetaObject::Connection connection = QObject::connect(&library, &Library::allFamiliesChanged, [&] { published = true; });
-        MainThreadWatch watch;
+        double publishedMs = -1;
         QElapsedTimer clock;
-        clock.start();
-        library.setMergesSplitFamilies(merges);
-        watch.runUntil([&] { return published; });
-        times[merges].append(clock.nsecsElapsed() / 1e6);
+        const QMetaObject::Connection connection = QObject::connect(&library, &Library::allFamiliesChanged, [&] {
+            if (publishedMs < 0)
+                publishedMs = clock.nsecsElapsed() / 1e6;
+        });
+        MainThreadWatch watch;
+        QTimer::singleShot(0, &library, [&] {
+            clock.start();
+            library.setMergesSplitFamilies(merges);
+        });
+        watch.runUntil([&] {
+            return publishedMs >= 0 && !library.isBuilding() && (!resolver || resolver->inFlightCount() == 0)
+                && clock.nsecsElapsed() / 1e6 > publishedMs + 200;
+        });
+        times[merges].append(publishedMs);
         stalls[merges] = std::max(stalls.value(merges), watch.longestStallMs);
         familyCounts[merges] = library.allFamilies().size();
         QObject::disconnect(connection);
@@ -234,4 +274,4 @@ int libraryRebuild(const QStringList &args)
 } // namespace
 
 FL_BENCH("library-start", "Library start over a warm cache of N faces (--faces 5000) to its first families", libraryStart);
-FL_BENCH("library-rebuild", "family building of N faces (--faces 20000), merging on and off", libraryRebuild);
+FL_BENCH("library-rebuild", "family building of N faces (--faces 20000) [--window], merging on and off", libraryRebuild);
