@@ -477,7 +477,7 @@ QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t be
 }
 
 void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &root, const CacheSource &cacheSource,
-             const Reader &reader)
+             const Reader &reader, const BatchWork &batchWork)
 {
     // A walk cut short by cancellation gives a total the stream drops.
     std::vector<Candidate> candidates = fontFiles(root, state->cancellation());
@@ -496,7 +496,16 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
             const auto [begin, end] = queue.take();
             if (begin == end)
                 return;
-            state->put(ScanEvent::makeBatch(scanChunk(candidates, begin, end, cache, reader, state->cancellation())));
+            QList<ScannedFile> files = scanChunk(candidates, begin, end, cache, reader, state->cancellation());
+            std::any prepared;
+            if (batchWork && !state->cancellation().isCancelled()) {
+                try {
+                    prepared = batchWork(files);
+                } catch (...) {
+                    // Like a reader's: the consumer then does the work itself.
+                }
+            }
+            state->put(ScanEvent::makeBatch(std::move(files), std::move(prepared)));
         }
     };
 
@@ -534,21 +543,21 @@ int width()
 }
 
 ScanStream scan(const QString &root, const QHash<QString, CachedFile> &cache, const CancellationToken &cancellation,
-                const Reader &reader)
+                const Reader &reader, const BatchWork &batchWork)
 {
-    return scanWhileLoading(root, [cache] { return cache; }, cancellation, reader);
+    return scanWhileLoading(root, [cache] { return cache; }, cancellation, reader, batchWork);
 }
 
 ScanStream scanWhileLoading(const QString &root, CacheSource cache, const CancellationToken &cancellation,
-                            const Reader &reader)
+                            const Reader &reader, const BatchWork &batchWork)
 {
     auto state = std::make_shared<ScanStream::State>(cancellation);
     // Paths are absolute: they are the keys of the metadata cache.
     const QString cleanRoot = root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath());
     Reader effectiveReader = reader ? reader : defaultReader();
-    auto work = [state, cleanRoot, cache, effectiveReader] {
+    auto work = [state, cleanRoot, cache, effectiveReader, batchWork] {
         if (!cleanRoot.isEmpty())
-            runScan(state, cleanRoot, cache, effectiveReader);
+            runScan(state, cleanRoot, cache, effectiveReader, batchWork);
         else
             state->put(ScanEvent::makeTotal(0));
         state->finish();

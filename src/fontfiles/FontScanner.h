@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QString>
 
+#include <any>
 #include <functional>
 
 namespace FontScanner {
@@ -33,6 +34,13 @@ namespace FontScanner {
 // Reads the faces of one font file; must be safe to call on several threads
 // at once, and returns an empty list for a file it cannot read.
 using Reader = std::function<QList<FontRecord>(const QString &path)>;
+
+// Work a consumer wants done on every batch, run on the thread that read
+// the batch (any of the scan's readers, several at once): the consumer takes
+// the events on one thread, and what it does per face there is done by one
+// thread while the readers are many. The result travels with the batch in
+// ScanEvent::prepared.
+using BatchWork = std::function<std::any(const QList<ScannedFile> &files)>;
 
 // Files are read and reported in chunks of this many.
 inline constexpr int chunkSize = 64;
@@ -60,7 +68,8 @@ int width();
 // cancel() and dropping the stream cancel it too (give each stream a token
 // of its own unless that is wanted). An empty `reader` means defaultReader().
 ScanStream scan(const QString &root, const QHash<QString, CachedFile> &cache,
-                const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader());
+                const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader(),
+                const BatchWork &batchWork = BatchWork());
 
 // Hands over the metadata cache's snapshot; may block until it is there.
 using CacheSource = std::function<QHash<QString, CachedFile>()>;
@@ -69,7 +78,8 @@ using CacheSource = std::function<QHash<QString, CachedFile>()>;
 // tens of megabytes at a start) works while the walk runs. A scan cancelled
 // during the walk does not ask for it.
 ScanStream scanWhileLoading(const QString &root, CacheSource cache,
-                            const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader());
+                            const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader(),
+                            const BatchWork &batchWork = BatchWork());
 
 // Whether the cached entry can stand for a file of this modification date
 // and size: equal sizes, and equal dates once both are taken as whole

@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <any>
+
 struct ScanEvent
 {
     enum class Kind {
@@ -19,11 +21,20 @@ struct ScanEvent
     int total = 0;
     // Valid for Batch only.
     QList<ScannedFile> files;
+    // What the scan's BatchWork made of `files`, if it was given one.
+    std::any prepared;
 
-    static ScanEvent makeTotal(int count) { return {Kind::Total, count, {}}; }
-    static ScanEvent makeBatch(QList<ScannedFile> batch) { return {Kind::Batch, 0, std::move(batch)}; }
+    static ScanEvent makeTotal(int count) { return {Kind::Total, count, {}, {}}; }
+    static ScanEvent makeBatch(QList<ScannedFile> batch, std::any prepared = {})
+    {
+        return {Kind::Batch, 0, std::move(batch), std::move(prepared)};
+    }
     bool isTotal() const { return kind == Kind::Total; }
     bool isBatch() const { return kind == Kind::Batch; }
 
-    bool operator==(const ScanEvent &) const = default;
+    // `prepared` is left out: it follows from `files`.
+    bool operator==(const ScanEvent &other) const
+    {
+        return kind == other.kind && total == other.total && files == other.files;
+    }
 };

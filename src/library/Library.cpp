@@ -74,6 +74,50 @@ bool isHidden(const FontRecord &record)
     return record.familyName.startsWith(QLatin1Char('.')) || record.postScriptName.startsWith(QLatin1Char('.'));
 }
 
+// A scan's faces by family key, and each key's newest file date.
+struct GroupedFaces
+{
+    FamilyBuilder::FaceMap faces;
+    FamilyBuilder::DateMap dates;
+};
+
+void addFaces(GroupedFaces &into, const QList<ScanSession::File> &files)
+{
+    for (const ScanSession::File &file : files) {
+        for (const FontRecord &record : file.records) {
+            if (isHidden(record))
+                continue;
+            const QString key = record.familyKey();
+            into.faces[key].append(record);
+            auto date = into.dates.find(key);
+            if (date == into.dates.end())
+                into.dates.insert(key, std::max(file.modified, FontFamily::distantPast()));
+            else if (file.modified > *date)
+                *date = file.modified;
+        }
+    }
+}
+
+// Appends a later batch's groups: each family's faces stay in the order
+// the batches came.
+void addGroups(GroupedFaces &into, GroupedFaces &&batch)
+{
+    for (auto it = batch.faces.begin(); it != batch.faces.end(); ++it) {
+        QList<FontRecord> &faces = into.faces[it.key()];
+        if (faces.isEmpty())
+            faces = std::move(it.value());
+        else
+            faces.append(std::move(it.value()));
+    }
+    for (auto it = batch.dates.cbegin(); it != batch.dates.cend(); ++it) {
+        auto date = into.dates.find(it.key());
+        if (date == into.dates.end())
+            into.dates.insert(it.key(), it.value());
+        else if (it.value() > *date)
+            *date = it.value();
+    }
+}
+
 } // namespace
 
 Library::Library(QObject *parent) : Library(Options(), parent) {}
@@ -561,8 +605,14 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         });
 
         std::unique_ptr<ScanSession> session = backend->openSession();
-        FaceMap faces;
-        DateMap dates;
+        // Grouping tens of thousands of faces on this one thread was a large
+        // part of a start; the readers group each batch instead.
+        session->prepareBatches([](const QList<ScanSession::File> &files) -> std::any {
+            GroupedFaces grouped;
+            addFaces(grouped, files);
+            return grouped;
+        });
+        GroupedFaces grouped;
         int pending = 0;
         bool finished = true;
         auto post = [&](auto &&update) { Tasks::post(guard, update); };
@@ -589,19 +639,10 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
                     });
                     continue;
                 }
-                for (const ScanSession::File &file : std::as_const(event->files)) {
-                    for (const FontRecord &record : file.records) {
-                        if (isHidden(record))
-                            continue;
-                        const QString key = record.familyKey();
-                        faces[key].append(record);
-                        auto date = dates.find(key);
-                        if (date == dates.end())
-                            dates.insert(key, std::max(file.modified, FontFamily::distantPast()));
-                        else if (file.modified > *date)
-                            *date = file.modified;
-                    }
-                }
+                if (GroupedFaces *batch = std::any_cast<GroupedFaces>(&event->prepared))
+                    addGroups(grouped, std::move(*batch));
+                else
+                    addFaces(grouped, event->files);
                 pending += int(event->files.size());
                 if (pending >= s_progressStep) {
                     const int read = pending;
@@ -623,6 +664,8 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         session->commit(readable, finished);
         if (!finished)
             return;
+        FaceMap faces = std::move(grouped.faces);
+        DateMap dates = std::move(grouped.dates);
         for (auto it = faces.begin(); it != faces.end(); ++it) {
             FamilyBuilder::sortFaces(it.value());
             // Grown face by face, a list holds up to twice the room its

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,10 +41,20 @@ public:
         bool isTotal = false;
         int total = 0;
         QList<File> files;
+        // What the BatchWork made of `files`; empty when the session did
+        // not run it.
+        std::any prepared;
     };
+    // Work the scan task would do on each batch, run on a thread that reads
+    // the files (several at once).
+    using BatchWork = std::function<std::any(const QList<File> &files)>;
 
     virtual ~ScanSession() = default;
 
+    // Has `work` run on the batches of the roots begun afterwards. A session
+    // is free to ignore it: the task does the work itself when a batch comes
+    // without its result.
+    virtual void prepareBatches(BatchWork work) { (void)work; }
     // Starts the scan of one root, ending the previous root's if it still runs.
     virtual void beginRoot(const QString &root, const CancellationToken &cancellation) = 0;
     // The next event of the current root; blocks; std::nullopt at its end.

@@ -17,13 +17,30 @@ class StandardScanSession : public ScanSession
 public:
     StandardScanSession(FontCache &cache, const FontScanner::Reader &reader) : m_cache(cache), m_reader(reader) {}
 
+    void prepareBatches(BatchWork work) override
+    {
+        if (!work) {
+            m_batchWork = {};
+            return;
+        }
+        // The files as the task sees them are made there too.
+        m_batchWork = [work = std::move(work)](const QList<ScannedFile> &scanned) -> std::any {
+            Prepared prepared;
+            prepared.files.reserve(scanned.size());
+            for (const ScannedFile &file : scanned)
+                prepared.files.append(File{file.path, file.entry.modified, file.entry.records});
+            prepared.work = work(prepared.files);
+            return prepared;
+        };
+    }
+
     void beginRoot(const QString &root, const CancellationToken &) override
     {
         // A token of the root's own: dropping a stream cancels its token, and
         // that must not read as a cancellation of the whole scan. The scan
         // task ends the root (endRoot()) when its own token is cancelled.
         if (m_snapshot) {
-            m_stream.emplace(FontScanner::scan(root, *m_snapshot, CancellationToken(), m_reader));
+            m_stream.emplace(FontScanner::scan(root, *m_snapshot, CancellationToken(), m_reader, m_batchWork));
             return;
         }
         // At a start the cache is a file of tens of megabytes: this thread
@@ -41,7 +58,7 @@ public:
             std::call_once(loading->once, [&] { loading->snapshot = cache->snapshot(); });
             return loading->snapshot;
         };
-        m_stream.emplace(FontScanner::scanWhileLoading(root, snapshot, CancellationToken(), m_reader));
+        m_stream.emplace(FontScanner::scanWhileLoading(root, snapshot, CancellationToken(), m_reader, m_batchWork));
         // Once this returns, the scan no longer needs the cache itself.
         m_snapshot = snapshot();
     }
@@ -57,13 +74,19 @@ public:
         if (event->isTotal()) {
             result.isTotal = true;
             result.total = event->total;
+            m_scanned.reserve(m_scanned.size() + event->total);
+            return result;
+        }
+        for (const ScannedFile &file : std::as_const(event->files))
+            m_scanned.insert(file.path, file.entry);
+        if (Prepared *prepared = std::any_cast<Prepared>(&event->prepared)) {
+            result.files = std::move(prepared->files);
+            result.prepared = std::move(prepared->work);
             return result;
         }
         result.files.reserve(event->files.size());
-        for (const ScannedFile &file : std::as_const(event->files)) {
-            m_scanned.insert(file.path, file.entry);
+        for (const ScannedFile &file : std::as_const(event->files))
             result.files.append(File{file.path, file.entry.modified, file.entry.records});
-        }
         return result;
     }
 
@@ -78,8 +101,15 @@ public:
     void commit(const QStringList &roots, bool complete) override { m_cache.commit(m_scanned, roots, complete); }
 
 private:
+    struct Prepared
+    {
+        QList<File> files;
+        std::any work;
+    };
+
     FontCache &m_cache;
     const FontScanner::Reader m_reader;
+    FontScanner::BatchWork m_batchWork;
     // Taken as the first root's scan starts.
     std::optional<QHash<QString, CachedFile>> m_snapshot;
     std::optional<ScanStream> m_stream;

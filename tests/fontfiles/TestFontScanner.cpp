@@ -23,6 +23,7 @@
 #include <functional>
 #include <grp.h>
 #include <mutex>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -266,6 +267,56 @@ private slots:
         QCOMPARE(*std::min_element(sizes.cbegin(), sizes.cend()), smallest);
         // Every file exactly once.
         QCOMPARE(result.paths(), expected);
+    }
+
+    void batchWorkTravelsWithItsBatch_data()
+    {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("work done") << false;
+        QTest::newRow("work throws") << true;
+    }
+
+    // The work runs on the scan's threads, never the consumer's, and its
+    // result is that of the very batch it comes with; a work that throws
+    // leaves the batch whole and without a result.
+    void batchWorkTravelsWithItsBatch()
+    {
+        QFETCH(bool, throws);
+        QTemporaryDir dir;
+        const int count = FontScanner::width() * FontScanner::chunkSize * 2;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(writeRaw(dir.filePath(QStringLiteral("f%1/font%2.ttf").arg(i % 5).arg(i))));
+
+        const std::thread::id consumer = std::this_thread::get_id();
+        std::atomic<int> onConsumer = 0;
+        const FontScanner::BatchWork work = [&](const QList<ScannedFile> &files) -> std::any {
+            if (std::this_thread::get_id() == consumer)
+                ++onConsumer;
+            if (throws)
+                throw std::runtime_error("work");
+            QStringList paths;
+            for (const ScannedFile &file : files)
+                paths.append(file.path);
+            return paths;
+        };
+        ScanStream stream = FontScanner::scan(dir.path(), {}, CancellationToken(), FakeReader().reader(), work);
+        int files = 0;
+        while (std::optional<ScanEvent> event = stream.next()) {
+            if (event->isTotal())
+                continue;
+            files += int(event->files.size());
+            if (throws) {
+                QVERIFY(!event->prepared.has_value());
+                continue;
+            }
+            const QStringList *paths = std::any_cast<QStringList>(&event->prepared);
+            QVERIFY(paths);
+            QCOMPARE(paths->size(), event->files.size());
+            for (qsizetype i = 0; i < paths->size(); ++i)
+                QCOMPARE(paths->at(i), event->files.at(i).path);
+        }
+        QCOMPARE(files, count);
+        QCOMPARE(onConsumer.load(), 0);
     }
 
     void readsAtMostWidthChunksAtOnce()
