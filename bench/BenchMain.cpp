@@ -1,5 +1,7 @@
 #include "Bench.h"
 
+#include "platform/FreedMemory.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QApplication>
@@ -89,6 +91,8 @@ int optionValue(const QStringList &args, const QString &name, int fallback)
 
 int main(int argc, char **argv)
 {
+    // The library's memory is measured as the application's process holds it.
+    FreedMemory::limitArenas();
     // Figures need no screen: run headless unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

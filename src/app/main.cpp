@@ -3,6 +3,7 @@
 #include "design/AppStyle.h"
 #include "design/TextStyles.h"
 #include "mainwindow/DiagnosticHooks.h"
+#include "platform/FreedMemory.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "preferences/DataPorter.h"
@@ -21,6 +22,7 @@ constexpr int s_relaunchWaitMs = 30000;
 
 int main(int argc, char **argv)
 {
+    FreedMemory::limitArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fontlark"));
     QApplication::setOrganizationName(QStringLiteral("Fontlark"));

@@ -11,4 +11,9 @@ void releaseSoon()
     Tasks::start(TaskPriority::Background, [] { ::malloc_trim(0); });
 }
 
+void limitArenas()
+{
+    ::mallopt(M_ARENA_MAX, 4);
+}
+
 } // namespace FreedMemory

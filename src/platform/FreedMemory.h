@@ -13,4 +13,14 @@ namespace FreedMemory {
 // Releases the free memory of every arena, later, on the pool.
 void releaseSoon();
 
+// Keeps the allocator to a few arenas; call first thing in main(), before
+// any thread starts. By default each thread that allocates while another
+// holds an arena gets one of its own, up to eight per processor: a first
+// scan's readers each leave the faces they made scattered among the freed
+// remains of the font files they read, in an arena of their own, and what
+// the library keeps then pins much of that arena after it is released.
+// Measured at 30,000 faces: with four arenas a first scan settles about a
+// tenth lower, and a start from the cache is as quick as with one per thread.
+void limitArenas();
+
 } // namespace FreedMemory
