@@ -448,9 +448,13 @@ struct SubstyleRecount
     QList<Library::SubstyleCount> counts;
 };
 
-void freeOnPool(std::shared_ptr<SubstyleRecount> recount)
+void freeOnPool(std::shared_ptr<SubstyleRecount> recount, bool thenRelease = false)
 {
-    Tasks::start(TaskPriority::Background, [recount = std::move(recount)]() mutable { recount.reset(); });
+    Tasks::start(TaskPriority::Background, [recount = std::move(recount), thenRelease]() mutable {
+        recount.reset();
+        if (thenRelease)
+            FreedMemory::release();
+    });
 }
 
 } // namespace
@@ -503,7 +507,11 @@ void Library::recountSubstyles()
             self->alphabetizeFacetsIfNeeded();
             if (self->m_filterSubstyle)
                 self->refreshVisible();
-            freeOnPool(std::move(recount));
+            // The first measuring of thousands of new families frees about as
+            // much as a build does; once the last batch is counted and nothing
+            // is read, that goes back to the system too.
+            const bool settled = self->m_scanning.isEmpty() && self->m_substyleResolver->inFlightCount() == 0;
+            freeOnPool(std::move(recount), settled);
         });
     });
 }

@@ -8,7 +8,12 @@ namespace FreedMemory {
 
 void releaseSoon()
 {
-    Tasks::start(TaskPriority::Background, [] { ::malloc_trim(0); });
+    Tasks::start(TaskPriority::Background, [] { release(); });
+}
+
+void release()
+{
+    ::malloc_trim(0);
 }
 
 void limitArenas()

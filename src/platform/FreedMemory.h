@@ -12,6 +12,9 @@ namespace FreedMemory {
 
 // Releases the free memory of every arena, later, on the pool.
 void releaseSoon();
+// The same at once, on the calling thread (a pool task that has just freed
+// a large structure, so the release follows the free).
+void release();
 
 // Keeps the allocator to a few arenas; call first thing in main(), before
 // any thread starts. By default each thread that allocates while another
