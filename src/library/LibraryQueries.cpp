@@ -427,8 +427,6 @@ void Library::alphabetizeFacetsIfNeeded()
     emit substylesChanged();
 }
 
-// New measurements or a user correction: only the tag list (and a list
-// narrowed by a tag) can have changed.
 namespace {
 
 // What recountSubstyles() works out in the background.
@@ -516,6 +514,8 @@ void Library::recountSubstyles()
     });
 }
 
+// A user correction: only the tag list (and a list narrowed by a tag) can
+// have changed.
 void Library::substylesArrived()
 {
     m_substyleCache.clear();
