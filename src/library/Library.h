@@ -442,6 +442,10 @@ private:
     // (every family's tags asked anew) and takes it when what it read is
     // still in force; else it counts again.
     void recountSubstyles();
+    // Hands the families that need measuring to the substyle resolver, found
+    // in the background against its answers as they are now (a build's own
+    // finding is stale once verdicts arrived while it ran).
+    void scheduleUnmeasuredInBackground(const QList<FontFamily> &families);
     QList<FontFamily> scopedFamilies() const;
     void applySort(QList<FontFamily> &families) const;
     // The family's class as the browser files it: the user's forced class,
@@ -531,6 +535,7 @@ private:
     // state are not filed.
     quint64 m_substyleRevision = 0;
     Generation m_substyleCountGeneration;
+    Generation m_substyleScheduleGeneration;
     // livingFamilyIDs(), kept (the same shared set) until the lists change.
     mutable std::optional<QSet<QString>> m_livingIDs;
     // What the facets read from each family's faces.

@@ -197,7 +197,7 @@ bool Library::applyPreparedQueries(Built &built)
         if (substylesCurrent)
             m_substyleResolver->scheduleUnmeasured(queries.unmeasured);
         else
-            m_substyleResolver->schedule(queries.scoped);
+            scheduleUnmeasuredInBackground(queries.scoped);
     }
 
     // The search's remembered lists were drawn from the old families; they
@@ -510,6 +510,37 @@ void Library::recountSubstyles()
             // is read, that goes back to the system too.
             const bool settled = self->m_scanning.isEmpty() && self->m_substyleResolver->inFlightCount() == 0;
             freeOnPool(std::move(recount), settled);
+        });
+    });
+}
+
+void Library::scheduleUnmeasuredInBackground(const QList<FontFamily> &families)
+{
+    if (!m_substyleResolver)
+        return;
+    // Walking every family of a large library against the verdicts takes
+    // tens of milliseconds; only the hand-over stays on this thread.
+    const quint64 generation = m_substyleScheduleGeneration.advance();
+    const quint64 familiesRevision = m_familiesRevision;
+    const quint64 substyleRevision = m_substyleRevision;
+    const QPointer<QObject> guard(this);
+    Library *const self = this;
+    Tasks::start(TaskPriority::UserInitiated, [guard, self, families, answers = m_substyleResolver->answers(), generation,
+                                               familiesRevision, substyleRevision]() {
+        QList<FontFamily> unmeasured;
+        for (const FontFamily &family : families)
+            if (answers.needsMeasuring(family))
+                unmeasured.append(family);
+        Tasks::post(guard, [self, families, unmeasured = std::move(unmeasured), generation, familiesRevision,
+                            substyleRevision]() {
+            // Newer families were handed over by the build that made them.
+            if (!self->m_substyleScheduleGeneration.isCurrent(generation) || familiesRevision != self->m_familiesRevision)
+                return;
+            // A batch filed meanwhile measured some of these: with answers
+            // this old they would be measured again.
+            if (substyleRevision != self->m_substyleRevision)
+                return self->scheduleUnmeasuredInBackground(families);
+            self->m_substyleResolver->scheduleUnmeasured(unmeasured);
         });
     });
 }
