@@ -435,6 +435,37 @@ private slots:
         QCOMPARE(library.livingFamilyIDs(), (QSet<QString>{FontRecord::familyKey("Foo", false), FontRecord::familyKey("Sysfont", false)}));
     }
 
+    void familiesOfAStaleBuildAreMeasured()
+    {
+        const QString fonts = folder(QStringLiteral("Fonts"));
+        m_backend->files.insert(fonts, {file(fonts + "/b.ttf", {face("Foo Bold", "Regular", fonts + "/b.ttf", 0.4)}),
+                                        file(fonts + "/l.ttf", {face("Foo Light", "Regular", fonts + "/l.ttf", -0.4)})});
+        Library library(options());
+        library.addSource(fonts);
+        QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Foo", "Sysfont"}));
+        SubstyleResolver *resolver = library.substyleResolver();
+        QVERIFY(resolver);
+        const auto unmeasured = [&] {
+            const SubstyleAnswers answers = resolver->answers();
+            const QList<FontFamily> all = library.allFamilies();
+            return std::count_if(all.cbegin(), all.cend(), [&](const FontFamily &f) {
+                return f.name.startsWith(QLatin1String("Foo")) && answers.needsMeasuring(f);
+            });
+        };
+        QTRY_VERIFY(resolver->inFlightCount() == 0 && unmeasured() == 0);
+
+        // A verdict filed while the build runs leaves the build's own finding
+        // of what needs measuring out of date.
+        library.setMergesSplitFamilies(false);
+        QVERIFY(library.isBuilding());
+        const FontFamily foo = library.allFamilies().first();
+        MeasuredSubstyleStore::Entries entries;
+        entries.insert(foo.id, {foo.representative().id, foo.name, {QStringLiteral("Stencil")}});
+        resolver->mergeVerdicts(entries);
+        QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Foo Bold", "Foo Light", "Sysfont"}));
+        QTRY_COMPARE(unmeasured(), 0);
+    }
+
     void curatedCollectionSwitch()
     {
         // Where the collection lives by default (and where the data folder is
