@@ -76,6 +76,15 @@ private:
         return path;
     }
 
+    // "Foo Bold" and "Foo Light": one family "Foo" while split families are merged.
+    QString splitFamiliesFolder()
+    {
+        const QString fonts = folder(QStringLiteral("Fonts"));
+        m_backend->files.insert(fonts, {file(fonts + "/b.ttf", {face("Foo Bold", "Regular", fonts + "/b.ttf", 0.4)}),
+                                        file(fonts + "/l.ttf", {face("Foo Light", "Regular", fonts + "/l.ttf", -0.4)})});
+        return fonts;
+    }
+
     static bool idle(const Library &library) { return library.scanning().isEmpty(); }
 
 private slots:
@@ -410,9 +419,7 @@ private slots:
 
     void familyOptionsRebuild()
     {
-        const QString fonts = folder(QStringLiteral("Fonts"));
-        m_backend->files.insert(fonts, {file(fonts + "/b.ttf", {face("Foo Bold", "Regular", fonts + "/b.ttf", 0.4)}),
-                                        file(fonts + "/l.ttf", {face("Foo Light", "Regular", fonts + "/l.ttf", -0.4)})});
+        const QString fonts = splitFamiliesFolder();
         Library library(options());
         library.addSource(fonts);
         QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Foo", "Sysfont"}));
@@ -437,9 +444,7 @@ private slots:
 
     void familiesOfAStaleBuildAreMeasured()
     {
-        const QString fonts = folder(QStringLiteral("Fonts"));
-        m_backend->files.insert(fonts, {file(fonts + "/b.ttf", {face("Foo Bold", "Regular", fonts + "/b.ttf", 0.4)}),
-                                        file(fonts + "/l.ttf", {face("Foo Light", "Regular", fonts + "/l.ttf", -0.4)})});
+        const QString fonts = splitFamiliesFolder();
         Library library(options());
         library.addSource(fonts);
         QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Foo", "Sysfont"}));
