@@ -25,9 +25,17 @@ bool SubstyleAnswers::needsMeasuring(const FontFamily &family) const
 {
     if (!SubstyleCatalog::families().value(SubstyleCatalog::normalized(family.name)).isEmpty())
         return false;
+    return !currentVerdict(m_measured, family);
+}
+
+const MeasuredSubstyleStore::Entry *SubstyleAnswers::currentVerdict(const MeasuredSubstyleStore::Entries &measured,
+                                                                    const FontFamily &family)
+{
+    const auto verdict = measured.constFind(family.id);
+    if (verdict == measured.cend())
+        return nullptr;
     const FontRecord *face = family.representativeFace();
-    const auto measured = m_measured.constFind(family.id);
-    return measured == m_measured.cend() || measured->representativeID != (face ? face->id : QString());
+    return verdict->representativeID == (face ? face->id : QString()) ? &*verdict : nullptr;
 }
 
 QSet<QString> SubstyleAnswers::uncorrectedTags(const FontFamily &family) const
@@ -35,9 +43,8 @@ QSet<QString> SubstyleAnswers::uncorrectedTags(const FontFamily &family) const
     const QStringList catalogued = SubstyleCatalog::families().value(SubstyleCatalog::normalized(family.name));
     QSet<QString> result(catalogued.cbegin(), catalogued.cend());
     if (result.isEmpty()) {
-        const auto measured = m_measured.constFind(family.id);
-        if (measured != m_measured.cend() && measured->representativeID == family.representative().id)
-            result = QSet<QString>(measured->tags.cbegin(), measured->tags.cend());
+        if (const MeasuredSubstyleStore::Entry *verdict = currentVerdict(m_measured, family))
+            result = QSet<QString>(verdict->tags.cbegin(), verdict->tags.cend());
     }
     bool fixedPitch = false;
     for (const FontRecord &face : family.faces) {

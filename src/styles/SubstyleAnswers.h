@@ -41,6 +41,10 @@ public:
     // Not listed with tags in the catalogue, and no verdict measured for the
     // family's current representative: what SubstyleResolver::schedule() measures.
     bool needsMeasuring(const FontFamily &family) const;
+    // The verdict in `measured` for the family's current representative face;
+    // null when there is none or it was measured for another face.
+    static const MeasuredSubstyleStore::Entry *currentVerdict(const MeasuredSubstyleStore::Entries &measured,
+                                                              const FontFamily &family);
 
     // The key of a family's corrections: SubstyleCatalog::normalized() of its
     // name, or, when that keeps nothing, the name itself lower-cased.

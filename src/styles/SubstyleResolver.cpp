@@ -108,9 +108,7 @@ void SubstyleResolver::schedule(const QList<FontFamily> &families)
                                              !catalogue.value(SubstyleCatalog::normalized(family.name)).isEmpty());
         if (*catalogued)
             continue;
-        const FontRecord *face = family.representativeFace();
-        const auto measured = m_measured.constFind(family.id);
-        if (measured != m_measured.cend() && measured->representativeID == (face ? face->id : QString()))
+        if (SubstyleAnswers::currentVerdict(m_measured, family))
             continue;
         unmeasured.append(family);
     }
