@@ -81,6 +81,15 @@ struct GroupedFaces
     FamilyBuilder::DateMap dates;
 };
 
+void keepNewest(FamilyBuilder::DateMap &dates, const QString &key, const QDateTime &date)
+{
+    auto kept = dates.find(key);
+    if (kept == dates.end())
+        dates.insert(key, date);
+    else if (date > *kept)
+        *kept = date;
+}
+
 void addFaces(GroupedFaces &into, const QList<ScanSession::File> &files)
 {
     for (const ScanSession::File &file : files) {
@@ -89,11 +98,7 @@ void addFaces(GroupedFaces &into, const QList<ScanSession::File> &files)
                 continue;
             const QString key = record.familyKey();
             into.faces[key].append(record);
-            auto date = into.dates.find(key);
-            if (date == into.dates.end())
-                into.dates.insert(key, std::max(file.modified, FontFamily::distantPast()));
-            else if (file.modified > *date)
-                *date = file.modified;
+            keepNewest(into.dates, key, std::max(file.modified, FontFamily::distantPast()));
         }
     }
 }
@@ -109,13 +114,8 @@ void addGroups(GroupedFaces &into, GroupedFaces &&batch)
         else
             faces.append(std::move(it.value()));
     }
-    for (auto it = batch.dates.cbegin(); it != batch.dates.cend(); ++it) {
-        auto date = into.dates.find(it.key());
-        if (date == into.dates.end())
-            into.dates.insert(it.key(), it.value());
-        else if (it.value() > *date)
-            *date = it.value();
-    }
+    for (auto it = batch.dates.cbegin(); it != batch.dates.cend(); ++it)
+        keepNewest(into.dates, it.key(), it.value());
 }
 
 } // namespace
