@@ -119,8 +119,20 @@ void FontCache::commit(const QHash<QString, CachedFile> &scanned, const QStringL
     QHash<QString, CachedFile> &entries = *m_entries;
 
     // Snapshots share the entries; they are only looked at (never detached)
-    // until something really changes.
-    if (complete && !roots.isEmpty()) {
+    // until something really changes. Reused entries share their faces with
+    // ours, so telling them equal costs a pointer comparison.
+    QList<QHash<QString, CachedFile>::const_iterator> changed;
+    qsizetype known = 0;
+    for (auto it = scanned.cbegin(); it != scanned.cend(); ++it) {
+        const auto existing = std::as_const(entries).constFind(it.key());
+        if (existing != entries.cend())
+            ++known;
+        if (existing == entries.cend() || *existing != it.value())
+            changed.append(it);
+    }
+    // When every entry was found again (a start over unchanged folders),
+    // none can have gone, and the pass over every entry is spared.
+    if (complete && !roots.isEmpty() && known < entries.size()) {
         QStringList prefixes;
         for (const QString &root : roots) {
             const QString path = QDir::cleanPath(root);
@@ -140,15 +152,9 @@ void FontCache::commit(const QHash<QString, CachedFile> &scanned, const QStringL
             entries.remove(key);
         m_dirty = m_dirty || !gone.isEmpty();
     }
-    for (auto it = scanned.cbegin(); it != scanned.cend(); ++it) {
-        // Reused entries share their faces with ours, so telling them equal
-        // costs a pointer comparison.
-        const auto existing = std::as_const(entries).constFind(it.key());
-        if (existing == entries.cend() || *existing != it.value()) {
-            entries.insert(it.key(), it.value());
-            m_dirty = true;
-        }
-    }
+    for (const auto &it : std::as_const(changed))
+        entries.insert(it.key(), it.value());
+    m_dirty = m_dirty || !changed.isEmpty();
 
     if (tracing())
         writeLine("CACHE commit +" + QByteArray::number(scanned.size()) + " complete="

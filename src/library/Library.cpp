@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 // How a scan runs. rescan() (main thread) cancels the location's previous
@@ -661,9 +664,19 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         if (traceEnabled())
             trace(QStringLiteral("SCAN done ") + scope.traceText() + QStringLiteral(" files=") + QString::number(session->scannedCount())
                   + QStringLiteral(" finished=") + (finished ? QStringLiteral("true") : QStringLiteral("false")));
-        session->commit(readable, finished);
-        if (!finished)
+        if (!finished) {
+            session->commit(readable, finished);
             return;
+        }
+        // Both the cache's commit and the sorting of the faces stand between
+        // the end of a scan and its families, and neither needs the other:
+        // the commit runs on a thread of its own meanwhile.
+        std::optional<std::thread> committing;
+        try {
+            committing.emplace([&session, &readable] { session->commit(readable, true); });
+        } catch (const std::system_error &) {
+            session->commit(readable, true);
+        }
         FaceMap faces = std::move(grouped.faces);
         DateMap dates = std::move(grouped.dates);
         for (auto it = faces.begin(); it != faces.end(); ++it) {
@@ -672,6 +685,8 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
             // faces need, and the library keeps it until the next scan.
             it.value().squeeze();
         }
+        if (committing)
+            committing->join();
         Tasks::post(guard, [self, scope, faces = std::move(faces), dates = std::move(dates), cancellation] {
             // A scan cancelled after it ended (a newer one started meanwhile)
             // must not overwrite the newer one's slots.
