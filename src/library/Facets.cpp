@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 namespace Facets {
@@ -43,73 +44,156 @@ void sortLocalized(QList<Count> &list, Label label)
     list = std::move(sorted);
 }
 
+// The six counts of one list, filled family by family: a facet refresh
+// looks each family's facts up once for all six instead of once per list.
+class Tally
+{
+public:
+    void addScripts(const FamilyFacts &facts)
+    {
+        for (quint32 mask = facts.scripts; mask; mask &= mask - 1)
+            ++m_scripts[size_t(std::countr_zero(mask))];
+    }
+    void addDesigner(const FamilyFacts &facts)
+    {
+        if (facts.designer != VisibleFamilies::unknownDesigner)
+            ++m_designers[DesignerKey{&facts.designer, facts.designerHash}];
+    }
+    void addLicense(const FamilyFacts &facts) { ++m_licenses[size_t(facts.license.value())]; }
+    void addStyle(StyleClass style) { ++m_styles[size_t(style.value())]; }
+    void addFormats(const FamilyFacts &facts)
+    {
+        for (const QString &format : facts.formats) {
+            const auto it = std::find_if(m_formats.begin(), m_formats.end(),
+                                         [&format](const FormatCount &c) { return c.format == format; });
+            if (it == m_formats.end())
+                m_formats.append(FormatCount{format, 1});
+            else
+                ++it->families;
+        }
+    }
+    void addTags(const QSet<QString> &tags, const FamilyFacts &facts)
+    {
+        if (tags.isEmpty()) {
+            if (facts.hasScript(Script::latin))
+                ++m_uncategorized;
+            return;
+        }
+        for (const QString &tag : tags)
+            ++m_tags[tag];
+    }
+
+    QList<ScriptCount> scripts() const
+    {
+        QList<ScriptCount> result;
+        for (Script script : Script::allCases()) {
+            if (const int count = m_scripts[size_t(script.value())]; count > 0)
+                result.append(ScriptCount{script, count});
+        }
+        // Ties keep the script order.
+        std::stable_sort(result.begin(), result.end(),
+                         [](const ScriptCount &a, const ScriptCount &b) { return a.families > b.families; });
+        return result;
+    }
+    QList<DesignerCount> designers() const
+    {
+        QList<DesignerCount> result;
+        for (auto it = m_designers.cbegin(); it != m_designers.cend(); ++it) {
+            if (it.value() >= 2)
+                result.append(DesignerCount{*it.key().name, it.value()});
+        }
+        sortByCountThenText(result, [](const DesignerCount &c) -> const QString & { return c.name; });
+        return result;
+    }
+    QList<LicenseCount> licenses() const
+    {
+        QList<LicenseCount> result;
+        for (License license : License::allCases()) {
+            if (const int count = m_licenses[size_t(license.value())]; count > 0)
+                result.append(LicenseCount{license, count});
+        }
+        return result;
+    }
+    QList<StyleCount> styles() const
+    {
+        QList<StyleCount> result;
+        for (StyleClass style : StyleClass::allCases()) {
+            if (const int count = m_styles[size_t(style.value())]; count > 0)
+                result.append(StyleCount{style, count});
+        }
+        return result;
+    }
+    QList<FormatCount> formats() const
+    {
+        QList<FormatCount> result = m_formats;
+        sortByCountThenText(result, [](const FormatCount &c) -> const QString & { return c.format; });
+        return result;
+    }
+    QList<SubstyleCount> substyles() const
+    {
+        QList<SubstyleCount> result;
+        for (auto it = m_tags.cbegin(); it != m_tags.cend(); ++it)
+            result.append(SubstyleCount{it.key(), it.value()});
+        sortByCountThenText(result, [](const SubstyleCount &c) -> const QString & { return c.tag; });
+        if (m_uncategorized > 0)
+            result.append(SubstyleCount{VisibleFamilies::uncategorized, m_uncategorized});
+        return result;
+    }
+
+private:
+    // Filed by the hash worked out with the facts: hashing every family's
+    // designer anew at each count was a quarter of a refresh. The name
+    // points into the facts, which outlive the tally.
+    struct DesignerKey
+    {
+        const QString *name;
+        size_t hash;
+        bool operator==(const DesignerKey &other) const { return hash == other.hash && *name == *other.name; }
+        friend size_t qHash(const DesignerKey &key, size_t seed) { return key.hash ^ seed; }
+    };
+
+    std::array<int, 32> m_scripts{};
+    QHash<DesignerKey, int> m_designers;
+    std::array<int, 16> m_licenses{};
+    std::array<int, 16> m_styles{};
+    // A handful of formats at most: a list beats hashing each name.
+    QList<FormatCount> m_formats;
+    QHash<QString, int> m_tags;
+    int m_uncategorized = 0;
+};
+
 } // namespace
 
 QList<ScriptCount> scriptCounts(const QList<FontFamily> &families, const FamilyFactsCache &facts)
 {
-    const QList<Script> &scripts = Script::allCases();
-    std::array<int, 32> counts{};
-    for (const FontFamily &family : families) {
-        const quint32 mask = facts.facts(family).scripts;
-        for (Script script : scripts) {
-            if (mask & (1u << script.value()))
-                ++counts[script.value()];
-        }
-    }
-    QList<ScriptCount> result;
-    for (Script script : scripts) {
-        if (counts[script.value()] > 0)
-            result.append(ScriptCount{script, counts[script.value()]});
-    }
-    // Ties keep the script order.
-    std::stable_sort(result.begin(), result.end(),
-                     [](const ScriptCount &a, const ScriptCount &b) { return a.families > b.families; });
-    return result;
+    Tally tally;
+    for (const FontFamily &family : families)
+        tally.addScripts(facts.facts(family));
+    return tally.scripts();
 }
 
 QList<DesignerCount> designerCounts(const QList<FontFamily> &families, const FamilyFactsCache &facts)
 {
-    QHash<QString, int> counts;
-    for (const FontFamily &family : families) {
-        const QString &name = facts.facts(family).designer;
-        if (name != VisibleFamilies::unknownDesigner)
-            ++counts[name];
-    }
-    QList<DesignerCount> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() >= 2)
-            result.append(DesignerCount{it.key(), it.value()});
-    }
-    sortByCountThenText(result, [](const DesignerCount &c) -> const QString & { return c.name; });
-    return result;
+    Tally tally;
+    for (const FontFamily &family : families)
+        tally.addDesigner(facts.facts(family));
+    return tally.designers();
 }
 
 QList<LicenseCount> licenseCounts(const QList<FontFamily> &families, const FamilyFactsCache &facts)
 {
-    std::array<int, 16> counts{};
+    Tally tally;
     for (const FontFamily &family : families)
-        ++counts[facts.facts(family).license.value()];
-    QList<LicenseCount> result;
-    for (License license : License::allCases()) {
-        if (counts[license.value()] > 0)
-            result.append(LicenseCount{license, counts[license.value()]});
-    }
-    return result;
+        tally.addLicense(facts.facts(family));
+    return tally.licenses();
 }
 
 QList<StyleCount> styleCounts(const QList<FontFamily> &families, const VisibleFamilies::StyleFunction &classify)
 {
-    std::array<int, 16> counts{};
-    for (const FontFamily &family : families) {
-        const StyleClass style = classify ? classify(family) : family.styleClass(StyleSource::smart);
-        ++counts[style.value()];
-    }
-    QList<StyleCount> result;
-    for (StyleClass style : StyleClass::allCases()) {
-        if (counts[style.value()] > 0)
-            result.append(StyleCount{style, counts[style.value()]});
-    }
-    return result;
+    Tally tally;
+    for (const FontFamily &family : families)
+        tally.addStyle(classify ? classify(family) : family.styleClass(StyleSource::smart));
+    return tally.styles();
 }
 
 QString formatOf(const QString &path)
@@ -123,40 +207,19 @@ QString formatOf(const QString &path)
 
 QList<FormatCount> formatCounts(const QList<FontFamily> &families, const FamilyFactsCache &facts)
 {
-    QHash<QString, int> counts;
-    for (const FontFamily &family : families) {
-        for (const QString &format : facts.facts(family).formats)
-            ++counts[format];
-    }
-    QList<FormatCount> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        result.append(FormatCount{it.key(), it.value()});
-    sortByCountThenText(result, [](const FormatCount &c) -> const QString & { return c.format; });
-    return result;
+    Tally tally;
+    for (const FontFamily &family : families)
+        tally.addFormats(facts.facts(family));
+    return tally.formats();
 }
 
 QList<SubstyleCount> substyleCounts(const QList<FontFamily> &families, const VisibleFamilies::TagFunction &tagsOf,
                                     const FamilyFactsCache &facts)
 {
-    QHash<QString, int> counts;
-    int uncategorized = 0;
-    for (const FontFamily &family : families) {
-        const QSet<QString> tags = tagsOf ? tagsOf(family) : QSet<QString>();
-        if (tags.isEmpty()) {
-            if (facts.facts(family).hasScript(Script::latin))
-                ++uncategorized;
-            continue;
-        }
-        for (const QString &tag : tags)
-            ++counts[tag];
-    }
-    QList<SubstyleCount> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        result.append(SubstyleCount{it.key(), it.value()});
-    sortByCountThenText(result, [](const SubstyleCount &c) -> const QString & { return c.tag; });
-    if (uncategorized > 0)
-        result.append(SubstyleCount{VisibleFamilies::uncategorized, uncategorized});
-    return result;
+    Tally tally;
+    for (const FontFamily &family : families)
+        tally.addTags(tagsOf ? tagsOf(family) : QSet<QString>(), facts.facts(family));
+    return tally.substyles();
 }
 
 void alphabetize(QList<ScriptCount> &list)
@@ -192,9 +255,17 @@ void alphabetize(QList<SubstyleCount> &list)
 Lists compute(const QList<FontFamily> &families, const VisibleFamilies::StyleFunction &classify,
               const VisibleFamilies::TagFunction &tagsOf, LibraryFacetSort order, const FamilyFactsCache &facts)
 {
-    Lists lists{scriptCounts(families, facts),  designerCounts(families, facts),
-                licenseCounts(families, facts), styleCounts(families, classify),
-                formatCounts(families, facts),  substyleCounts(families, tagsOf, facts)};
+    Tally tally;
+    for (const FontFamily &family : families) {
+        const FamilyFacts &known = facts.facts(family);
+        tally.addScripts(known);
+        tally.addDesigner(known);
+        tally.addLicense(known);
+        tally.addStyle(classify ? classify(family) : family.styleClass(StyleSource::smart));
+        tally.addFormats(known);
+        tally.addTags(tagsOf ? tagsOf(family) : QSet<QString>(), known);
+    }
+    Lists lists{tally.scripts(), tally.designers(), tally.licenses(), tally.styles(), tally.formats(), tally.substyles()};
     if (order == LibraryFacetSort::alphabetical) {
         alphabetize(lists.scripts);
         alphabetize(lists.designers);

@@ -33,6 +33,7 @@ FamilyFacts FamilyFacts::of(const FontFamily &family)
     }
     const FontRecord representative = family.representative();
     facts.designer = representative.designer.isEmpty() ? VisibleFamilies::unknownDesigner : representative.designer;
+    facts.designerHash = qHash(facts.designer);
     facts.license = family.license();
     facts.styleFromFile = representative.styleFromFile;
     facts.styleSmart = representative.styleSmart;

@@ -30,6 +30,9 @@ struct FamilyFacts
     quint32 scripts = 0;
     // The representative's designer; "Unknown" when it has none.
     QString designer;
+    // qHash(designer), worked out with the rest: the facets count designers
+    // over thousands of families at every refresh.
+    size_t designerHash = 0;
     License license;
     // The representative's two classes.
     StyleClass styleFromFile;

@@ -434,6 +434,9 @@ private:
     void refreshFamilyCounts();
     void refreshFolderTree();
     void alphabetizeFacetsIfNeeded();
+    // Puts the six lists in place (the old ones leave in `facets`) and
+    // announces each.
+    void takeFacets(Facets::Lists &facets);
     void substylesArrived();
     // Hands the families to the substyle resolver, unless this very list was
     // handed since the families and the verdicts last changed.

@@ -178,19 +178,7 @@ bool Library::applyPreparedQueries(Built &built)
     std::swap(m_folderChildren, queries.folderChildren);
     emit folderChildrenChanged();
 
-    Facets::Lists &facets = queries.facets;
-    std::swap(m_availableScripts, facets.scripts);
-    emit availableScriptsChanged();
-    std::swap(m_designers, facets.designers);
-    emit designersChanged();
-    std::swap(m_licenses, facets.licenses);
-    emit licensesChanged();
-    std::swap(m_styles, facets.styles);
-    emit stylesChanged();
-    std::swap(m_formats, facets.formats);
-    emit formatsChanged();
-    std::swap(m_substyles, facets.substyles);
-    emit substylesChanged();
+    takeFacets(queries.facets);
     if (m_substyleResolver) {
         // With the resolver's answers unchanged since the build started, what
         // needs measuring was found there.
@@ -364,21 +352,28 @@ QList<Library::SubstyleCount> Library::substyleCounts(const QList<FontFamily> &f
 void Library::refreshFacets()
 {
     const QList<FontFamily> families = scopedFamilies();
-    m_availableScripts = Facets::scriptCounts(families, m_familyFacts);
-    emit availableScriptsChanged();
-    m_designers = Facets::designerCounts(families, m_familyFacts);
-    emit designersChanged();
-    m_licenses = Facets::licenseCounts(families, m_familyFacts);
-    emit licensesChanged();
     // The class as filters see it, with styleSource as it is now.
-    m_styles = styleCounts(families, [this](const FontFamily &family) { return familyStyle(family); });
-    emit stylesChanged();
-    m_formats = Facets::formatCounts(families, m_familyFacts);
-    emit formatsChanged();
-    m_substyles = substyleCounts(families);
-    emit substylesChanged();
-    alphabetizeFacetsIfNeeded();
+    Facets::Lists lists = Facets::compute(
+        families, [this](const FontFamily &family) { return familyStyle(family); },
+        [this](const FontFamily &family) { return m_substyleCache.tags(family); }, m_facetSort, m_familyFacts);
+    takeFacets(lists);
     scheduleSubstyles(families);
+}
+
+void Library::takeFacets(Facets::Lists &facets)
+{
+    std::swap(m_availableScripts, facets.scripts);
+    emit availableScriptsChanged();
+    std::swap(m_designers, facets.designers);
+    emit designersChanged();
+    std::swap(m_licenses, facets.licenses);
+    emit licensesChanged();
+    std::swap(m_styles, facets.styles);
+    emit stylesChanged();
+    std::swap(m_formats, facets.formats);
+    emit formatsChanged();
+    std::swap(m_substyles, facets.substyles);
+    emit substylesChanged();
 }
 
 void Library::scheduleSubstyles(const QList<FontFamily> &families)

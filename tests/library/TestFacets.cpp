@@ -46,6 +46,34 @@ private slots:
         QVERIFY(lists.styles.isEmpty() && lists.formats.isEmpty() && lists.substyles.isEmpty());
     }
 
+    // The refresh counts all six in one pass: it must agree with each count
+    // on its own, designers filed under equal names from different strings.
+    void oneRefreshAgreesWithEachCount()
+    {
+        QList<FontFamily> families = make(QList<Sketch>{
+            {.name = "a", .scripts = {Script::greek, Script::latin}, .designer = "Ann", .paths = {"/f/a.otf"}},
+            {.name = "b", .designer = QString("An") + "n", .license = License::proprietary, .paths = {"/f/b.TTF"}},
+            {.name = "c", .scripts = {Script::cyrillic}, .designer = "Bob", .style = StyleClass::serif},
+            {.name = "d", .styles = {"A", "B"}, .designer = "Bob", .paths = {"/f/d.ttf", "/f/d.woff2"}},
+            {.name = "e", .scripts = {Script::cjk}, .designer = "Unknown", .paths = {"/f/e.otf"}},
+            {.name = "f", .paths = {"/f/f.otf"}},
+        });
+        const auto tags = tagsFrom({{"a", {"Geometric", "Humanist"}}, {"d", {"Geometric"}}});
+        const VisibleFamilies::StyleFunction classify = [](const FontFamily &f) {
+            return f.name == QLatin1String("f") ? StyleClass(StyleClass::display) : f.styleClass(StyleSource::smart);
+        };
+        FamilyFactsCache cache;
+        const Facets::Lists lists = Facets::compute(families, classify, tags, LibraryFacetSort::count, cache);
+        QCOMPARE(lists.scripts, Facets::scriptCounts(families));
+        QCOMPARE(lists.designers, Facets::designerCounts(families));
+        QCOMPARE(listed(lists.designers), (QStringList{"Ann:2", "Bob:2"}));
+        QCOMPARE(lists.licenses, Facets::licenseCounts(families));
+        QCOMPARE(lists.styles, Facets::styleCounts(families, classify));
+        QCOMPARE(lists.formats, Facets::formatCounts(families));
+        QCOMPARE(listed(lists.formats), (QStringList{"OTF:3", "TTF:3", "WOFF2:1"}));
+        QCOMPARE(lists.substyles, Facets::substyleCounts(families, tags));
+    }
+
     // Each row: the designers of the families (one per family; "" for
     // none), then the list.
     void designers_data()
