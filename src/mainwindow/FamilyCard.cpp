@@ -186,9 +186,16 @@ QString FamilyCard::styleCount(int faces)
 
 void FamilyCard::setFamily(const FontFamily &family, const QList<FontFamily> &families)
 {
-    const bool another = family.id != m_family.id;
-    m_family = family;
     m_families = families;
+    // Each new list (a key of a search, a rebuild) hands every card in sight
+    // its family again, mostly the one it shows already: its rows and their
+    // specimens stay as they are, and nothing is painted again. What else
+    // they show (tags, star, overlay, file paths) follows its own signals.
+    if (m_hasFamily && family == m_family)
+        return;
+    const bool another = !m_hasFamily || family.id != m_family.id;
+    m_hasFamily = true;
+    m_family = family;
     if (another) {
         // A reused card starts afresh: its first click is never the second
         // of a double click, and it is collapsed until told otherwise.
@@ -335,6 +342,7 @@ void FamilyCard::rebuildRows(int from)
     while (m_rows.size() > faces.size())
         delete m_rows.takeLast();
     const SpecimenTags rowTags = faces.isEmpty() ? SpecimenTags() : tags();
+    m_rowTags = rowTags;
     const std::optional<Font> overlay = faces.isEmpty() ? std::nullopt : overlayFont();
     const bool filePaths = m_context.library.selection().kind() == SidebarSelection::Kind::duplicates;
     // A family of many faces gets its rows a few at a time: each live
@@ -376,9 +384,22 @@ void FamilyCard::updateTags()
 {
     if (m_rows.isEmpty())
         return;
+    // Every batch of measurements and every recount tells every card, also
+    // while thousands of families are measured and the user types; handing
+    // a row its tags lays its specimen out again, so only changed chips are.
     const SpecimenTags rowTags = tags();
+    if (sameChips(rowTags, m_rowTags))
+        return;
+    m_rowTags = rowTags;
     for (SpecimenRow *row : std::as_const(m_rows))
         row->setTags(rowTags);
+}
+
+bool FamilyCard::sameChips(const SpecimenTags &a, const SpecimenTags &b)
+{
+    // What a chip does on a tap follows from what it shows.
+    return a.styleTag == b.styleTag && a.styleTagActive == b.styleTagActive && a.tags == b.tags
+        && a.activeTag == b.activeTag;
 }
 
 void FamilyCard::updateOverlay()

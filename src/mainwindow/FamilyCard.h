@@ -110,6 +110,8 @@ private:
     // Makes and sets up the rows from index `from` on.
     void rebuildRows(int from = 0);
     void updateTags();
+    // The two show the same chips.
+    static bool sameChips(const SpecimenTags &a, const SpecimenTags &b);
     void updateOverlay();
     void updateFilePaths();
     void updateStar();
@@ -122,8 +124,11 @@ private:
     QList<std::pair<FontRecord, bool>> shownFaces() const;
 
     FamilyCardContext m_context;
+    bool m_hasFamily = false;
     FontFamily m_family;
     QList<FontFamily> m_families;
+    // What the rows were last handed.
+    SpecimenTags m_rowTags;
     Clock m_clock;
 
     bool m_expanded = false;

@@ -90,6 +90,37 @@ void shootCard(QWidget *widget, const QString &name)
     shootTo(QStringLiteral("mainwindow"), widget, name, 500);
 }
 
+// Counts the paints of a widget and of everything inside it.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && (widget == m_root || m_root->isAncestorOf(widget)))
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+};
+
+// Lets the event loop run until nothing has been painted for a while.
+void settlePaints(QWidget *widget)
+{
+    PaintCount count(widget);
+    int seen = -1;
+    while (seen != count.paints) {
+        seen = count.paints;
+        QTest::qWait(100);
+    }
+}
+
 } // namespace
 
 class TestFamilyCard : public QObject
@@ -188,6 +219,35 @@ private slots:
         c.now += 50;
         QTest::mouseClick(card->starButton(), Qt::LeftButton);
         QVERIFY(c.opened.isEmpty());
+    }
+
+    void newListsKeepingTheFamily()
+    {
+        // Every card in sight is handed its family again with each new list
+        // (each key of a search): one that keeps showing the same is not
+        // drawn again, also not when the tags are recounted to the same.
+        Cards c;
+        auto card = c.card(2);
+        settlePaints(card.get());
+        const PaintCount count(card.get());
+        const QList<FontFamily> narrowed{c.families.at(0), c.families.at(2), c.families.at(3)};
+        card->setFamily(c.families.at(2), narrowed);
+        emit c.f.library->substyleResolver()->tagsChanged();
+        QTest::qWait(100);
+        QCOMPARE(count.paints, 0);
+
+        // The card selects along the list it was handed last.
+        c.f.selection->click(c.families.at(0).id, {c.families.at(0).id}, {});
+        c.now += 2000;
+        clickCard(card.get(), Qt::ShiftModifier);
+        QCOMPARE(c.selectedNames(), (QStringList{"Alpha Sans", "Gamma"}));
+
+        // The same family with a face less is shown anew.
+        FontFamily fewer = c.families.at(2);
+        fewer.faces.removeLast();
+        card->setFamily(fewer, narrowed);
+        QCOMPARE(card->styleCount(), QStringLiteral("1 style"));
+        QTRY_VERIFY(count.paints > 0);
     }
 
     void star()
