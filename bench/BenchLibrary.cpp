@@ -12,6 +12,7 @@
 #include "Bench.h"
 #include "MemoryScanBackend.h"
 
+#include "design/AppStyle.h"
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontCache.h"
 #include "fontfiles/FontManager.h"
@@ -218,6 +219,8 @@ int libraryRebuild(const QStringList &args)
     std::unique_ptr<FontManager> manager;
     std::unique_ptr<ContentView> window;
     if (args.contains(QStringLiteral("--window"))) {
+        // Drawn as the application draws it (its slim scroll bars).
+        AppStyle::apply();
         viewOptions = std::make_unique<ViewOptions>();
         preview = std::make_unique<PreviewSettings>();
         selection = std::make_unique<FontSelection>();
