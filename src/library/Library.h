@@ -552,6 +552,27 @@ private:
         QList<std::pair<const FontFamily *, qsizetype>> lists;
     };
     ScheduledLists m_substylesScheduled;
+    // The facet lists of the library's own lists (by storage, as above),
+    // counted with the families, verdicts and corrections, style source and
+    // facet order in force: going back to All Fonts or to a folder counts
+    // nothing again. Any change of those forgets them all.
+    struct RememberedFacets
+    {
+        quint64 familiesRevision = 0;
+        quint64 substyleRevision = 0;
+        StyleSource styleSource = StyleSource::smart;
+        FacetSort facetSort = FacetSort::count;
+        QList<std::pair<std::pair<const FontFamily *, qsizetype>, Facets::Lists>> lists;
+    };
+    RememberedFacets m_rememberedFacets;
+    // The lists remembered for `families` in the state in force; none when
+    // there are none (and those of an older state are forgotten).
+    const Facets::Lists *rememberedFacets(const QList<FontFamily> &families);
+    // Remembers the lists counted over `families` in the state in force,
+    // when the families are one of the library's own lists.
+    void rememberFacets(const QList<FontFamily> &families, const Facets::Lists &lists);
+    // The list is m_allFamilies or a location's own (the same storage).
+    bool isOwnList(const QList<FontFamily> &families) const;
     // Recent searches over one list (held, so its storage stays its own):
     // typing narrows the result of the text before, deleting finds the
     // result it had.

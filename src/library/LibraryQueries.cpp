@@ -178,6 +178,10 @@ bool Library::applyPreparedQueries(Built &built)
     std::swap(m_folderChildren, queries.folderChildren);
     emit folderChildrenChanged();
 
+    // Counted with the verdicts in force: going back to this location later
+    // takes them as they are.
+    if (substylesCurrent)
+        rememberFacets(queries.scoped, queries.facets);
     takeFacets(queries.facets);
     if (m_substyleResolver) {
         // With the resolver's answers unchanged since the build started, what
@@ -352,12 +356,51 @@ QList<Library::SubstyleCount> Library::substyleCounts(const QList<FontFamily> &f
 void Library::refreshFacets()
 {
     const QList<FontFamily> families = scopedFamilies();
-    // The class as filters see it, with styleSource as it is now.
-    Facets::Lists lists = Facets::compute(
-        families, [this](const FontFamily &family) { return familyStyle(family); },
-        [this](const FontFamily &family) { return m_substyleCache.tags(family); }, m_facetSort, m_familyFacts);
+    Facets::Lists lists;
+    if (const Facets::Lists *remembered = rememberedFacets(families)) {
+        lists = *remembered;
+    } else {
+        // The class as filters see it, with styleSource as it is now.
+        lists = Facets::compute(
+            families, [this](const FontFamily &family) { return familyStyle(family); },
+            [this](const FontFamily &family) { return m_substyleCache.tags(family); }, m_facetSort, m_familyFacts);
+        rememberFacets(families, lists);
+    }
     takeFacets(lists);
     scheduleSubstyles(families);
+}
+
+const Facets::Lists *Library::rememberedFacets(const QList<FontFamily> &families)
+{
+    RememberedFacets &remembered = m_rememberedFacets;
+    // The tag facet and the forced classes follow m_substyleRevision, which
+    // every verdict and every correction moves on.
+    if (remembered.familiesRevision != m_familiesRevision || remembered.substyleRevision != m_substyleRevision
+        || remembered.styleSource != m_styleSource || remembered.facetSort != m_facetSort) {
+        remembered = RememberedFacets{m_familiesRevision, m_substyleRevision, m_styleSource, m_facetSort, {}};
+        return nullptr;
+    }
+    const std::pair<const FontFamily *, qsizetype> key{families.constData(), families.size()};
+    for (const auto &entry : std::as_const(remembered.lists))
+        if (entry.first == key)
+            return &entry.second;
+    return nullptr;
+}
+
+void Library::rememberFacets(const QList<FontFamily> &families, const Facets::Lists &lists)
+{
+    if (rememberedFacets(families) || !isOwnList(families))
+        return;
+    m_rememberedFacets.lists.append({{families.constData(), families.size()}, lists});
+}
+
+bool Library::isOwnList(const QList<FontFamily> &families) const
+{
+    const auto same = [&families](const QList<FontFamily> &list) {
+        return list.constData() == families.constData() && list.size() == families.size();
+    };
+    return !families.isEmpty()
+        && (same(m_allFamilies) || std::any_of(m_familiesByScope.cbegin(), m_familiesByScope.cend(), same));
 }
 
 void Library::takeFacets(Facets::Lists &facets)
@@ -396,11 +439,7 @@ void Library::scheduleSubstyles(const QList<FontFamily> &families)
     if (scheduled.lists.contains(key))
         return;
     m_substyleResolver->schedule(families);
-    const auto same = [&families](const QList<FontFamily> &list) {
-        return list.constData() == families.constData() && list.size() == families.size();
-    };
-    if (!families.isEmpty()
-        && (same(m_allFamilies) || std::any_of(m_familiesByScope.cbegin(), m_familiesByScope.cend(), same)))
+    if (isOwnList(families))
         scheduled.lists.append(key);
 }
 

@@ -393,6 +393,71 @@ private slots:
         QCOMPARE(names(library->visibleFamilies()), (QStringList{"Alpha", "Beta"}));
     }
 
+    // Going back to a location takes the facet lists counted there before,
+    // unless anything they were counted from changed meanwhile: a
+    // correction, a batch of measurements, a forced class, new families.
+    void rememberedFacetsFollowEveryChange()
+    {
+        const auto library = started();
+        QVERIFY(library);
+        SubstyleResolver *resolver = library->substyleResolver();
+        QVERIFY(resolver);
+        QTRY_COMPARE(resolver->inFlightCount(), 0);
+        const SidebarSelection folder = SidebarSelection::source(folderId(*library));
+        const auto tagged = [&](const QString &tag) {
+            const QList<Library::SubstyleCount> tags = library->substyles();
+            const auto it = std::find_if(tags.cbegin(), tags.cend(), [&](const auto &c) { return c.tag == tag; });
+            return it == tags.cend() ? 0 : it->families;
+        };
+        const auto family = [&](const QString &name) {
+            const QList<FontFamily> all = library->allFamilies();
+            return *std::find_if(all.cbegin(), all.cend(), [&](const FontFamily &f) { return f.name == name; });
+        };
+        // Counted once in each location, as the user goes back and forth.
+        library->setSelection(SidebarSelection::all());
+        library->setSelection(folder);
+        library->setSelection(SidebarSelection::all());
+        QCOMPARE(designerNames(*library), QStringList{"Ann:2"});
+        QCOMPARE(tagged("Stencil"), 0);
+
+        // Each change is made while the folder is shown; All Fonts shows it on the way back.
+        library->setSelection(folder);
+        library->setStyleSource(StyleSource::fromFile);
+        library->setSelection(SidebarSelection::all());
+        QCOMPARE(styleNames(*library), (QStringList{"Sans:2", "Serif:2", "Mono:1"}));
+
+        library->setSelection(folder);
+        resolver->userToggle(QStringLiteral("Stencil"), family(QStringLiteral("Alpha")));
+        library->setSelection(SidebarSelection::all());
+        QCOMPARE(tagged("Stencil"), 1);
+
+        library->setSelection(folder);
+        MeasuredSubstyleStore::Entries entries;
+        const FontFamily beta = family(QStringLiteral("Beta"));
+        entries.insert(beta.id, {beta.representative().id, beta.name, {QStringLiteral("Stencil")}});
+        QSignalSpy filed(resolver, &SubstyleResolver::tagsChanged);
+        resolver->mergeVerdicts(entries);
+        QTRY_VERIFY(filed.count() > 0);
+        library->setSelection(SidebarSelection::all());
+        QCOMPARE(tagged("Stencil"), 2);
+        // The background recount of the tags, once it lands, agrees.
+        QTest::qWait(50);
+        QCOMPARE(tagged("Stencil"), 2);
+
+        library->setSelection(folder);
+        resolver->userSetStyle(StyleClass::display, family(QStringLiteral("Sysfont")));
+        library->setSelection(SidebarSelection::all());
+        QVERIFY(styleNames(*library).contains("Display:1"));
+
+        library->setSelection(folder);
+        m_backend->files[m_fonts].removeIf([](const ScanSession::File &f) { return f.path.endsWith("/a.ttf"); });
+        library->refreshAfterRemoval({m_fonts + "/A/a.ttf"});
+        QVERIFY(QTest::qWaitFor([&] { return !library->isBuilding() && library->allFamilies().size() == 4; }, 10000));
+        library->setSelection(SidebarSelection::all());
+        // Alpha, Ann's second family, is gone.
+        QVERIFY(designerNames(*library).isEmpty());
+    }
+
     void lookups()
     {
         const auto library = started();
