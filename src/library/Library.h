@@ -438,8 +438,9 @@ private:
     // announces each.
     void takeFacets(Facets::Lists &facets);
     void substylesArrived();
-    // Hands the families to the substyle resolver, unless this very list was
-    // handed since the families and the verdicts last changed.
+    // Hands the families that need measuring to the substyle resolver (found
+    // in the background), unless this very list was handed since the
+    // families and the verdicts last changed.
     void scheduleSubstyles(const QList<FontFamily> &families);
     // Counts the tag facet again in the background after new measurements
     // (every family's tags asked anew) and takes it when what it read is
@@ -447,8 +448,9 @@ private:
     void recountSubstyles();
     // Hands the families that need measuring to the substyle resolver, found
     // in the background against its answers as they are now (a build's own
-    // finding is stale once verdicts arrived while it ran).
-    void scheduleUnmeasuredInBackground(const QList<FontFamily> &families);
+    // finding is stale once verdicts arrived while it ran). `supersedes`: a
+    // later such hand-over drops this one if it is still on its way.
+    void scheduleUnmeasuredInBackground(const QList<FontFamily> &families, bool supersedes = true);
     QList<FontFamily> scopedFamilies() const;
     void applySort(QList<FontFamily> &families) const;
     // The family's class as the browser files it: the user's forced class,

@@ -438,7 +438,10 @@ void Library::scheduleSubstyles(const QList<FontFamily> &families)
     const std::pair<const FontFamily *, qsizetype> key{families.constData(), families.size()};
     if (scheduled.lists.contains(key))
         return;
-    m_substyleResolver->schedule(families);
+    // Walking thousands of families against the verdicts took a third of a
+    // return to All Fonts while measurements came in; each selection's walk
+    // runs to its end, a later one does not stand in for it.
+    scheduleUnmeasuredInBackground(families, false);
     if (isOwnList(families))
         scheduled.lists.append(key);
 }
@@ -548,32 +551,33 @@ void Library::recountSubstyles()
     });
 }
 
-void Library::scheduleUnmeasuredInBackground(const QList<FontFamily> &families)
+void Library::scheduleUnmeasuredInBackground(const QList<FontFamily> &families, bool supersedes)
 {
     if (!m_substyleResolver)
         return;
     // Walking every family of a large library against the verdicts takes
     // tens of milliseconds; only the hand-over stays on this thread.
-    const quint64 generation = m_substyleScheduleGeneration.advance();
+    const quint64 generation = supersedes ? m_substyleScheduleGeneration.advance() : 0;
     const quint64 familiesRevision = m_familiesRevision;
     const quint64 substyleRevision = m_substyleRevision;
     const QPointer<QObject> guard(this);
     Library *const self = this;
     Tasks::start(TaskPriority::UserInitiated, [guard, self, families, answers = m_substyleResolver->answers(), generation,
-                                               familiesRevision, substyleRevision]() {
+                                               supersedes, familiesRevision, substyleRevision]() {
         QList<FontFamily> unmeasured;
         for (const FontFamily &family : families)
             if (answers.needsMeasuring(family))
                 unmeasured.append(family);
-        Tasks::post(guard, [self, families, unmeasured = std::move(unmeasured), generation, familiesRevision,
+        Tasks::post(guard, [self, families, unmeasured = std::move(unmeasured), generation, supersedes, familiesRevision,
                             substyleRevision]() {
             // Newer families were handed over by the build that made them.
-            if (!self->m_substyleScheduleGeneration.isCurrent(generation) || familiesRevision != self->m_familiesRevision)
+            if ((supersedes && !self->m_substyleScheduleGeneration.isCurrent(generation))
+                || familiesRevision != self->m_familiesRevision)
                 return;
             // A batch filed meanwhile measured some of these: with answers
             // this old they would be measured again.
             if (substyleRevision != self->m_substyleRevision)
-                return self->scheduleUnmeasuredInBackground(families);
+                return self->scheduleUnmeasuredInBackground(families, supersedes);
             self->m_substyleResolver->scheduleUnmeasured(unmeasured);
         });
     });
