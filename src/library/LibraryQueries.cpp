@@ -488,7 +488,7 @@ void freeOnPool(std::shared_ptr<SubstyleRecount> recount, bool thenRelease = fal
     Tasks::start(TaskPriority::Background, [recount = std::move(recount), thenRelease]() mutable {
         recount.reset();
         if (thenRelease)
-            FreedMemory::release();
+            FreedMemory::releaseSoon();
     });
 }
 

@@ -6,14 +6,19 @@
 //
 // Any thread; the release itself runs on the task pool at background
 // priority, since walking the arenas of a large heap takes milliseconds.
+// Each arena stays locked while it is walked, and every allocation in it
+// waits meanwhile, the main thread's too: a release begun right after a
+// family build held up the window taking in the new list by as long.
 #pragma once
 
 namespace FreedMemory {
 
-// Releases the free memory of every arena, later, on the pool.
+// Releases the free memory of every arena, on the pool, once half a second
+// has passed without another request: the passes that ask (a build, the
+// recount and the cache write after it) end close together, and the window
+// has its busiest moments right after them.
 void releaseSoon();
-// The same at once, on the calling thread (a pool task that has just freed
-// a large structure, so the release follows the free).
+// The same at once, on the calling thread.
 void release();
 
 // Keeps the allocator to a few arenas; call first thing in main(), before
