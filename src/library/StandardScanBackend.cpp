@@ -74,11 +74,12 @@ public:
         if (event->isTotal()) {
             result.isTotal = true;
             result.total = event->total;
-            m_scanned.reserve(m_scanned.size() + event->total);
             return result;
         }
-        for (const ScannedFile &file : std::as_const(event->files))
-            m_scanned.insert(file.path, file.entry);
+        // Kept as the batches came; the set of files is made for the commit,
+        // which runs beside other work once the scan has ended, where this
+        // runs while the readers wait for it.
+        m_batches.append(event->files);
         if (Prepared *prepared = std::any_cast<Prepared>(&event->prepared)) {
             result.files = std::move(prepared->files);
             result.prepared = std::move(prepared->work);
@@ -96,9 +97,9 @@ public:
         m_stream.reset();
     }
 
-    int scannedCount() const override { return int(m_scanned.size()); }
+    int scannedCount() const override { return int(scanned().size()); }
 
-    void commit(const QStringList &roots, bool complete) override { m_cache.commit(m_scanned, roots, complete); }
+    void commit(const QStringList &roots, bool complete) override { m_cache.commit(scanned(), roots, complete); }
 
 private:
     struct Prepared
@@ -113,7 +114,26 @@ private:
     // Taken as the first root's scan starts.
     std::optional<QHash<QString, CachedFile>> m_snapshot;
     std::optional<ScanStream> m_stream;
-    QHash<QString, CachedFile> m_scanned;
+    // Every file of every root so far, by path; a file reached through two
+    // roots counts once, its later report winning.
+    const QHash<QString, CachedFile> &scanned() const
+    {
+        if (!m_batches.isEmpty()) {
+            qsizetype count = m_scanned.size();
+            for (const QList<ScannedFile> &batch : std::as_const(m_batches))
+                count += batch.size();
+            m_scanned.reserve(count);
+            for (const QList<ScannedFile> &batch : std::as_const(m_batches))
+                for (const ScannedFile &file : batch)
+                    m_scanned.insert(file.path, file.entry);
+            m_batches.clear();
+        }
+        return m_scanned;
+    }
+
+    // Batches not yet in m_scanned, in the order they came.
+    mutable QList<QList<ScannedFile>> m_batches;
+    mutable QHash<QString, CachedFile> m_scanned;
 };
 
 } // namespace
