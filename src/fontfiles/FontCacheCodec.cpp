@@ -2,6 +2,7 @@
 
 #include "fontfiles/FontFamily.h"
 #include "fontfiles/SharedStrings.h"
+#include "platform/FreedMemory.h"
 
 #include <QThread>
 
@@ -815,7 +816,8 @@ constexpr std::string_view entryBoundary = "]},\"";
 // none is found within a few megabytes.
 qint64 boundaryAfter(qint64 from, qint64 size, const ReadAt &readAt)
 {
-    constexpr qint64 window = qint64(1) << 16;
+    // An entry takes under a kilobyte: the first window nearly always holds a boundary.
+    constexpr qint64 window = qint64(1) << 12;
     constexpr qint64 searched = qint64(1) << 22;
     std::string buffer;
     for (qint64 at = from; at < size && at < from + searched; at += window - qint64(entryBoundary.size())) {
@@ -842,12 +844,15 @@ std::optional<QHash<QString, CachedFile>> decode(qint64 size, const ReadAt &read
     // than building the entries; and a parse of the whole text fills a tree
     // several times its size, all of it memory the process touches for the
     // first time, which costs more than the parse itself. So a large text is
-    // cut between entries into pieces of half a megabyte, and a few threads
-    // each read, parse and decode one piece after another, reusing one
-    // buffer and one parser. Each piece is made an object of its own (a
-    // brace before and after); one that does not parse sends the whole text
-    // down the one-piece path, which decides.
-    constexpr qint64 bytesPerPiece = qint64(1) << 19;
+    // cut between entries into pieces of a hundred-odd kilobytes, and a few
+    // threads each read, parse and decode one piece after another, reusing
+    // one buffer and one parser. The pieces are small because each thread's
+    // buffer and tree grow to its largest piece: at half a megabyte they were
+    // a tenth of the memory a start touches before its first families. Each
+    // piece is made an object of its own (a brace before and after); one
+    // that does not parse sends the whole text down the one-piece path,
+    // which decides.
+    constexpr qint64 bytesPerPiece = qint64(1) << 17;
     std::vector<qint64> commas;
     for (qint64 from = bytesPerPiece; from < size;) {
         const qint64 comma = boundaryAfter(from, size, readAt);
@@ -887,6 +892,8 @@ std::optional<QHash<QString, CachedFile>> decode(qint64 size, const ReadAt &read
             failed = true;
             return;
         }
+        // Each thread builds megabytes of entries that the cache keeps.
+        FreedMemory::prepareHeap(std::size_t(4) << 20);
         // One reader for every piece of this thread: its table of texts met lasts.
         Reader reader;
         std::vector<Reader::Member> members;

@@ -7,6 +7,11 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace FreedMemory {
 
@@ -45,6 +50,27 @@ void releaseSoon()
 void release()
 {
     ::malloc_trim(0);
+}
+
+void prepareHeap(std::size_t bytes)
+{
+    // A block above the allocator's mapping threshold is mapped on its own,
+    // and freeing it lifts the threshold to its size; a block just below the
+    // new threshold then comes from the arena, grown in one step, and freed
+    // goes back to the arena's top (under the trim threshold, twice the
+    // mapping one), where the next small objects are cut from.
+    if (void *mapped = ::malloc(bytes))
+        ::free(mapped);
+    const std::size_t grownSize = bytes - bytes / 8;
+    void *grown = ::malloc(grownSize);
+    if (!grown)
+        return;
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (std::uintptr_t(grown) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (std::uintptr_t(grown) + grownSize) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+    ::free(grown);
 }
 
 void limitArenas()

@@ -11,6 +11,8 @@
 // family build held up the window taking in the new list by as long.
 #pragma once
 
+#include <cstddef>
+
 namespace FreedMemory {
 
 // Releases the free memory of every arena, on the pool, once half a second
@@ -30,5 +32,14 @@ void release();
 // Measured at 30,000 faces: with four arenas a first scan settles about a
 // tenth lower, and a start from the cache is as quick as with one per thread.
 void limitArenas();
+
+// Readies about `bytes` of the calling thread's arena for a pass that is
+// about to build at least that much in small objects it keeps: the arena
+// grows in one step and its pages are made resident in one call, where it
+// would otherwise grow a page at a time, with a system call and a page
+// fault for each, and on a virtual machine those cost more than the
+// building itself. Only for memory the thread is sure to fill: what it
+// leaves unused stays resident.
+void prepareHeap(std::size_t bytes);
 
 } // namespace FreedMemory
