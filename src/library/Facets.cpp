@@ -85,11 +85,7 @@ public:
 
     QList<ScriptCount> scripts() const
     {
-        QList<ScriptCount> result;
-        for (Script script : Script::allCases()) {
-            if (const int count = m_scripts[size_t(script.value())]; count > 0)
-                result.append(ScriptCount{script, count});
-        }
+        QList<ScriptCount> result = present<Script, ScriptCount>(m_scripts);
         // Ties keep the script order.
         std::stable_sort(result.begin(), result.end(),
                          [](const ScriptCount &a, const ScriptCount &b) { return a.families > b.families; });
@@ -105,24 +101,8 @@ public:
         sortByCountThenText(result, [](const DesignerCount &c) -> const QString & { return c.name; });
         return result;
     }
-    QList<LicenseCount> licenses() const
-    {
-        QList<LicenseCount> result;
-        for (License license : License::allCases()) {
-            if (const int count = m_licenses[size_t(license.value())]; count > 0)
-                result.append(LicenseCount{license, count});
-        }
-        return result;
-    }
-    QList<StyleCount> styles() const
-    {
-        QList<StyleCount> result;
-        for (StyleClass style : StyleClass::allCases()) {
-            if (const int count = m_styles[size_t(style.value())]; count > 0)
-                result.append(StyleCount{style, count});
-        }
-        return result;
-    }
+    QList<LicenseCount> licenses() const { return present<License, LicenseCount>(m_licenses); }
+    QList<StyleCount> styles() const { return present<StyleClass, StyleCount>(m_styles); }
     QList<FormatCount> formats() const
     {
         QList<FormatCount> result = m_formats;
@@ -141,6 +121,18 @@ public:
     }
 
 private:
+    // The values counted at least once, in the values' own order.
+    template <typename Value, typename Count, std::size_t N>
+    static QList<Count> present(const std::array<int, N> &counts)
+    {
+        QList<Count> result;
+        for (Value value : Value::allCases()) {
+            if (const int count = counts[size_t(value.value())]; count > 0)
+                result.append(Count{value, count});
+        }
+        return result;
+    }
+
     // Filed by the hash worked out with the facts: hashing every family's
     // designer anew at each count was a quarter of a refresh. The name
     // points into the facts, which outlive the tally.

@@ -62,6 +62,14 @@ QStringList styleNames(const Library &library)
     return result;
 }
 
+// The families the tag facet counts under `tag`; 0 when it lists none.
+int taggedCount(const Library &library, const QString &tag)
+{
+    const QList<Library::SubstyleCount> tags = library.substyles();
+    const auto it = std::find_if(tags.cbegin(), tags.cend(), [&](const auto &c) { return c.tag == tag; });
+    return it == tags.cend() ? 0 : it->families;
+}
+
 } // namespace
 
 class TestLibraryQueries : public QObject
@@ -371,11 +379,7 @@ private slots:
             entries.insert(family->id, {family->representative().id, name, {QStringLiteral("Stencil")}});
             resolver->mergeVerdicts(entries);
         };
-        const auto stencils = [&] {
-            const QList<Library::SubstyleCount> tags = library->substyles();
-            const auto it = std::find_if(tags.cbegin(), tags.cend(), [](const auto &c) { return c.tag == "Stencil"; });
-            return it == tags.cend() ? 0 : it->families;
-        };
+        const auto stencils = [&] { return taggedCount(*library, QStringLiteral("Stencil")); };
         library->setSelection(SidebarSelection::all());
         library->setFilterSubstyle(QStringLiteral("Stencil"));
         QVERIFY(library->visibleFamilies().isEmpty());
@@ -404,11 +408,7 @@ private slots:
         QVERIFY(resolver);
         QTRY_COMPARE(resolver->inFlightCount(), 0);
         const SidebarSelection folder = SidebarSelection::source(folderId(*library));
-        const auto tagged = [&](const QString &tag) {
-            const QList<Library::SubstyleCount> tags = library->substyles();
-            const auto it = std::find_if(tags.cbegin(), tags.cend(), [&](const auto &c) { return c.tag == tag; });
-            return it == tags.cend() ? 0 : it->families;
-        };
+        const auto tagged = [&](const QString &tag) { return taggedCount(*library, tag); };
         const auto family = [&](const QString &name) {
             const QList<FontFamily> all = library->allFamilies();
             return *std::find_if(all.cbegin(), all.cend(), [&](const FontFamily &f) { return f.name == name; });
