@@ -153,6 +153,9 @@ struct Candidate
     QString path;
     QDateTime modified;
     qint64 size = 0;
+    // The cache's entry for the file when it stands for the file unchanged;
+    // the cache outlives every use of the candidate.
+    const CachedFile *reused = nullptr;
 };
 
 QDateTime fileDate(const struct timespec &time)
@@ -378,15 +381,17 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
 // Puts the files that must be read first, largest first, and the ones the
 // cache stands for last: a large file taken up late would keep one reader
 // busy after the others are done. Files of equal size keep the walk's order.
+// Notes each candidate's reusable entry, so the readers need not look again.
 void orderForReading(std::vector<Candidate> &candidates, const QHash<QString, CachedFile> &cache)
 {
     std::vector<std::pair<qint64, size_t>> keys;
     keys.reserve(candidates.size());
     for (size_t i = 0; i < candidates.size(); ++i) {
-        const Candidate &candidate = candidates[i];
+        Candidate &candidate = candidates[i];
         const auto cached = cache.constFind(candidate.path);
-        const bool reused = cached != cache.constEnd() && canReuse(*cached, candidate.modified, candidate.size);
-        keys.push_back({reused ? -1 : candidate.size, i});
+        if (cached != cache.constEnd() && canReuse(*cached, candidate.modified, candidate.size))
+            candidate.reused = &*cached;
+        keys.push_back({candidate.reused ? -1 : candidate.size, i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     std::vector<Candidate> ordered;
@@ -439,8 +444,7 @@ QList<FontRecord> readSafely(const Reader &reader, const QString &path)
     }
 }
 
-QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t begin, size_t end,
-                             const QHash<QString, CachedFile> &cache, const Reader &reader,
+QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t begin, size_t end, const Reader &reader,
                              const CancellationToken &cancellation)
 {
     QList<ScannedFile> files;
@@ -452,9 +456,8 @@ QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t be
         if (cancellation.isCancelled())
             break;
         const Candidate &candidate = candidates[i];
-        const auto cached = cache.constFind(candidate.path);
-        if (cached != cache.constEnd() && canReuse(*cached, candidate.modified, candidate.size)) {
-            files.append({candidate.path, *cached, true});
+        if (candidate.reused) {
+            files.append({candidate.path, *candidate.reused, true});
             continue;
         }
         CachedFile entry{FontFamily::distantPast(), candidate.size, {}};
@@ -496,7 +499,7 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
             const auto [begin, end] = queue.take();
             if (begin == end)
                 return;
-            QList<ScannedFile> files = scanChunk(candidates, begin, end, cache, reader, state->cancellation());
+            QList<ScannedFile> files = scanChunk(candidates, begin, end, reader, state->cancellation());
             std::any prepared;
             if (batchWork && !state->cancellation().isCancelled()) {
                 try {
