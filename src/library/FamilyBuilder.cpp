@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace FamilyBuilder {
 
@@ -92,11 +93,25 @@ void sortFamilies(QList<FontFamily> &families)
 
 namespace {
 
+// The hashes of a family's face ids; one buffer serves family after family.
+using IdHashes = std::vector<size_t>;
+
 // The faces in order, each id once. Copies nothing unless an id repeats.
-QList<FontRecord> withoutRepeatedIds(const QList<FontRecord> &faces)
+// Nearly every family has no repeat, and a set of its ids (an allocation
+// and a reference per face) was most of a build: distinct hashes prove the
+// ids distinct, and only a family where two hashes meet is looked at id by id.
+QList<FontRecord> withoutRepeatedIds(const QList<FontRecord> &faces, IdHashes &hashes)
 {
     if (faces.size() < 2)
         return faces;
+    hashes.clear();
+    hashes.reserve(size_t(faces.size()));
+    for (const FontRecord &face : faces)
+        hashes.push_back(qHash(face.id));
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.cbegin(), hashes.cend()) == hashes.cend())
+        return faces;
+
     QSet<QString> seen;
     seen.reserve(faces.size());
     qsizetype firstRepeat = -1;
@@ -139,10 +154,11 @@ QList<FontFamily> sortedFamilies(const FaceMap &faces, const DateMap &dates, boo
 {
     QList<FontFamily> families;
     families.reserve(faces.size());
+    IdHashes hashes;
     for (auto it = faces.cbegin(); it != faces.cend(); ++it) {
         FontFamily family;
         family.id = it.key();
-        family.faces = withoutRepeatedIds(it.value());
+        family.faces = withoutRepeatedIds(it.value(), hashes);
         // constFirst(): first() of the list, shared with the face map, would
         // copy every face of the family.
         family.name = family.faces.isEmpty() ? it.key() : family.faces.constFirst().familyName;

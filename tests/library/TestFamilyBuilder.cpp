@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <numeric>
 #include <random>
 
 using namespace LibraryTestUtil;
@@ -102,6 +103,39 @@ private slots:
                 QVERIFY(!familyLessThan(sorted[i + 1], sorted[i]));
             }
         }
+    }
+
+    // Each face is a file number; the family keeps the first face of each id,
+    // in order. Equal names in different files are different faces.
+    void repeatedIdsDropped_data()
+    {
+        QTest::addColumn<QList<int>>("files");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::newRow("none") << QList<int>{1, 2, 3} << QList<int>{1, 2, 3};
+        QTest::newRow("adjacent") << QList<int>{1, 1, 2} << QList<int>{1, 2};
+        QTest::newRow("first and last") << QList<int>{4, 2, 3, 4} << QList<int>{4, 2, 3};
+        QTest::newRow("three times apart") << QList<int>{5, 1, 5, 2, 5} << QList<int>{5, 1, 2};
+        QTest::newRow("two ids repeated") << QList<int>{1, 2, 2, 1, 3} << QList<int>{1, 2, 3};
+        QTest::newRow("all one") << QList<int>{7, 7, 7} << QList<int>{7};
+        QList<int> many(400);
+        std::iota(many.begin(), many.end(), 0);
+        QTest::newRow("many, none") << many << many;
+        QTest::newRow("many, last repeats one") << (many + QList<int>{123}) << many;
+    }
+
+    void repeatedIdsDropped()
+    {
+        QFETCH(QList<int>, files);
+        QFETCH(QList<int>, kept);
+        auto facesOf = [](const QList<int> &numbers) {
+            QList<FontRecord> faces;
+            for (int n : numbers)
+                faces.append(face("Foo", "Regular", QStringLiteral("/fonts/%1.ttf").arg(n)));
+            return faces;
+        };
+        const QList<FontFamily> families = sortedFamilies({{key("Foo"), facesOf(files)}}, {}, true);
+        QCOMPARE(families.size(), 1);
+        QCOMPARE(families[0].faces, facesOf(kept));
     }
 
     void sortedFamiliesDropsRepeatsAndDates()
