@@ -31,8 +31,26 @@ void sortFaces(QList<FontRecord> &faces)
 {
     // Sorted lists are common (the scan sorts them) and sorting a shared
     // list would copy every record first.
-    if (!std::is_sorted(faces.cbegin(), faces.cend(), faceLessThan))
-        std::stable_sort(faces.begin(), faces.end(), faceLessThan);
+    if (std::is_sorted(faces.cbegin(), faces.cend(), faceLessThan))
+        return;
+    // The places are sorted, not the records: sorting records moved each of
+    // them once per merge pass, through a buffer as large as the list, and
+    // a scan of tens of thousands of faces sorts nearly all of them. Each
+    // record now moves once, into a list of exactly its family's size.
+    std::vector<qsizetype> order(size_t(faces.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&faces](qsizetype a, qsizetype b) { return faceLessThan(faces.at(a), faces.at(b)); });
+    QList<FontRecord> sorted;
+    sorted.reserve(faces.size());
+    if (faces.isDetached()) {
+        for (const qsizetype i : order)
+            sorted.append(std::move(faces[i]));
+    } else {
+        for (const qsizetype i : order)
+            sorted.append(faces.at(i));
+    }
+    faces = std::move(sorted);
 }
 
 QCollator &collator()

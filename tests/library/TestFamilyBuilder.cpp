@@ -62,9 +62,17 @@ private slots:
             face("F", "Light", "/a", -0.4),
         };
         faces[6].weight = 0.4;
+        // A list shared with another is sorted apart from it; one of its
+        // own gives up its records to the sorted list.
+        const QList<FontRecord> unsorted = faces;
         sortFaces(faces);
         QCOMPARE(styles(faces), (QStringList{"Light", "book", "Italic", "Bold", "Bold", "Narrow", "Wide", "Extra Narrow"}));
         QCOMPARE(faces[3].url, QStringLiteral("/a"));
+        QCOMPARE(styles(unsorted).first(), QStringLiteral("Wide"));
+        QList<FontRecord> own = unsorted;
+        own.detach();
+        sortFaces(own);
+        QCOMPARE(own, faces);
 
         QList<FontRecord> byName{face("F", "book"), face("F", "Bold"), face("F", "Black")};
         sortFaces(byName);
