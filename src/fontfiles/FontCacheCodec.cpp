@@ -400,6 +400,19 @@ private:
     static bool text(dom::element value, std::string_view &out) { return !value.get_string().get(out); }
     static QString plain(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+    // The PostScript name as the end of the id that ends in "#" and the
+    // name, as ids nearly always do: a copy of the name fewer per face.
+    // Only ASCII names are compared as they are; any other is decoded.
+    static QString endOfId(const QString &id, std::string_view name)
+    {
+        const qsizetype from = id.size() - qsizetype(name.size());
+        const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+        if (!name.empty() && from > 0 && ascii && id.at(from - 1) == QLatin1Char('#')
+            && QStringView(id).sliced(from) == QLatin1String(name.data(), qsizetype(name.size())))
+            return SharedStrings::tail(id, from);
+        return plain(name);
+    }
+
     // Texts that repeat from face to face come from the pool; this run's
     // own table spares the pool's lock and a conversion for each repeat.
     QString shared(std::string_view text)
@@ -419,7 +432,6 @@ private:
             return std::nullopt;
         CachedFile entry;
         bool hasModified = false, hasSize = false, hasRecords = false;
-        m_entryUrl.clear();
         for (const dom::key_value_pair member : object) {
             const std::string_view key = member.key;
             if (key == "modified") {
@@ -524,9 +536,7 @@ private:
                     return std::nullopt;
                 // Nearly always the entry's own file: then the record
                 // shares the entry's path instead of decoding its own.
-                if (m_entryUrl.isEmpty())
-                    m_entryUrl = FontRecord::fileUrl(path);
-                if (QByteArrayView(s.data(), qsizetype(s.size())) == QByteArrayView(m_entryUrl))
+                if (FontRecord::isFileUrlOf(QByteArrayView(s.data(), qsizetype(s.size())), path))
                     record.url = path;
                 else
                     record.url = FontRecord::pathOfFileUrl(plain(s));
@@ -546,7 +556,7 @@ private:
             } else if (key == "postScriptName") {
                 if (!text(v, s))
                     return std::nullopt;
-                record.postScriptName = plain(s);
+                record.postScriptName = endOfId(record.id, s);
                 seen |= PostScript;
             } else if (key == "axes") {
                 dom::array array;
@@ -645,8 +655,6 @@ private:
     };
     std::unordered_map<std::string, QString, TextHash, std::equal_to<>> m_shared;
     std::unordered_map<quint32, QSet<Script>> m_scriptSets;
-    // The file URL of the entry being read, made at its first record.
-    QByteArray m_entryUrl;
 };
 
 // Runs work(part, begin, end) over [0, count) split into parts of at least

@@ -9,8 +9,9 @@
 // with simdjson (at the speed of the processor's vector instructions) and
 // builds the entries from its compact tree; a large text is cut between
 // entries into pieces that a few threads read, parse and decode. Decoded records take their repeated
-// names, script sets and axis lists from SharedStrings, and a record whose
-// file is the entry's own shares the entry's path.
+// names, script sets and axis lists from SharedStrings, a record whose
+// file is the entry's own shares the entry's path, and a PostScript name
+// that ends the record's id is that end of it.
 //
 // Stateless; any thread.
 #pragma once

@@ -88,6 +88,31 @@ QByteArray FontRecord::fileUrl(const QString &path)
     return url;
 }
 
+bool FontRecord::isFileUrlOf(QByteArrayView url, const QString &path)
+{
+    static constexpr QByteArrayView scheme("file://");
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || !url.startsWith(scheme))
+        return url == QByteArrayView(fileUrl(path));
+    static constexpr char hex[] = "0123456789ABCDEF";
+    qsizetype at = scheme.size();
+    for (const QChar ch : path) {
+        const char16_t c = ch.unicode();
+        // Beyond ASCII the bytes are UTF-8's, and the few left to QUrl are its to write.
+        if (c >= 0x80 || (!isPlainUrlByte(uchar(c)) && !isEscapedUrlByte(uchar(c))))
+            return url == QByteArrayView(fileUrl(path));
+        if (isPlainUrlByte(uchar(c))) {
+            if (at >= url.size() || url.at(at) != char(c))
+                return false;
+            ++at;
+        } else {
+            if (at + 3 > url.size() || url.at(at) != '%' || url.at(at + 1) != hex[c >> 4] || url.at(at + 2) != hex[c & 0xF])
+                return false;
+            at += 3;
+        }
+    }
+    return at == url.size();
+}
+
 QString FontRecord::pathOfFileUrl(const QString &url)
 {
     return ::pathOfFileUrl(url);

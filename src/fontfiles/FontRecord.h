@@ -104,6 +104,9 @@ struct FontRecord
     // The "url" of the record form: the file URL of an absolute path,
     // percent-encoded as QUrl encodes it (FullyEncoded).
     static QByteArray fileUrl(const QString &path);
+    // Whether `url` is fileUrl(path); makes nothing for a plain absolute
+    // ASCII path, as the metadata cache holds tens of thousands of them.
+    static bool isFileUrlOf(QByteArrayView url, const QString &path);
     // The path of such a URL; empty when the text is not a file URL.
     static QString pathOfFileUrl(const QString &url);
 

@@ -48,6 +48,8 @@ std::optional<FontRecord> readFace(const FontFile &file, const FontDescriptor &d
     record.license = License::detect(licenseText, copyright, record.familyName, record.styleName);
 
     record.id = FontRecord::makeId(path, record.postScriptName);
+    // The name is the end of the id: one copy of it per face, not two.
+    record.postScriptName = SharedStrings::tail(record.id, path.size() + 1);
     record.url = path;
     record.axes = VariationAxis::read(font);
     const auto known = scripts.constFind(descriptor.faceIndex);

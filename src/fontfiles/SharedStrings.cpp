@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <mutex>
+#include <utility>
 
 namespace SharedStrings {
 
@@ -69,6 +70,20 @@ QList<VariationAxis> axes(const QList<VariationAxis> &axes)
     if (it == p.axisLists.cend())
         it = p.axisLists.insert(axes);
     return *it;
+}
+
+QString tail(const QString &text, qsizetype from)
+{
+    QString::DataPointer end = text.data_ptr();
+    // Without an allocation of its own the text may be borrowed (fromRawData),
+    // and a view onto it could outlive it.
+    if (!end.d_ptr())
+        return text.sliced(from);
+    // The copy holds a reference; the view ends where the text does, so it
+    // stays terminated as every string must be.
+    end.ptr += from;
+    end.size -= from;
+    return QString(std::move(end));
 }
 
 void share(FontRecord &record)

@@ -32,6 +32,10 @@ QSet<Script> scripts(const QSet<Script> &scripts);
 // The pool's copy of a list of axes (equal lists, equal copies).
 QList<VariationAxis> axes(const QList<VariationAxis> &axes);
 
+// The end of `text` from `from` on (0 < from <= size), in text's own
+// storage rather than a copy; it keeps all of that storage while it lives.
+QString tail(const QString &text, qsizetype from);
+
 // The record's names, designer, scripts and axes taken from the pool.
 void share(FontRecord &record);
 

@@ -284,6 +284,46 @@ private slots:
         QCOMPARE(a.url.constData(), decoded->find("/f/a.ttf").key().constData());
     }
 
+    // A PostScript name that ends its id after "#" is read as that end of
+    // the id; any other id leaves the name its own. Either way the name
+    // reads back as written and outlives the id.
+    void decodedNameIsTheEndOfItsId_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sharesId");
+        QTest::newRow("path and name") << QStringLiteral("/f/a.ttf#Veltrum-Bold") << QStringLiteral("Veltrum-Bold") << true;
+        QTest::newRow("id of another name") << QStringLiteral("/f/a.ttf#Veltrum-Light") << QStringLiteral("Veltrum-Bold") << false;
+        QTest::newRow("ends in the name, not after #") << QStringLiteral("/f/a.ttf#Veltrum-Bold") << QStringLiteral("Bold") << false;
+        QTest::newRow("name alone") << QStringLiteral("Veltrum-Bold") << QStringLiteral("Veltrum-Bold") << false;
+        QTest::newRow("# and the name") << QStringLiteral("#Veltrum-Bold") << QStringLiteral("Veltrum-Bold") << true;
+        QTest::newRow("non-ASCII name") << QString::fromUtf8("/f/a.ttf#Cr\xC3\xA8me") << QString::fromUtf8("Cr\xC3\xA8me") << false;
+        QTest::newRow("Latin-1 look-alike") << QString::fromUtf8("/f/a.ttf#Cr\xC3\x83\xC2\xA8me") << QString::fromUtf8("Cr\xC3\xA8me") << false;
+    }
+
+    void decodedNameIsTheEndOfItsId()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(bool, sharesId);
+        QHash<QString, CachedFile> entries = entriesFor({"/f/a.ttf"});
+        FontRecord &written = entries["/f/a.ttf"].records.first();
+        written.id = id;
+        written.postScriptName = name;
+        auto decoded = FontCache::decode(FontCache::encode(entries));
+        QVERIFY(decoded);
+        QVERIFY(*decoded == entries);
+        FontRecord read = decoded->value("/f/a.ttf").records.first();
+        decoded.reset();
+        const QString &readId = read.id;
+        QCOMPARE(read.postScriptName.constData() == readId.constData() + readId.size() - name.size(), sharesId);
+        read.id.clear();
+        read.id.squeeze();
+        QCOMPARE(read.postScriptName, name);
+        read.postScriptName.append(QLatin1Char('!'));
+        QCOMPARE(read.postScriptName, name + QLatin1Char('!'));
+    }
+
     // A scan that found every file as it was changes nothing: no write.
     void nothingIsWrittenWhenNothingChanged_data()
     {

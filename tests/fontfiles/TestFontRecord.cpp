@@ -232,6 +232,7 @@ private slots:
             if (c != u'/')
                 everyAscii += QChar(c);
         QTest::newRow("plain") << QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        QTest::newRow("spaces") << QStringLiteral("/fonts/My Fonts/a b .ttf");
         QTest::newRow("every printable ASCII character") << everyAscii;
         QTest::newRow("control characters") << QStringLiteral("/fonts/a\tb\nc\x01.ttf");
         QTest::newRow("non-ASCII") << QString::fromUtf8("/fonts/Crème \xE5\xAD\x97 \xF0\x9F\x98\x80.ttf");
@@ -247,6 +248,14 @@ private slots:
         const QByteArray url = FontRecord::fileUrl(path);
         QCOMPARE(url, QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
         QCOMPARE(FontRecord::pathOfFileUrl(QString::fromLatin1(url)), QUrl::fromLocalFile(path).toLocalFile());
+
+        // Telling the path's URL from others, without making it.
+        QVERIFY(FontRecord::isFileUrlOf(url, path));
+        const QList<QByteArray> others{url + "x", url.chopped(1), QByteArray(url).replace("%20", " "),
+                                       QByteArray(url).replace("file://", "file:/"), QByteArray("file://"), QByteArray(),
+                                       FontRecord::fileUrl(path + QStringLiteral("x"))};
+        for (const QByteArray &other : others)
+            QCOMPARE(FontRecord::isFileUrlOf(other, path), other == url);
     }
 
     void representablePaths_data()
