@@ -24,6 +24,11 @@ bool faceLessThan(const FontRecord &a, const FontRecord &b)
         return a.weight < b.weight;
     if (a.isItalic != b.isItalic)
         return !a.isItalic;
+    // Equal style names are nearly always one shared text, and a font found
+    // in several folders ties with itself up to here: comparing the texts
+    // was most of the sorting after a scan.
+    if (a.styleName.constData() == b.styleName.constData() && a.styleName.size() == b.styleName.size())
+        return false;
     return a.styleName < b.styleName;
 }
 
