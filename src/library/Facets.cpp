@@ -57,7 +57,7 @@ public:
     void addDesigner(const FamilyFacts &facts)
     {
         if (facts.designer != VisibleFamilies::unknownDesigner)
-            ++m_designers[DesignerKey{&facts.designer, facts.designerHash}];
+            ++m_designers[DesignerKey{facts.designer, facts.designerHash}];
     }
     void addLicense(const FamilyFacts &facts) { ++m_licenses[size_t(facts.license.value())]; }
     void addStyle(StyleClass style) { ++m_styles[size_t(style.value())]; }
@@ -96,7 +96,7 @@ public:
         QList<DesignerCount> result;
         for (auto it = m_designers.cbegin(); it != m_designers.cend(); ++it) {
             if (it.value() >= 2)
-                result.append(DesignerCount{*it.key().name, it.value()});
+                result.append(DesignerCount{it.key().name, it.value()});
         }
         sortByCountThenText(result, [](const DesignerCount &c) -> const QString & { return c.name; });
         return result;
@@ -134,13 +134,14 @@ private:
     }
 
     // Filed by the hash worked out with the facts: hashing every family's
-    // designer anew at each count was a quarter of a refresh. The name
-    // points into the facts, which outlive the tally.
+    // designer anew at each count was a quarter of a refresh. The key holds
+    // its own copy of the name: the facts it came from move whenever the
+    // cache, filling up during the count, grows.
     struct DesignerKey
     {
-        const QString *name;
+        QString name;
         size_t hash;
-        bool operator==(const DesignerKey &other) const { return hash == other.hash && *name == *other.name; }
+        bool operator==(const DesignerKey &other) const { return hash == other.hash && name == other.name; }
         friend size_t qHash(const DesignerKey &key, size_t seed) { return key.hash ^ seed; }
     };
 

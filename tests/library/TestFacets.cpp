@@ -74,6 +74,20 @@ private slots:
         QCOMPARE(lists.substyles, Facets::substyleCounts(families, tags));
     }
 
+    // Facts worked out during the count go into the cache, which grows and
+    // moves its entries while earlier families' designers are already
+    // counted.
+    void countsWhileTheFactsCacheGrows()
+    {
+        QList<FontFamily> families;
+        for (int i = 0; i < 600; ++i)
+            families.append(make(Sketch{.name = QString::number(i), .designer = QStringLiteral("D%1").arg(i % 3)}));
+        const QStringList expected{"D0:200", "D1:200", "D2:200"};
+        FamilyFactsCache cache;
+        QCOMPARE(listed(Facets::compute(families, {}, tagsFrom({}), LibraryFacetSort::count, cache).designers), expected);
+        QCOMPARE(listed(Facets::designerCounts(families)), expected);
+    }
+
     // Each row: the designers of the families (one per family; "" for
     // none), then the list.
     void designers_data()
