@@ -54,27 +54,52 @@ QSet<QString> tagsOf(const Input &input, const FontFamily &family)
 // style name of every family on each keystroke is what makes a search slow,
 // so plain ASCII texts skip it where the locale lower-cases ASCII the plain
 // way (all but Turkish and Azerbaijani, whose "I" is a dotless ı): there
-// the case-insensitive comparison alone gives the same answer.
+// the case-insensitive comparison alone gives the same answer, and with an
+// ASCII text searched for it is plain ASCII folding. (A non-ASCII text can
+// still fold onto ASCII, as "ſ" onto "s", so it keeps Qt's comparison.)
 class Needle
 {
 public:
     explicit Needle(const QString &text)
         : m_lowered(m_locale.toLower(text)),
-          m_asciiFastPath(m_locale.language() != QLocale::Turkish && m_locale.language() != QLocale::Azerbaijani)
+          m_asciiFastPath(m_locale.language() != QLocale::Turkish && m_locale.language() != QLocale::Azerbaijani),
+          m_asciiNeedle(m_asciiFastPath && QtPrivate::isAscii(QStringView(m_lowered)))
     {
     }
 
     bool isIn(const QString &haystack) const
     {
         if (m_asciiFastPath && QtPrivate::isAscii(QStringView(haystack)))
-            return haystack.contains(m_lowered, Qt::CaseInsensitive);
+            return m_asciiNeedle ? isInAscii(haystack) : haystack.contains(m_lowered, Qt::CaseInsensitive);
         return m_locale.toLower(haystack).contains(m_lowered, Qt::CaseInsensitive);
     }
 
 private:
+    static char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+    bool isInAscii(QStringView haystack) const
+    {
+        const char16_t *needle = reinterpret_cast<const char16_t *>(m_lowered.utf16());
+        const qsizetype length = m_lowered.size();
+        if (length == 0)
+            return true;
+        const char16_t *text = reinterpret_cast<const char16_t *>(haystack.utf16());
+        for (qsizetype at = 0, last = haystack.size() - length; at <= last; ++at) {
+            if (asciiLower(text[at]) != needle[0])
+                continue;
+            qsizetype matched = 1;
+            while (matched < length && asciiLower(text[at + matched]) == needle[matched])
+                ++matched;
+            if (matched == length)
+                return true;
+        }
+        return false;
+    }
+
     const QLocale m_locale;
     const QString m_lowered;
     const bool m_asciiFastPath;
+    const bool m_asciiNeedle;
 };
 
 // Stable sort by a number (larger first); runs of equal numbers end up in

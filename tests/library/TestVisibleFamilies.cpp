@@ -218,6 +218,9 @@ private slots:
         QTest::newRow("diacritics count") << "unicode" << QStringList{};
         QTest::newRow("ASCII needle, non-ASCII name") << "sans" << QStringList{"Ünicode Sans"};
         QTest::newRow("designer with accents") << "émile" << QStringList{"Ünicode Sans"};
+        QTest::newRow("after a false start, at the end") << "LIC" << QStringList{"Karla"};
+        QTest::newRow("longer than any name") << "interinter" << QStringList{};
+        QTest::newRow("non-ASCII text folding onto ASCII") << "raſmus" << QStringList{"Inter"};
     }
 
     void search()
