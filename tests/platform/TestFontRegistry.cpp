@@ -76,6 +76,23 @@ private slots:
         QVERIFY(!FontRegistry::instance().findByPostScriptName(QString()));
     }
 
+    // fontconfig's names are read once: a name missing from them is found
+    // all the same once a file that has it is registered.
+    void unknownNameFoundOnceRegistered()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Bold.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Sans-Bold-Apache.ttf"), path));
+        FontRegistry &registry = FontRegistry::instance();
+        const QString ps = QStringLiteral("FixtureSans-Bold");
+        QVERIFY(!registry.findByPostScriptName(ps));
+        QVERIFY(!registry.findByPostScriptName(ps));
+        QVERIFY(registry.registerFile(path));
+        const auto d = registry.findByPostScriptName(ps);
+        QVERIFY(d);
+        QCOMPARE(d->path, path);
+    }
+
     void systemFontIsSansSerif()
     {
         const auto d = FontRegistry::instance().systemFont();

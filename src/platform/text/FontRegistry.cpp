@@ -164,34 +164,47 @@ std::optional<FontDescriptor> FontRegistry::findByPostScriptName(const QString &
         }
     }
 
-    QString path;
-    int index = 0;
-    {
-        QMutexLocker fcLock(&s_fontconfigMutex);
-        if (!fontconfigReady())
-            return std::nullopt;
-        const QByteArray name = postScriptName.toUtf8();
-        FcPattern *pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8 *>(name.constData()));
-        FcObjectSet *objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-        FcFontSet *set = FcFontList(nullptr, pattern, objects);
-        if (set && set->nfont > 0) {
-            FcChar8 *file = nullptr;
-            int fcIndex = 0;
-            if (FcPatternGetString(set->fonts[0], FC_FILE, 0, &file) == FcResultMatch && file) {
-                path = QFile::decodeName(reinterpret_cast<const char *>(file));
-                if (FcPatternGetInteger(set->fonts[0], FC_INDEX, 0, &fcIndex) == FcResultMatch)
-                    index = fcIndex;
-            }
-        }
-        if (set)
-            FcFontSetDestroy(set);
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(pattern);
-    }
-    if (path.isEmpty())
+    // Asking fontconfig for one name walks every installed face (up to a
+    // millisecond under load), and a view of faces that cannot be opened
+    // asks for each of them as it shows them: all names are read at once
+    // instead (a few milliseconds, once). Like the system font below, the
+    // list holds for the process; a file registered later is found above.
+    std::call_once(m_fontconfigNamesRead, [this] { m_fontconfigNames = readFontconfigNames(); });
+    const auto place = m_fontconfigNames.constFind(postScriptName);
+    if (place == m_fontconfigNames.constEnd())
         return std::nullopt;
-    return descriptorFor(path, index, postScriptName);
+    return descriptorFor(place->first, place->second, postScriptName);
+}
+
+FontRegistry::FontconfigNames FontRegistry::readFontconfigNames()
+{
+    FontconfigNames names;
+    QMutexLocker fcLock(&s_fontconfigMutex);
+    if (!fontconfigReady())
+        return names;
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
+            continue;
+        int index = 0;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        const QString path = QFile::decodeName(reinterpret_cast<const char *>(file));
+        FcChar8 *name = nullptr;
+        for (int n = 0; FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, n, &name) == FcResultMatch && name; ++n) {
+            const QString key = QString::fromUtf8(reinterpret_cast<const char *>(name));
+            // The first face in fontconfig's order answers, as a query for the name would.
+            if (!names.contains(key))
+                names.insert(key, {path, index});
+        }
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return names;
 }
 
 std::optional<FontDescriptor> FontRegistry::systemFont() const

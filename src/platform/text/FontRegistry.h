@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <future>
+#include <mutex>
 #include <optional>
 
 class FontRegistry
@@ -40,7 +41,8 @@ public:
     // up by both keeps duplicates (two files, one PostScript name) apart.
     std::optional<FontDescriptor> find(const QString &path, const QString &postScriptName) const;
     // By name alone: the first registered face with that name, else fontconfig's
-    // face with that FC_POSTSCRIPT_NAME.
+    // first face with that FC_POSTSCRIPT_NAME. fontconfig's names are read
+    // once, by the first lookup that gets that far.
     std::optional<FontDescriptor> findByPostScriptName(const QString &postScriptName) const;
     // fontconfig's match for "sans-serif", looked up once.
     std::optional<FontDescriptor> systemFont() const;
@@ -48,6 +50,9 @@ public:
 private:
     FontRegistry() = default;
     static std::optional<FontDescriptor> matchSystemFont();
+    // PostScript name -> (file, fontconfig index) of every face fontconfig lists.
+    using FontconfigNames = QHash<QString, std::pair<QString, int>>;
+    static FontconfigNames readFontconfigNames();
     // Adds the files registered since the last batch to Qt's font database.
     void addPendingToQt();
 
@@ -59,4 +64,6 @@ private:
     QHash<QString, QList<QString>> m_pathsByName;      // PostScript name -> paths in registration order
     QHash<QString, QStringList> m_qtFamilies;          // path -> Qt family names
     mutable std::optional<FontDescriptor> m_systemFont;
+    mutable std::once_flag m_fontconfigNamesRead;
+    mutable FontconfigNames m_fontconfigNames; // written once, then only read
 };
