@@ -62,9 +62,15 @@ void paintLine(QPainter &painter, const SpecimenLine &line, qreal left, qreal ba
 
     // Without rotation or shear, and with device pixels equal to the painter's
     // own coordinates, glyphs are blitted from rasterised masks placed at a
-    // quarter pixel; big glyphs, and anything else, fill the outlines.
+    // quarter pixel; big glyphs, and anything else, fill the outlines. A
+    // widget's painter reaches the window's backing store shifted by the
+    // widget's place in it: whole pixels, which leave every phase as it is.
+    const QTransform device = painter.deviceTransform();
+    const auto whole = [](qreal v) { return v == std::floor(v); };
     const bool blit = masks == Masks::cached && base.type() <= QTransform::TxScale && base.m11() > 0 && base.m22() > 0
-        && painter.deviceTransform() == base && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+        && device.type() <= QTransform::TxScale && device.m11() == base.m11() && device.m22() == base.m22()
+        && whole(device.dx() - base.dx()) && whole(device.dy() - base.dy())
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     if (blit) {
         const QRgb inkRgb = ink.rgba();
         const QRgb dimmedRgb = dimmed.rgba();

@@ -1,7 +1,7 @@
 // Laid-out text painted into images and measured: alignment and wrap widths
 // where the ink lands, and the two ways of drawing glyphs (cached masks on
-// plain painters, outlines under any other transform) agreeing, also when
-// many threads paint at once.
+// plain painters, a widget's among them, outlines under any other transform)
+// agreeing, also when many threads paint at once.
 #include "TestSupport.h"
 
 #include "platform/text/Font.h"
@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <numeric>
@@ -49,6 +50,29 @@ std::pair<int, int> inkColumns(const QImage &image, int top, int bottom)
             }
     return {first, last};
 }
+
+// Paints a layout the way the specimen views do: from their own paintEvent.
+class LayoutWidget : public QWidget
+{
+public:
+    LayoutWidget(const SpecimenLayout &layout, const QPointF &origin, QWidget *parent)
+        : QWidget(parent), m_layout(layout), m_origin(origin)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), Qt::white);
+        SpecimenPainter::paint(painter, m_layout, m_origin, Qt::black);
+    }
+
+private:
+    SpecimenLayout m_layout;
+    QPointF m_origin;
+};
 
 } // namespace
 
@@ -124,6 +148,32 @@ private slots:
                     most = std::max(most, qAlpha(image.pixel(x, y)));
             QVERIFY2(std::abs(most - 77) <= 1, qPrintable(QString::number(most)));
         }
+    }
+
+    // A widget's painter reaches its window shifted by the widget's place in
+    // it. The glyphs must still come from the masks: pixel for pixel what a
+    // plain painter draws, where outlines at the same fractional origin
+    // differ at every edge.
+    void widgetsInAWindowDrawFromMasks()
+    {
+        const SpecimenLayout layout = SpecimenLayout::layout(QStringLiteral("HIxp"), boxFont(40));
+        const QPointF origin(0.4, 0.3);
+        const QRect place(17, 23, 200, 60);
+        QWidget window;
+        window.resize(260, 100);
+        auto *view = new LayoutWidget(layout, origin, &window);
+        view->setGeometry(place);
+        const QImage shown = window.grab().toImage().copy(place);
+        QImage plain(place.size(), shown.format());
+        plain.fill(Qt::white);
+        QPainter painter(&plain);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SpecimenPainter::paint(painter, layout, origin, Qt::black);
+        painter.end();
+        QImage blank(place.size(), shown.format());
+        blank.fill(Qt::white);
+        QVERIFY(plain != blank);
+        QCOMPARE(shown, plain);
     }
 
     void dimmedInkHasAlphaPointThree_data()
