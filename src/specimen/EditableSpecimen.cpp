@@ -130,7 +130,6 @@ void EditableSpecimen::setRecord(const FontRecord &record)
     m_wrapExtra = 0;
     m_wrapKey.clear();
     m_fallbackSize = -1;
-    m_fallbackFont = Font();
     if (m_view)
         m_view->forgetUndo();
     refresh();
@@ -262,17 +261,26 @@ Font EditableSpecimen::makeFieldFont()
 
     // The face cannot be opened as itself (gone, damaged, substituted): the
     // font of its PostScript name, else the system font; no axis or feature
-    // applies. Looked up once per size, so a broken face costs no lookups per
-    // keystroke.
+    // applies. Looked up once per face and size, so a broken face costs no
+    // lookups per keystroke; a pooled card handed another broken face keeps
+    // the stand-in it has open when it is the same one (mostly the system
+    // font), as opening it again is a file read on the main thread.
     if (m_fallbackSize != m_size) {
         m_fallbackSize = m_size;
-        m_fallbackFont = Font();
+        const auto open = [this](const FontDescriptor &descriptor) {
+            if (!(m_fallbackFont.isValid() && m_fallbackDescriptor == descriptor && m_fallbackFont.size() == m_size)) {
+                m_fallbackDescriptor = descriptor;
+                m_fallbackFont = Font::open(descriptor, m_size);
+            }
+            return m_fallbackFont.isValid();
+        };
         FontRegistry &registry = FontRegistry::instance();
-        if (const auto named = registry.findByPostScriptName(m_record.postScriptName))
-            m_fallbackFont = Font::open(*named, m_size);
-        if (!m_fallbackFont.isValid())
-            if (const auto system = registry.systemFont())
-                m_fallbackFont = Font::open(*system, m_size);
+        const auto named = registry.findByPostScriptName(m_record.postScriptName);
+        if (!(named && open(*named))) {
+            const auto system = registry.systemFont();
+            if (!(system && open(*system)))
+                m_fallbackFont = Font();
+        }
     }
     return m_fallbackFont;
 }

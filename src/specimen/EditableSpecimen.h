@@ -192,8 +192,10 @@ private:
     Font m_fieldFont;
     // m_fieldFont is the face itself (axes and features apply), not a stand-in.
     bool m_liveFont = false;
-    // The stand-in font when the face cannot be opened, made once per size.
+    // The stand-in font when the face cannot be opened, looked up once per
+    // face and size; opened from m_fallbackDescriptor.
     Font m_fallbackFont;
+    FontDescriptor m_fallbackDescriptor;
     double m_fallbackSize = -1;
     bool m_refreshing = false;
     bool m_refreshAgain = false;

@@ -12,6 +12,7 @@
 #include "preferences/PreviewSettings.h"
 #include "design/ToneLabel.h"
 #include "fontfiles/FontActivator.h"
+#include "platform/text/FontRegistry.h"
 #include "platform/text/FontTag.h"
 #include "specimen/EditableSpecimen.h"
 #include "specimen/SpecimenImage.h"
@@ -518,6 +519,46 @@ private slots:
         QTest::qWait(50);
         QVERIFY(a->availableFeatures().isEmpty());
         QVERIFY(a->axisStops().isEmpty());
+    }
+
+    // A pooled specimen handed one face after another whose files are gone:
+    // each is drawn in its own stand-in, the installed copy of its PostScript
+    // name when there is one, else the system font, never in the stand-in of
+    // the face before.
+    void brokenFacesOneAfterAnother()
+    {
+        if (!QFile::exists(DejavuSerif))
+            QSKIP("fonts-dejavu-core is not installed");
+        QTemporaryDir dir;
+        const auto gone = [&](const QString &file, const QString &postScriptName) {
+            FontRecord r;
+            r.url = dir.filePath(file);
+            r.postScriptName = postScriptName;
+            r.id = FontRecord::makeId(r.url, postScriptName);
+            r.familyName = QStringLiteral("Gone");
+            return r;
+        };
+        const QString system = FontRegistry::instance().systemFont()->postScriptName;
+        QVERIFY(system != QLatin1String("DejaVuSerif"));
+        const QList<std::pair<FontRecord, QString>> steps{
+            {gone("a.ttf", "NoSuch-Regular"), system},
+            {gone("b.ttf", "DejaVuSerif"), QStringLiteral("DejaVuSerif")},
+            {gone("c.ttf", "NoSuch-Bold"), system},
+            {box(), box().postScriptName},
+            {gone("d.ttf", "DejaVuSerif"), QStringLiteral("DejaVuSerif")},
+        };
+        Host host({steps.first().first});
+        host.show();
+        EditableSpecimen *specimen = host.specimens[0];
+        for (const auto &[face, drawnIn] : steps) {
+            specimen->setRecord(face);
+            QCOMPARE(specimen->fieldFont().descriptor().postScriptName, drawnIn);
+            QCOMPARE(specimen->textView()->font().cacheKey(), specimen->fieldFont().cacheKey());
+        }
+        // Another size opens the stand-in again at that size.
+        specimen->setPointSize(30);
+        QCOMPARE(specimen->fieldFont().size(), 30.0);
+        QCOMPARE(specimen->fieldFont().descriptor().postScriptName, QStringLiteral("DejaVuSerif"));
     }
 
     void hugePaste()
