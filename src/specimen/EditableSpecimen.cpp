@@ -137,6 +137,8 @@ void EditableSpecimen::setRecord(const FontRecord &record)
 
 void EditableSpecimen::setFamilyName(const QString &name)
 {
+    if (name == m_familyName)
+        return;
     m_familyName = name;
     refresh();
 }
@@ -151,26 +153,35 @@ void EditableSpecimen::setPointSize(double size)
 
 void EditableSpecimen::setShowsAdjustments(bool shows)
 {
+    if (shows == m_showsAdjustments)
+        return;
     m_showsAdjustments = shows;
     refresh();
 }
 
 void EditableSpecimen::setFixedWrapHeight(bool fixed)
 {
+    if (fixed == m_fixedWrapHeight)
+        return;
     m_fixedWrapHeight = fixed;
     refresh();
 }
 
 void EditableSpecimen::setOverlayFont(const std::optional<Font> &font)
 {
-    m_overlayFont = font && font->isValid() ? font : std::nullopt;
+    std::optional<Font> overlay = font && font->isValid() ? font : std::nullopt;
+    if (overlay.has_value() == m_overlayFont.has_value() && (!overlay || overlay->cacheKey() == m_overlayFont->cacheKey()))
+        return;
+    m_overlayFont = std::move(overlay);
     refresh();
 }
 
 void EditableSpecimen::setTags(const SpecimenTags &tags)
 {
     m_tags = tags;
-    refresh();
+    // The chips show only in the open panel; it reads them as it opens.
+    if (m_panelOpen)
+        refresh();
 }
 
 void EditableSpecimen::setVariation(quint32 axis, double value)
