@@ -6,11 +6,13 @@
 #include "fontfiles/FontCache.h"
 #include "fontfiles/FontFamily.h"
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -21,11 +23,9 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -144,36 +144,6 @@ Collected scanFolder(const QString &root, const QHash<QString, CachedFile> &cach
 {
     return collect(FontScanner::scan(root, cache, CancellationToken(), reader));
 }
-
-// Runs `check` in a child process without root's powers (as "nobody" when
-// the tests run as root); its exit code is the result, 77 when privileges
-// could not be dropped.
-int runAsNormalUser(const std::function<int()> &check)
-{
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return 77;
-    if (pid == 0) {
-        if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(77);
-        }
-        ::_exit(check());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return 99;
-    return WEXITSTATUS(status);
-}
-
-// A temporary folder that any user may enter (QTemporaryDir makes it 0700).
-struct SharedTemporaryDir
-{
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/fontlark-scan-XXXXXX")};
-    SharedTemporaryDir() { ::chmod(QFile::encodeName(dir.path()).constData(), 0755); }
-    QString path() const { return dir.path(); }
-};
-
 
 } // namespace
 
@@ -685,34 +655,31 @@ private slots:
 
     void foldersWithoutPermissionAsANormalUser()
     {
-        SharedTemporaryDir shared;
-        const QString root = shared.path();
+        FL_RUN_UNPRIVILEGED();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = dir.path();
         for (const char *name : {"open/a.ttf", "locked/b.ttf", "open/inner-locked/c.ttf", "lockedroot/d.ttf"})
             QVERIFY(writeRaw(root + '/' + name));
-        for (const char *folder : {"", "/open"})
-            ::chmod(QFile::encodeName(root + folder).constData(), 0755);
-        for (const char *folder : {"/locked", "/open/inner-locked", "/lockedroot"})
-            QCOMPARE(::chmod(QFile::encodeName(root + folder).constData(), 0000), 0);
-
-        const int code = runAsNormalUser([root] {
-            if (FontScanner::isReadable(root + "/locked") || FontScanner::isReadable(root + "/lockedroot"))
-                return 1;
-            if (!FontScanner::isReadable(root + "/open") || !FontScanner::isReadable(root + "/gone"))
-                return 2;
-            // Unreadable folders inside a scan are passed over.
-            const Collected whole = scanFolder(root);
-            if (whole.paths() != QStringList{root + "/open/a.ttf"} || whole.total != 1)
-                return 3;
-            const Collected locked = scanFolder(root + "/lockedroot");
-            if (locked.total != 0 || !locked.batches.isEmpty())
-                return 4;
-            return 0;
+        const QStringList locked{root + "/locked", root + "/open/inner-locked", root + "/lockedroot"};
+        for (const QString &folder : locked)
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0000), 0);
+        const auto unlock = qScopeGuard([&] {
+            for (const QString &folder : locked)
+                ::chmod(QFile::encodeName(folder).constData(), 0700);
         });
-        for (const char *folder : {"/locked", "/open/inner-locked", "/lockedroot"})
-            ::chmod(QFile::encodeName(root + folder).constData(), 0755);
-        if (code == 77)
-            QSKIP("could not drop root's privileges in a child process");
-        QCOMPARE(code, 0);
+
+        QVERIFY(!FontScanner::isReadable(root + "/locked"));
+        QVERIFY(!FontScanner::isReadable(root + "/lockedroot"));
+        QVERIFY(FontScanner::isReadable(root + "/open"));
+        QVERIFY(FontScanner::isReadable(root + "/gone"));
+        // Unreadable folders inside a scan are passed over.
+        const Collected whole = scanFolder(root);
+        QCOMPARE(whole.paths(), QStringList{root + "/open/a.ttf"});
+        QCOMPARE(whole.total, 1);
+        const Collected inLocked = scanFolder(root + "/lockedroot");
+        QCOMPARE(inLocked.total, 0);
+        QVERIFY(inLocked.batches.isEmpty());
     }
 };
 
