@@ -6,6 +6,7 @@
 // home.
 #include "AppViewTesting.h"
 #include "PrivateBus.h"
+#include "TestSupport.h"
 #include "app/ChangelogFlow.h"
 #include "app/ChangelogSheet.h"
 #include "app/FontlarkApp.h"
@@ -143,7 +144,7 @@ private slots:
     {
         m_app.reset();
         qunsetenv("FL_FAKE_UPDATE");
-        QDir(AppFiles::directory()).removeRecursively();
+        TestSupport::clearAppFiles();
         QFile::remove(AppFiles::directory());
         QDir(QFileInfo(UserDefaults::standardPath()).absolutePath()).removeRecursively();
     }

@@ -12,6 +12,7 @@
 
 #include "FakeScanBackend.h"
 #include "LibraryTestUtil.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ private slots:
     void init()
     {
         UserDefaults::installStandard(UserDefaults::inMemory());
-        QDir(AppFiles::directory()).removeRecursively();
+        TestSupport::clearAppFiles();
         m_backend = std::make_shared<FakeScanBackend>();
         m_installed = folder(QStringLiteral("installed"));
         m_system = folder(QStringLiteral("system"));

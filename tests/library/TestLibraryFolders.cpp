@@ -126,7 +126,7 @@ private slots:
     void init()
     {
         UserDefaults::installStandard(UserDefaults::inMemory());
-        QDir(AppFiles::directory()).removeRecursively();
+        TestSupport::clearAppFiles();
         QDir(cacheFolder()).removeRecursively();
         // Made now rather than at the cache's first write: a folder made after
         // a test deletes a source folder may get its inode back, and without

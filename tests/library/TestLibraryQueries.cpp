@@ -12,6 +12,7 @@
 
 #include "FakeScanBackend.h"
 #include "LibraryTestUtil.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -117,7 +118,7 @@ private slots:
     void init()
     {
         UserDefaults::installStandard(UserDefaults::inMemory());
-        QDir(AppFiles::directory()).removeRecursively();
+        TestSupport::clearAppFiles();
         m_backend = std::make_shared<FakeScanBackend>();
         const QString system = m_root.filePath("system"), installed = m_root.filePath("installed");
         m_fonts = m_root.filePath("Fonts");

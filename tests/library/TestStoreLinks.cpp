@@ -11,6 +11,8 @@
 #include "styles/MeasuredSubstyleStore.h"
 #include "styles/UserSubstyleStore.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,7 +82,7 @@ private slots:
     void init()
     {
         UserDefaults::installStandard(UserDefaults::inMemory());
-        QDir(AppFiles::directory()).removeRecursively();
+        TestSupport::clearAppFiles();
         QVERIFY(QDir().mkpath(AppFiles::directory()));
     }
 

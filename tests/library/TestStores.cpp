@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 
 #include "LibraryTestUtil.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ private slots:
     void init()
     {
         UserDefaults::installStandard(UserDefaults::inMemory());
-        QDir(AppFiles::directory()).removeRecursively();
+        TestSupport::clearAppFiles();
         StoreProblems::instance().takeSaveFailures();
         StoreProblems::instance().takeSetAside();
     }

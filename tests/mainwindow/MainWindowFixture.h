@@ -72,7 +72,7 @@ public:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         AppStyle::apply();
         UserDefaults::installStandard(UserDefaults::inMemory());
-        QDir(AppFiles::directory()).removeRecursively();
+        TestSupport::clearAppFiles();
     }
 
     ~MainWindowFixture()

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "fontfiles/AppFiles.h"
 #include "fontfiles/FontRecord.h"
+#include "styles/MeasuredSubstyleStore.h"
 #include "platform/text/FontFile.h"
 
 #include <QDir>
@@ -13,6 +15,12 @@
 #include <unistd.h>
 
 namespace TestSupport {
+
+void clearAppFiles()
+{
+    MeasuredSubstyleStore::waitForPendingWrites();
+    QDir(AppFiles::directory()).removeRecursively();
+}
 
 QString fixturesDir()
 {

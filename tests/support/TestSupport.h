@@ -12,6 +12,11 @@ struct FontRecord;
 
 namespace TestSupport {
 
+// Empties the application's data folder once every write queued for it has
+// landed: a write an earlier test queued (the measured substyle verdicts go
+// to the pool) would otherwise bring its file back under the next test.
+void clearAppFiles();
+
 // Absolute path of a generated fixture font (tests/fixtures/make_fixtures.py).
 QString fixture(const QString &name);
 
