@@ -9,13 +9,6 @@
 
 namespace {
 
-// The family itself (shared), not copies of its faces: the main thread
-// hands in thousands at the first build of new families.
-struct WorkItem
-{
-    FontFamily family;
-};
-
 // The first face of the largest weight: a later face wins only when it is
 // strictly heavier.
 FontRecord heaviestFace(const FontFamily &family, const FontRecord &representative)
@@ -117,29 +110,42 @@ void SubstyleResolver::schedule(const QList<FontFamily> &families)
 
 void SubstyleResolver::scheduleUnmeasured(const QList<FontFamily> &families)
 {
-    QList<WorkItem> work;
-    for (const FontFamily &family : families) {
-        // A list may name one family twice; it is measured once.
-        if (m_inFlight.contains(family.id))
+    // The main thread hands in thousands at the first build of new
+    // families, none of them in flight: the list itself goes to the pool
+    // (shared), as copying each family cost milliseconds. Only a list that
+    // names a family in flight, or one family twice, is copied without it.
+    QList<qsizetype> picked;
+    picked.reserve(families.size());
+    m_inFlight.reserve(m_inFlight.size() + families.size());
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        const QString &id = families.at(i).id;
+        if (m_inFlight.contains(id))
             continue;
-        m_inFlight.insert(family.id);
-        work.append({family});
+        m_inFlight.insert(id);
+        picked.append(i);
     }
-    if (work.isEmpty())
+    if (picked.isEmpty())
         return;
+    QList<FontFamily> work = families;
+    if (picked.size() != families.size()) {
+        work.clear();
+        work.reserve(picked.size());
+        for (const qsizetype i : std::as_const(picked))
+            work.append(families.at(i));
+    }
 
     Tasks::run(
         TaskPriority::Utility, this,
         [work = std::move(work), measure = m_measure]() {
             MeasuredSubstyleStore::Entries results;
             results.reserve(work.size());
-            for (const WorkItem &item : work) {
-                const FontRecord *face = item.family.representativeFace();
+            for (const FontFamily &family : work) {
+                const FontRecord *face = family.representativeFace();
                 const FontRecord representative = face ? *face : FontRecord();
-                const QSet<QString> tags = measure(representative, heaviestFace(item.family, representative));
+                const QSet<QString> tags = measure(representative, heaviestFace(family, representative));
                 QStringList sorted(tags.cbegin(), tags.cend());
                 sortByCodePoint(sorted);
-                results.insert(item.family.id, {representative.id, item.family.name, sorted});
+                results.insert(family.id, {representative.id, family.name, sorted});
             }
             return results;
         },
