@@ -92,18 +92,26 @@ std::optional<QHash<QString, CachedFile>> readCacheFile(const QString &directory
 }
 
 
-// Waits (at most `limit`) until the cache file holds `count` entries.
-bool waitForFile(const QString &directory, qsizetype count, std::chrono::milliseconds limit = 5s)
+// Waits (at most `limit`) until the cache file's entries pass `check`.
+bool waitForFile(const QString &directory, const std::function<bool(const QHash<QString, CachedFile> &)> &check,
+                 std::chrono::milliseconds limit = 5s)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < limit.count()) {
         const auto entries = readCacheFile(directory);
-        if (entries && entries->size() == count)
+        if (entries && check(*entries))
             return true;
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+// Waits (at most `limit`) until the cache file holds `count` entries.
+bool waitForFile(const QString &directory, qsizetype count, std::chrono::milliseconds limit = 5s)
+{
+    return waitForFile(directory, [count](const QHash<QString, CachedFile> &entries) { return entries.size() == count; },
+                       limit);
 }
 
 } // namespace
@@ -355,11 +363,21 @@ private slots:
         else if (change == "added")
             scanned.insert("/V/Fonts/d.ttf", entry("/V/Fonts/d.ttf"));
         qputenv("FL_SCAN_LOG", "1");
+        bool landed = false;
         const QByteArray trace = TestSupport::captureStandardError([&] {
             cache.commit(scanned, {"/V/Fonts"}, true);
-            std::this_thread::sleep_for(300ms);
+            // A write due is waited for (a sanitizer build on a busy machine
+            // can take longer than any fixed pause); one not due is given
+            // the time to happen.
+            if (written) {
+                landed = waitForFile(dir.path(), [&](const QHash<QString, CachedFile> &entries) { return entries == scanned; });
+            } else {
+                std::this_thread::sleep_for(300ms);
+                landed = true;
+            }
         });
         qunsetenv("FL_SCAN_LOG");
+        QVERIFY(landed);
         QCOMPARE(trace.contains("CACHE flush"), written);
         QCOMPARE(sortedKeys(*readCacheFile(dir.path())), sortedKeys(scanned));
     }
