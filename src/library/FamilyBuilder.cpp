@@ -1,6 +1,7 @@
 #include "library/FamilyBuilder.h"
 
 #include "fontfiles/FamilyNameSplitting.h"
+#include "platform/Tasks.h"
 
 #include <QCollator>
 #include <QSet>
@@ -67,6 +68,11 @@ QCollator &collator()
         QCollator c{locale};
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);
+        // A collator opens on its first use, and the first in the process
+        // loads the collation data: milliseconds that would otherwise fall on
+        // the first build with families in it, which the window waits for.
+        // The builds of locations with few or no fonts come earlier.
+        c.sortKey(QString());
         return c;
     }();
     return instance;
@@ -83,7 +89,13 @@ bool familyLessThan(const FontFamily &a, const FontFamily &b)
     return !a.isVariable() && b.isVariable();
 }
 
-void sortFamilies(QList<FontFamily> &families)
+namespace {
+
+// Collation keys by family name, for the sorts of one build: a location's
+// families and the pooled ones are mostly the same names.
+using SortKeys = QHash<QString, QCollatorSortKey>;
+
+void sortFamilies(QList<FontFamily> &families, SortKeys *known)
 {
     // Collation keys once per family: comparing keys is far cheaper than
     // collating the names again in every comparison.
@@ -94,10 +106,18 @@ void sortFamilies(QList<FontFamily> &families)
         bool variable;
     };
     QCollator &c = collator();
+    auto keyOf = [&](const QString &name) {
+        if (!known)
+            return c.sortKey(name);
+        auto it = known->constFind(name);
+        if (it == known->cend())
+            it = known->insert(name, c.sortKey(name));
+        return *it;
+    };
     std::vector<Entry> entries;
     entries.reserve(families.size());
     for (qsizetype i = 0; i < families.size(); ++i)
-        entries.push_back(Entry{c.sortKey(families.at(i).name), i, families.at(i).isVariable()});
+        entries.push_back(Entry{keyOf(families.at(i).name), i, families.at(i).isVariable()});
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
         const int byCollation = a.key.compare(b.key);
         if (byCollation != 0)
@@ -112,6 +132,13 @@ void sortFamilies(QList<FontFamily> &families)
     for (const Entry &entry : entries)
         sorted.append(std::move(families[entry.index]));
     families = std::move(sorted);
+}
+
+} // namespace
+
+void sortFamilies(QList<FontFamily> &families)
+{
+    sortFamilies(families, nullptr);
 }
 
 namespace {
@@ -129,8 +156,11 @@ QList<FontRecord> withoutRepeatedIds(const QList<FontRecord> &faces, IdHashes &h
         return faces;
     hashes.clear();
     hashes.reserve(size_t(faces.size()));
+    // Any seed but zero: Qt hashes with its fast AES hash only when seeded,
+    // and with a far slower one otherwise.
+    constexpr size_t seed = 0x9e3779b97f4a7c15u;
     for (const FontRecord &face : faces)
-        hashes.push_back(qHash(face.id));
+        hashes.push_back(qHash(face.id, seed));
     std::sort(hashes.begin(), hashes.end());
     if (std::adjacent_find(hashes.cbegin(), hashes.cend()) == hashes.cend())
         return faces;
@@ -173,7 +203,13 @@ void keepNewer(DateMap &dates, const QString &key, const QDateTime &date)
 
 } // namespace
 
-QList<FontFamily> sortedFamilies(const FaceMap &faces, const DateMap &dates, bool facesAlreadySorted)
+namespace {
+
+// The families of one face map in family order. `checksRepeats` says which
+// keys' lists may hold an id more than once; the others are taken as they are.
+template <typename ChecksRepeats>
+QList<FontFamily> familiesOf(const FaceMap &faces, const DateMap &dates, bool facesAlreadySorted,
+                             ChecksRepeats checksRepeats, SortKeys *sortKeys)
 {
     QList<FontFamily> families;
     families.reserve(faces.size());
@@ -181,7 +217,7 @@ QList<FontFamily> sortedFamilies(const FaceMap &faces, const DateMap &dates, boo
     for (auto it = faces.cbegin(); it != faces.cend(); ++it) {
         FontFamily family;
         family.id = it.key();
-        family.faces = withoutRepeatedIds(it.value(), hashes);
+        family.faces = checksRepeats(it.key()) ? withoutRepeatedIds(it.value(), hashes) : it.value();
         // constFirst(): first() of the list, shared with the face map, would
         // copy every face of the family.
         family.name = family.faces.isEmpty() ? it.key() : family.faces.constFirst().familyName;
@@ -190,26 +226,69 @@ QList<FontFamily> sortedFamilies(const FaceMap &faces, const DateMap &dates, boo
         family.newestFileDate = dates.value(it.key(), distantPast());
         families.append(std::move(family));
     }
-    sortFamilies(families);
+    sortFamilies(families, sortKeys);
     return families;
 }
 
-QList<FontFamily> pool(const QList<FaceMap> &faces, const QList<DateMap> &dates)
+// pool(); with `listsHoldEachIdOnce`, repeats are looked for only where a key
+// joins lists of several maps.
+QList<FontFamily> pooled(const QList<FaceMap> &faces, const QList<DateMap> &dates, bool listsHoldEachIdOnce,
+                         SortKeys *sortKeys)
 {
     FaceMap pooledFaces;
+    QSet<QString> joined;
     for (const FaceMap &map : faces)
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             QList<FontRecord> &list = pooledFaces[it.key()];
-            if (list.isEmpty())
+            if (list.isEmpty()) {
                 list = it.value();
-            else
+            } else {
                 list.append(it.value());
+                joined.insert(it.key());
+            }
         }
     DateMap pooledDates;
     for (const DateMap &map : dates)
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             keepNewer(pooledDates, it.key(), it.value());
-    return sortedFamilies(pooledFaces, pooledDates, false);
+    return familiesOf(
+        pooledFaces, pooledDates, false,
+        [&](const QString &key) { return !listsHoldEachIdOnce || joined.contains(key); }, sortKeys);
+}
+
+// Drops repeated ids from every list of the maps, the lists shared out over
+// a few threads: hashing every id of tens of thousands of faces, each a text
+// of its own far from the others in memory, was a large part of a build.
+void dropRepeatedIds(QHash<LibraryScope, FaceMap> &faces)
+{
+    std::vector<QList<FontRecord> *> lists;
+    qsizetype total = 0;
+    for (FaceMap &map : faces)
+        for (QList<FontRecord> &list : map) {
+            if (list.size() < 2)
+                continue;
+            lists.push_back(&list);
+            total += list.size();
+        }
+    // Below a few thousand faces the helpers would cost more than they save.
+    const int helpers = total >= 4000 ? Tasks::helperCount(3) : 0;
+    Tasks::share(qsizetype(lists.size()), helpers, [&lists](qsizetype i) {
+        IdHashes hashes;
+        QList<FontRecord> &list = *lists[size_t(i)];
+        list = withoutRepeatedIds(list, hashes);
+    });
+}
+
+} // namespace
+
+QList<FontFamily> sortedFamilies(const FaceMap &faces, const DateMap &dates, bool facesAlreadySorted)
+{
+    return familiesOf(faces, dates, facesAlreadySorted, [](const QString &) { return true; }, nullptr);
+}
+
+QList<FontFamily> pool(const QList<FaceMap> &faces, const QList<DateMap> &dates)
+{
+    return pooled(faces, dates, false, nullptr);
 }
 
 Merged mergeSplitFamilies(const FaceMap &faces, const DateMap &dates)
@@ -237,9 +316,31 @@ Merged mergeSplitFamilies(const FaceMap &faces, const DateMap &dates)
                 list.append(it.value());
             continue;
         }
+        // What a face becomes depends on its family and style names alone,
+        // and copies of one font in many folders sort next to each other:
+        // the face before gives the names (and key) again without splitting.
+        const FontRecord *previous = nullptr;
+        QString baseFamily, baseStyle;
+        QString key, keyFamily;
+        bool keyVariable = false;
         for (const FontRecord &face : it.value()) {
-            FontRecord base = face.mergedIntoBaseFamily();
-            const QString key = FontRecord::familyKey(base.familyName, !base.axes.isEmpty());
+            const bool namedAsBefore =
+                previous && face.familyName == previous->familyName && face.styleName == previous->styleName;
+            FontRecord base = namedAsBefore ? face : face.mergedIntoBaseFamily();
+            if (namedAsBefore) {
+                base.familyName = baseFamily;
+                base.styleName = baseStyle;
+            } else {
+                baseFamily = base.familyName;
+                baseStyle = base.styleName;
+            }
+            previous = &face;
+            const bool variable = !base.axes.isEmpty();
+            if (key.isEmpty() || variable != keyVariable || base.familyName != keyFamily) {
+                keyFamily = base.familyName;
+                keyVariable = variable;
+                key = FontRecord::familyKey(keyFamily, variable);
+            }
             merged.faces[key].append(std::move(base));
         }
     }
@@ -267,14 +368,20 @@ Output build(Input input)
             input.dates.insert(it.key(), std::move(merged.dates));
         }
     }
+    // Once for the locations and the pool alike: a list without repeats
+    // pooled alone stays without them.
+    dropRepeatedIds(input.faces);
+    SortKeys sortKeys;
     Output output;
     for (auto it = input.faces.cbegin(); it != input.faces.cend(); ++it)
-        output.familiesByScope.insert(it.key(), sortedFamilies(it.value(), input.dates.value(it.key()), true));
+        output.familiesByScope.insert(
+            it.key(), familiesOf(it.value(), input.dates.value(it.key()), true, [](const QString &) { return false; },
+                                 &sortKeys));
     if (!input.includesSystemFonts) {
         input.faces.remove(LibraryScope::builtIn(BuiltInLibrary::system));
         input.dates.remove(LibraryScope::builtIn(BuiltInLibrary::system));
     }
-    output.allFamilies = pool(input.faces.values(), input.dates.values());
+    output.allFamilies = pooled(input.faces.values(), input.dates.values(), true, &sortKeys);
     return output;
 }
 

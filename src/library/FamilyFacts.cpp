@@ -4,6 +4,30 @@
 
 #include <algorithm>
 
+namespace {
+
+// What follows the file name's last dot; nothing for a name without one or
+// a name that only begins with one (".hidden"). Read from the end: the
+// extension is a few characters, the path before it many.
+QStringView extensionOf(const QString &path)
+{
+    const QChar *begin = path.constData();
+    for (const QChar *at = begin + path.size(); at != begin; --at) {
+        const QChar c = at[-1];
+        if (c == QLatin1Char('/'))
+            return {};
+        if (c == QLatin1Char('.')) {
+            const qsizetype dot = at - 1 - begin;
+            if (dot == 0 || path.at(dot - 1) == QLatin1Char('/'))
+                return {};
+            return QStringView(path).mid(dot + 1);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 FamilyFacts FamilyFacts::of(const FontFamily &family)
 {
     FamilyFacts facts;
@@ -19,10 +43,7 @@ FamilyFacts FamilyFacts::of(const FontFamily &family)
         }
         previous = &face.scripts;
 
-        const qsizetype slash = face.url.lastIndexOf(QLatin1Char('/'));
-        const QStringView name = QStringView(face.url).mid(slash + 1);
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QStringView extension = dot <= 0 ? QStringView() : name.mid(dot + 1);
+        const QStringView extension = extensionOf(face.url);
         if (first || extension != previousExtension) {
             QString format = extension.toString().toUpper();
             if (!facts.formats.contains(format))

@@ -6,7 +6,11 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -66,6 +70,56 @@ PoolSlotRelease::~PoolSlotRelease()
 void start(TaskPriority priority, std::function<void()> work)
 {
     QThreadPool::globalInstance()->start(std::move(work), poolPriority(priority));
+}
+
+void share(qsizetype count, int helpers, const std::function<void(qsizetype)> &work)
+{
+    if (count <= 0)
+        return;
+    helpers = int(std::min<qsizetype>(helpers, count - 1));
+    if (helpers <= 0) {
+        for (qsizetype i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    // Shared with the helpers: one the pool starts after the caller has
+    // returned finds nothing left to claim and never touches `work`.
+    struct State
+    {
+        std::atomic<qsizetype> next{0};
+        qsizetype count = 0;
+        const std::function<void(qsizetype)> *work = nullptr;
+        std::mutex mutex;
+        std::condition_variable finished;
+        qsizetype done = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->count = count;
+    state->work = &work;
+    auto claimAndRun = [](State &s) {
+        qsizetype ran = 0;
+        for (qsizetype i = s.next.fetch_add(1, std::memory_order_relaxed); i < s.count;
+             i = s.next.fetch_add(1, std::memory_order_relaxed)) {
+            (*s.work)(i);
+            ++ran;
+        }
+        if (ran == 0)
+            return;
+        const std::lock_guard lock(s.mutex);
+        s.done += ran;
+        if (s.done == s.count)
+            s.finished.notify_all();
+    };
+    for (int i = 0; i < helpers; ++i)
+        start(TaskPriority::UserInitiated, [state, claimAndRun] { claimAndRun(*state); });
+    claimAndRun(*state);
+    std::unique_lock lock(state->mutex);
+    state->finished.wait(lock, [&] { return state->done == state->count; });
+}
+
+int helperCount(int most)
+{
+    return std::clamp(QThread::idealThreadCount() - 1, 0, most);
 }
 
 void post(const QPointer<QObject> &context, std::function<void()> function)

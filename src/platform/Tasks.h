@@ -98,6 +98,19 @@ private:
 // Runs `work` on the pool, detached: nobody waits for it.
 void start(TaskPriority priority, std::function<void()> work);
 
+// Calls `work(i)` for every i in [0, count), each once, on the calling
+// thread and on up to `helpers` pool tasks (user-initiated). Returns when
+// every call has returned. Indices are handed out one at a time as threads
+// ask for them, so a helper the busy pool starts late takes only what is
+// left, and the caller never waits for one that has not started: on a full
+// pool or a single core the loop runs here as it would without helpers.
+// `work` runs on several threads at once and must not throw.
+void share(qsizetype count, int helpers, const std::function<void(qsizetype)> &work);
+
+// The helpers worth asking share() for on this machine: one fewer than its
+// cores, at most `most`.
+int helperCount(int most);
+
 // Runs `function` on the main thread later, unless `context` is gone by
 // then (a null context means gone). Returns at once.
 void post(const QPointer<QObject> &context, std::function<void()> function);

@@ -47,6 +47,10 @@ QSet<QString> SubstyleAnswers::uncorrectedTags(const FontFamily &family) const
             result = QSet<QString>(verdict->tags.cbegin(), verdict->tags.cend());
     }
     bool fixedPitch = false;
+    // A style name met just before adds nothing: the copies of one font in
+    // many folders sort next to each other, and lower-casing every face's
+    // name was most of the cost at tens of thousands of faces.
+    const QString *previousStyle = nullptr;
     for (const FontRecord &face : family.faces) {
         const auto axis = std::find_if(face.axes.cbegin(), face.axes.cend(),
                                        [](const VariationAxis &a) { return a.identifier == kWidthAxis; });
@@ -56,6 +60,10 @@ QSet<QString> SubstyleAnswers::uncorrectedTags(const FontFamily &family) const
             if (axis->maximum > 100)
                 result.insert(QStringLiteral("Extended"));
         }
+        fixedPitch = fixedPitch || face.isFixedPitch;
+        if (previousStyle && *previousStyle == face.styleName)
+            continue;
+        previousStyle = &face.styleName;
         const QString style = face.styleName.toLower();
         if (style.contains(QLatin1String("condensed")) || style.contains(QLatin1String("narrow"))
             || style.contains(QLatin1String("compressed")) || style.contains(QLatin1String("compact")))
@@ -63,7 +71,6 @@ QSet<QString> SubstyleAnswers::uncorrectedTags(const FontFamily &family) const
         if (style.contains(QLatin1String("extended")) || style.contains(QLatin1String("expanded"))
             || style.contains(QLatin1String("wide")))
             result.insert(QStringLiteral("Extended"));
-        fixedPitch = fixedPitch || face.isFixedPitch;
     }
     if (fixedPitch)
         result.insert(QStringLiteral("Mono"));

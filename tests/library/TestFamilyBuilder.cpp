@@ -1,12 +1,17 @@
 // Family building: the face order, the family order (a strict weak
 // ordering), merging of split families with their dates, pooling over
-// locations, and leaving out the system's fonts.
+// locations, leaving out the system's fonts, and the answers prepared for
+// a build's families, also when the work is shared over threads.
 #include "library/FamilyBuilder.h"
+
+#include "library/PreparedAnswers.h"
 
 #include "LibraryTestUtil.h"
 
 #include <QTest>
 #include <QTimeZone>
+
+#include <algorithm>
 
 #include <numeric>
 #include <random>
@@ -241,6 +246,89 @@ private slots:
         output = build(input);
         QCOMPARE(names(output.allFamilies), QStringList{"Shared"});
         QCOMPARE(names(output.familiesByScope.value(system)), QStringList{"Sys"});
+    }
+
+    // Thousands of faces, so the work is shared over threads. Family n has
+    // 20 faces in a folder of its own; some lists repeat a face, and an
+    // inner folder holds some families again, a few with one face more.
+    // Each list keeps the face order with each id once, the pooled list
+    // counts a face reached through both folders once, and every prepared
+    // answer is its own family's.
+    void manyFacesSharedOverThreads()
+    {
+        const LibraryScope outer = LibraryScope::source(QUuid::createUuid());
+        const LibraryScope inner = LibraryScope::source(QUuid::createUuid());
+        Input input;
+        QHash<QString, QList<FontRecord>> expectedOuter, expectedInner, expectedPooled;
+        QStringList expectedNames;
+        for (int n = 0; n < 300; ++n) {
+            const QString name = QStringLiteral("Family %1").arg(n);
+            const QString extension = n % 2 ? QStringLiteral("otf") : QStringLiteral("ttf");
+            QList<FontRecord> faces;
+            for (int w = 0; w < 20; ++w) {
+                const QString style = QStringLiteral("W%1%2").arg(w).arg(n % 4 == 0 ? " Condensed" : "");
+                FontRecord f = face(name, style, QStringLiteral("/fonts/%1/%2.%3").arg(n).arg(w).arg(extension),
+                                    -0.95 + w * 0.1);
+                f.designer = name;
+                faces.append(f);
+            }
+            expectedNames.append(name);
+            expectedOuter.insert(key(name), faces);
+            QList<FontRecord> listed = faces;
+            // Backwards: the build sorts them.
+            std::reverse(listed.begin(), listed.end());
+            if (n % 3 == 0)
+                listed.insert(7, faces.at(4));
+            input.faces[outer].insert(key(name), listed);
+            expectedPooled.insert(key(name), faces);
+            if (n % 2 == 0) {
+                QList<FontRecord> again = faces;
+                if (n % 10 == 0) {
+                    FontRecord more = face(name, "Extra", QStringLiteral("/fonts/%1/inner/x.otf").arg(n), 0.99);
+                    more.designer = name;
+                    again.append(more);
+                    expectedPooled[key(name)].append(more);
+                    again.append(faces.at(0));
+                }
+                expectedInner.insert(key(name), faces.mid(0, 20) + again.mid(20, 1));
+                input.faces[inner].insert(key(name), again);
+            }
+        }
+        auto sorted = [](QStringList names) {
+            std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+                return a.mid(7).toInt() < b.mid(7).toInt();
+            });
+            return names;
+        };
+        auto check = [&](const QList<FontFamily> &families, const QHash<QString, QList<FontRecord>> &expected) {
+            QCOMPARE(families.size(), expected.size());
+            for (const FontFamily &f : families)
+                QCOMPARE(f.faces, expected.value(f.id));
+            QStringList want;
+            for (const QString &k : expected.keys())
+                want.append(FontRecord::splitFamilyKey(k).familyName);
+            QCOMPARE(names(families), sorted(want));
+        };
+
+        const Output output = build(input);
+        check(output.familiesByScope.value(outer), expectedOuter);
+        check(output.familiesByScope.value(inner), expectedInner);
+        check(output.allFamilies, expectedPooled);
+        QCOMPARE(names(output.allFamilies), sorted(expectedNames));
+
+        const PreparedAnswers prepared = PreparedAnswers::of(output, SubstyleAnswers());
+        // Each pooled family, and each location's that the pool joined with
+        // the other location's (the pooled one is then a list of its own).
+        QCOMPARE(prepared.families.size(), 300 + 150 + 150);
+        for (const PreparedAnswers::Family &answer : prepared.families) {
+            const int n = answer.family.name.mid(7).toInt();
+            QCOMPARE(answer.facts.designer, answer.family.name);
+            QStringList formats{n % 2 ? QStringLiteral("OTF") : QStringLiteral("TTF")};
+            if (answer.family.faces.size() == 21 && n % 2 == 0)
+                formats.append(QStringLiteral("OTF"));
+            QCOMPARE(answer.facts.formats, formats);
+            QCOMPARE(answer.tags.contains(QStringLiteral("Condensed")), n % 4 == 0);
+        }
     }
 };
 

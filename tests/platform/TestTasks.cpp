@@ -1,5 +1,6 @@
 // Background work: results on the main thread, skipped for a receiver that
-// is gone, cancellation, stale generations, and queue priorities.
+// is gone, cancellation, stale generations, queue priorities, and loops
+// shared with pool threads.
 #include "platform/Tasks.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 class TestTasks : public QObject
 {
@@ -216,6 +218,62 @@ private slots:
         // Off the pool it does nothing.
         { const Tasks::PoolSlotRelease notOnThePool; }
         QCOMPARE(pool->activeThreadCount(), 0);
+    }
+
+    // Every index runs once, whatever the number of helpers, and what the
+    // calls wrote is there when share() returns.
+    void shareRunsEveryIndexOnce_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("helpers");
+        QTest::newRow("none") << 0 << 3;
+        QTest::newRow("one, helpers asked") << 1 << 3;
+        QTest::newRow("no helpers") << 500 << 0;
+        QTest::newRow("three helpers") << 500 << 3;
+        QTest::newRow("more helpers than indices") << 4 << 16;
+    }
+
+    void shareRunsEveryIndexOnce()
+    {
+        QFETCH(int, count);
+        QFETCH(int, helpers);
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        std::vector<int> written(size_t(count), -1);
+        Tasks::share(count, helpers, [&](qsizetype i) {
+            // Long enough that helpers get a share of the indices.
+            QThread::usleep(20);
+            runs[size_t(i)].fetch_add(1);
+            written[size_t(i)] = int(i) * 2;
+        });
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(runs[size_t(i)].load(), 1);
+            QCOMPARE(written[size_t(i)], i * 2);
+        }
+    }
+
+    // On a pool with no thread free, the helpers never start while the
+    // caller runs: it does every index itself and does not wait for them.
+    void shareOnAFullPoolRunsOnTheCaller()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int savedMax = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore started, release;
+        Tasks::start(TaskPriority::UserInitiated, [&] {
+            started.release();
+            release.acquire();
+        });
+        started.acquire();
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int> elsewhere{0};
+        Tasks::share(100, 3, [&](qsizetype) {
+            if (std::this_thread::get_id() != caller)
+                ++elsewhere;
+        });
+        QCOMPARE(elsewhere.load(), 0);
+        release.release();
+        QVERIFY(pool->waitForDone(10000));
+        pool->setMaxThreadCount(savedMax);
     }
 
     // A thread of our own goes below the process's priority once, and the
