@@ -256,6 +256,16 @@ QList<FontFamily> pooled(const QList<FaceMap> &faces, const QList<DateMap> &date
         [&](const QString &key) { return !listsHoldEachIdOnce || joined.contains(key); }, sortKeys);
 }
 
+} // namespace
+
+int helpersFor(qsizetype faces)
+{
+    // Below a few thousand faces the helpers would cost more than they save.
+    return faces >= 4000 ? Tasks::helperCount(3) : 0;
+}
+
+namespace {
+
 // Drops repeated ids from every list of the maps, the lists shared out over
 // a few threads: hashing every id of tens of thousands of faces, each a text
 // of its own far from the others in memory, was a large part of a build.
@@ -270,9 +280,7 @@ void dropRepeatedIds(QHash<LibraryScope, FaceMap> &faces)
             lists.push_back(&list);
             total += list.size();
         }
-    // Below a few thousand faces the helpers would cost more than they save.
-    const int helpers = total >= 4000 ? Tasks::helperCount(3) : 0;
-    Tasks::share(qsizetype(lists.size()), helpers, [&lists](qsizetype i) {
+    Tasks::share(qsizetype(lists.size()), helpersFor(total), [&lists](qsizetype i) {
         IdHashes hashes;
         QList<FontRecord> &list = *lists[size_t(i)];
         list = withoutRepeatedIds(list, hashes);
@@ -294,36 +302,39 @@ QList<FontFamily> pool(const QList<FaceMap> &faces, const QList<DateMap> &dates)
 Merged mergeSplitFamilies(const FaceMap &faces, const DateMap &dates)
 {
     // Every face of a key shares its family name, so the name is split once
-    // per key; most keys hold no style words and move over whole.
-    Merged merged;
-    QHash<QString, FamilyNameSplitting::Split> splits;
-    auto split = [&](const QString &name) -> const FamilyNameSplitting::Split & {
-        auto it = splits.find(name);
-        if (it == splits.end())
-            it = splits.insert(name, FamilyNameSplitting::splitStyleWords(name));
-        return *it;
+    // per key; most keys hold no style words and move over whole. Splitting
+    // the names of thousands of keys and renaming the faces of split ones
+    // is shared over a few threads, key by key; the merged map is then put
+    // together here in the keys' order, as one pass over them would.
+    struct KeyWork
+    {
+        FaceMap::const_iterator entry;
+        FamilyNameSplitting::Split split;
+        // When the split dropped words: the renamed faces, in runs of one key.
+        std::vector<std::pair<QString, QList<FontRecord>>> runs;
     };
+    std::vector<KeyWork> work;
+    work.reserve(size_t(faces.size()));
+    qsizetype total = 0;
     for (auto it = faces.cbegin(); it != faces.cend(); ++it) {
         if (it.value().isEmpty())
             continue;
-        const FontRecord &first = it.value().first();
-        if (split(first.familyName).dropped.isEmpty()) {
-            const QString key = FontRecord::familyKey(first.familyName, !first.axes.isEmpty());
-            QList<FontRecord> &list = merged.faces[key];
-            if (list.isEmpty())
-                list = it.value();
-            else
-                list.append(it.value());
-            continue;
-        }
+        work.push_back(KeyWork{it, {}, {}});
+        total += it.value().size();
+    }
+    Tasks::share(qsizetype(work.size()), helpersFor(total), [&work](qsizetype i) {
+        KeyWork &key = work[size_t(i)];
+        const QList<FontRecord> &list = key.entry.value();
+        key.split = FamilyNameSplitting::splitStyleWords(list.constFirst().familyName);
+        if (key.split.dropped.isEmpty())
+            return;
         // What a face becomes depends on its family and style names alone,
         // and copies of one font in many folders sort next to each other:
         // the face before gives the names (and key) again without splitting.
         const FontRecord *previous = nullptr;
-        QString baseFamily, baseStyle;
-        QString key, keyFamily;
+        QString baseFamily, baseStyle, keyFamily;
         bool keyVariable = false;
-        for (const FontRecord &face : it.value()) {
+        for (const FontRecord &face : list) {
             const bool namedAsBefore =
                 previous && face.familyName == previous->familyName && face.styleName == previous->styleName;
             FontRecord base = namedAsBefore ? face : face.mergedIntoBaseFamily();
@@ -336,16 +347,44 @@ Merged mergeSplitFamilies(const FaceMap &faces, const DateMap &dates)
             }
             previous = &face;
             const bool variable = !base.axes.isEmpty();
-            if (key.isEmpty() || variable != keyVariable || base.familyName != keyFamily) {
+            if (key.runs.empty() || variable != keyVariable || base.familyName != keyFamily) {
                 keyFamily = base.familyName;
                 keyVariable = variable;
-                key = FontRecord::familyKey(keyFamily, variable);
+                key.runs.emplace_back(FontRecord::familyKey(keyFamily, variable), QList<FontRecord>());
             }
-            merged.faces[key].append(std::move(base));
+            key.runs.back().second.append(std::move(base));
         }
+    });
+
+    Merged merged;
+    QHash<QString, FamilyNameSplitting::Split> splits;
+    for (KeyWork &key : work) {
+        const FontRecord &first = key.entry.value().constFirst();
+        splits.insert(first.familyName, key.split);
+        if (key.split.dropped.isEmpty()) {
+            QList<FontRecord> &list = merged.faces[FontRecord::familyKey(first.familyName, !first.axes.isEmpty())];
+            if (list.isEmpty())
+                list = key.entry.value();
+            else
+                list.append(key.entry.value());
+            continue;
+        }
+        for (auto &[runKey, run] : key.runs)
+            merged.faces[runKey].append(std::move(run));
     }
-    for (auto it = merged.faces.begin(); it != merged.faces.end(); ++it)
-        sortFaces(it.value());
+    work.clear();
+    std::vector<QList<FontRecord> *> lists;
+    lists.reserve(size_t(merged.faces.size()));
+    for (QList<FontRecord> &list : merged.faces)
+        lists.push_back(&list);
+    Tasks::share(qsizetype(lists.size()), helpersFor(total), [&lists](qsizetype i) { sortFaces(*lists[size_t(i)]); });
+
+    auto split = [&](const QString &name) -> const FamilyNameSplitting::Split & {
+        auto it = splits.find(name);
+        if (it == splits.end())
+            it = splits.insert(name, FamilyNameSplitting::splitStyleWords(name));
+        return *it;
+    };
     // A date follows its faces: to the base only when the split dropped a
     // word. Otherwise the faces keep their own name, which the base may not
     // spell alike ("Source_Code" splits to "Source Code").

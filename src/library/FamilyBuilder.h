@@ -76,6 +76,10 @@ struct Output
     QList<FontFamily> allFamilies;
 };
 
+// How many pool threads to ask to help with per-family work over this many
+// faces (Tasks::share): none for a small build.
+int helpersFor(qsizetype faces);
+
 // The whole build, as the library runs it in the background.
 Output build(Input input);
 

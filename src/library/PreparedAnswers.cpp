@@ -24,8 +24,7 @@ PreparedAnswers PreparedAnswers::of(const FamilyBuilder::Output &output, const S
     // Each family's answers walk all its faces, whose texts lie all over
     // memory after a scan: a few threads share the families.
     Family *const families = prepared.families.data();
-    const int helpers = faces >= 4000 ? Tasks::helperCount(3) : 0;
-    Tasks::share(prepared.families.size(), helpers, [families, &answers](qsizetype i) {
+    Tasks::share(prepared.families.size(), FamilyBuilder::helpersFor(faces), [families, &answers](qsizetype i) {
         Family &answer = families[i];
         if (answers.hasOverrides())
             answer.style = answers.userStyleClass(answer.family);

@@ -249,49 +249,57 @@ private slots:
     }
 
     // Thousands of faces, so the work is shared over threads. Family n has
-    // 20 faces in a folder of its own; some lists repeat a face, and an
-    // inner folder holds some families again, a few with one face more.
-    // Each list keeps the face order with each id once, the pooled list
-    // counts a face reached through both folders once, and every prepared
-    // answer is its own family's.
+    // 20 faces in a folder of its own, and in some families half of them
+    // name a family with a style word ("Family 3 Bold"). Some lists repeat a
+    // face, and an inner folder holds some families again, a few with one
+    // face more. Each list keeps the face order with each id once, the
+    // pooled list counts a face reached through both folders once, and every
+    // prepared answer is its own family's.
     void manyFacesSharedOverThreads()
     {
         const LibraryScope outer = LibraryScope::source(QUuid::createUuid());
         const LibraryScope inner = LibraryScope::source(QUuid::createUuid());
         Input input;
+        auto add = [&](const LibraryScope &scope, const QList<FontRecord> &faces) {
+            for (const FontRecord &f : faces)
+                input.faces[scope][key(f.familyName)].append(f);
+        };
         QHash<QString, QList<FontRecord>> expectedOuter, expectedInner, expectedPooled;
         QStringList expectedNames;
         for (int n = 0; n < 300; ++n) {
             const QString name = QStringLiteral("Family %1").arg(n);
             const QString extension = n % 2 ? QStringLiteral("otf") : QStringLiteral("ttf");
-            QList<FontRecord> faces;
+            QList<FontRecord> files, faces;
             for (int w = 0; w < 20; ++w) {
                 const QString style = QStringLiteral("W%1%2").arg(w).arg(n % 4 == 0 ? " Condensed" : "");
-                FontRecord f = face(name, style, QStringLiteral("/fonts/%1/%2.%3").arg(n).arg(w).arg(extension),
+                const QString named = n % 7 == 3 && w >= 10 ? name + QStringLiteral(" Bold") : name;
+                FontRecord f = face(named, style, QStringLiteral("/fonts/%1/%2.%3").arg(n).arg(w).arg(extension),
                                     -0.95 + w * 0.1);
                 f.designer = name;
-                faces.append(f);
+                files.append(f);
+                faces.append(f.mergedIntoBaseFamily());
             }
             expectedNames.append(name);
             expectedOuter.insert(key(name), faces);
-            QList<FontRecord> listed = faces;
+            expectedPooled.insert(key(name), faces);
+            QList<FontRecord> listed = files;
             // Backwards: the build sorts them.
             std::reverse(listed.begin(), listed.end());
             if (n % 3 == 0)
-                listed.insert(7, faces.at(4));
-            input.faces[outer].insert(key(name), listed);
-            expectedPooled.insert(key(name), faces);
+                listed.insert(7, files.at(4));
+            add(outer, listed);
             if (n % 2 == 0) {
-                QList<FontRecord> again = faces;
+                QList<FontRecord> again = files;
+                expectedInner.insert(key(name), faces);
                 if (n % 10 == 0) {
                     FontRecord more = face(name, "Extra", QStringLiteral("/fonts/%1/inner/x.otf").arg(n), 0.99);
                     more.designer = name;
                     again.append(more);
+                    expectedInner[key(name)].append(more);
                     expectedPooled[key(name)].append(more);
-                    again.append(faces.at(0));
+                    again.append(files.at(0));
                 }
-                expectedInner.insert(key(name), faces.mid(0, 20) + again.mid(20, 1));
-                input.faces[inner].insert(key(name), again);
+                add(inner, again);
             }
         }
         auto sorted = [](QStringList names) {
