@@ -369,8 +369,15 @@ Merged mergeSplitFamilies(const FaceMap &faces, const DateMap &dates)
                 list.append(key.entry.value());
             continue;
         }
-        for (auto &[runKey, run] : key.runs)
-            merged.faces[runKey].append(std::move(run));
+        // A run that opens a merged list becomes it: moving its faces one by
+        // one into a new list was most of putting the map together.
+        for (auto &[runKey, run] : key.runs) {
+            QList<FontRecord> &list = merged.faces[runKey];
+            if (list.isEmpty())
+                list = std::move(run);
+            else
+                list.append(std::move(run));
+        }
     }
     work.clear();
     std::vector<QList<FontRecord> *> lists;
