@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -116,48 +117,122 @@ void FontCache::commit(const QHash<QString, CachedFile> &scanned, const QStringL
 {
     std::lock_guard lock(m_mutex);
     loadLocked();
-    QHash<QString, CachedFile> &entries = *m_entries;
+    const QHash<QString, CachedFile> &entries = *m_entries;
 
     // Snapshots share the entries; they are only looked at (never detached)
     // until something really changes. Reused entries share their faces with
     // ours, so telling them equal costs a pointer comparison.
-    QList<QHash<QString, CachedFile>::const_iterator> changed;
+    QList<Change> changed;
     qsizetype known = 0;
     for (auto it = scanned.cbegin(); it != scanned.cend(); ++it) {
-        const auto existing = std::as_const(entries).constFind(it.key());
+        const auto existing = entries.constFind(it.key());
         if (existing != entries.cend())
             ++known;
         if (existing == entries.cend() || *existing != it.value())
-            changed.append(it);
+            changed.append({&it.key(), &it.value()});
     }
+    QStringList gone;
     // When every entry was found again (a start over unchanged folders),
     // none can have gone, and the pass over every entry is spared.
-    if (complete && !roots.isEmpty() && known < entries.size()) {
-        QStringList prefixes;
-        for (const QString &root : roots) {
-            const QString path = QDir::cleanPath(root);
-            prefixes.append(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+    if (complete && !roots.isEmpty() && known < entries.size())
+        gone = goneLocked(prefixesOf(roots), [&scanned](const QString &path) { return scanned.contains(path); });
+    applyLocked(gone, changed, scanned.size(), complete);
+}
+
+void FontCache::commit(const QList<QList<ScannedFile>> &batches, const QHash<QString, CachedFile> &snapshot,
+                       const QStringList &roots, bool complete)
+{
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    const QHash<QString, CachedFile> &entries = *m_entries;
+
+    // While the entries are still the snapshot's, an entry the scan reused
+    // from it is ours unchanged: at a start over unchanged folders no file
+    // needs a look-up.
+    const bool unchangedSinceSnapshot = entries.isSharedWith(snapshot);
+    const auto isKnown = [&](const ScannedFile &file) {
+        return (unchangedSinceSnapshot && file.wasCached) || entries.contains(file.path);
+    };
+    QList<Change> changed;
+    qsizetype known = 0;
+    qsizetype reported = 0;
+    for (const QList<ScannedFile> &batch : batches) {
+        reported += batch.size();
+        for (const ScannedFile &file : batch) {
+            if (unchangedSinceSnapshot && file.wasCached) {
+                ++known;
+                continue;
+            }
+            const auto existing = entries.constFind(file.path);
+            if (existing != entries.cend())
+                ++known;
+            if (existing == entries.cend() || *existing != file.entry)
+                changed.append({&file.path, &file.entry});
         }
-        // What the scan found again is replaced below; only what it no
-        // longer found goes.
-        QStringList gone;
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            const QString &key = it.key();
-            if (!scanned.contains(key) && std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString &prefix) {
-                    return key.startsWith(prefix);
-                }))
-                gone.append(key);
-        }
-        for (const QString &key : std::as_const(gone))
-            entries.remove(key);
-        m_dirty = m_dirty || !gone.isEmpty();
     }
-    for (const auto &it : std::as_const(changed))
-        entries.insert(it.key(), it.value());
+    QStringList gone;
+    if (complete && !roots.isEmpty() && known < entries.size()) {
+        const QStringList prefixes = prefixesOf(roots);
+        // Other folders' entries are most of a cache that serves several
+        // locations: when as many entries below the roots were found again
+        // as there are, none has gone, and no set of the scan's paths is made.
+        qsizetype below = 0;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            below += isBelow(it.key(), prefixes);
+        qsizetype knownBelow = 0;
+        for (const QList<ScannedFile> &batch : batches)
+            for (const ScannedFile &file : batch)
+                knownBelow += isBelow(file.path, prefixes) && isKnown(file);
+        if (knownBelow != below) {
+            QSet<QString> paths;
+            paths.reserve(reported);
+            for (const QList<ScannedFile> &batch : batches)
+                for (const ScannedFile &file : batch)
+                    paths.insert(file.path);
+            gone = goneLocked(prefixes, [&paths](const QString &path) { return paths.contains(path); });
+        }
+    }
+    applyLocked(gone, changed, reported, complete);
+}
+
+QStringList FontCache::prefixesOf(const QStringList &roots)
+{
+    QStringList prefixes;
+    for (const QString &root : roots) {
+        const QString path = QDir::cleanPath(root);
+        prefixes.append(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+    }
+    return prefixes;
+}
+
+bool FontCache::isBelow(const QString &path, const QStringList &prefixes)
+{
+    return std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString &prefix) { return path.startsWith(prefix); });
+}
+
+QStringList FontCache::goneLocked(const QStringList &prefixes, const std::function<bool(const QString &)> &reported) const
+{
+    QStringList gone;
+    for (auto it = m_entries->cbegin(); it != m_entries->cend(); ++it)
+        if (isBelow(it.key(), prefixes) && !reported(it.key()))
+            gone.append(it.key());
+    return gone;
+}
+
+void FontCache::applyLocked(const QStringList &gone, const QList<Change> &changed, qsizetype reported, bool complete)
+{
+    // What the scan found again is replaced below; only what it no longer
+    // found goes.
+    QHash<QString, CachedFile> &entries = *m_entries;
+    for (const QString &key : gone)
+        entries.remove(key);
+    m_dirty = m_dirty || !gone.isEmpty();
+    for (const Change &change : changed)
+        entries.insert(*change.path, *change.entry);
     m_dirty = m_dirty || !changed.isEmpty();
 
     if (tracing())
-        writeLine("CACHE commit +" + QByteArray::number(scanned.size()) + " complete="
+        writeLine("CACHE commit +" + QByteArray::number(reported) + " complete="
                   + (complete ? "true" : "false") + " total=" + QByteArray::number(entries.size()) + '\n');
     // A later commit moves the write on, so a burst of commits gives one
     // write. A commit that changed nothing writes nothing: the file already

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "fontfiles/CachedFile.h"
+#include "fontfiles/ScannedFile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,6 +24,7 @@
 #include "platform/WriteBehind.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -55,6 +57,12 @@ public:
     // scanned entries replace or join the others. Schedules the write when
     // that changed anything (or the file could not be read or written).
     void commit(const QHash<QString, CachedFile> &scanned, const QStringList &roots, bool complete);
+    // The same for a scan's files as it reported them, in batches, no path
+    // twice. `snapshot` is the snapshot() whose entries the scan reused
+    // (ScannedFile::wasCached): while the cache has not changed since, those
+    // files need no look-up.
+    void commit(const QList<QList<ScannedFile>> &batches, const QHash<QString, CachedFile> &snapshot,
+                const QStringList &roots, bool complete);
 
     // The file format: a JSON object from file path to {"modified": seconds
     // since 2001-01-01 00:00:00 UTC with fraction, "size": bytes, "records":
@@ -65,7 +73,19 @@ public:
     static std::optional<QHash<QString, CachedFile>> decode(const QByteArray &bytes);
 
 private:
+    // A scanned entry that replaces or joins the cache's.
+    struct Change
+    {
+        const QString *path;
+        const CachedFile *entry;
+    };
     void loadLocked();
+    // "root/" for each root, cleaned.
+    static QStringList prefixesOf(const QStringList &roots);
+    static bool isBelow(const QString &path, const QStringList &prefixes);
+    // The entries below `prefixes` that the scan did not report.
+    QStringList goneLocked(const QStringList &prefixes, const std::function<bool(const QString &)> &reported) const;
+    void applyLocked(const QStringList &gone, const QList<Change> &changed, qsizetype reported, bool complete);
     // The delayed write, on the writer's thread.
     void write();
     static void sweepStaleFiles(const QString &directory);

@@ -3,7 +3,9 @@
 #include "fontfiles/CachedFile.h"
 #include "fontfiles/FontCache.h"
 #include "fontfiles/ScanStream.h"
+#include "platform/DataPaths.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <memory>
@@ -36,6 +38,12 @@ public:
 
     void beginRoot(const QString &root, const CancellationToken &) override
     {
+        // As the scan cleans it: the paths it reports begin with it.
+        const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
+        for (const QString &begun : std::as_const(m_roots))
+            if (cleanRoot == begun || DataPaths::isUnder(cleanRoot, begun) || DataPaths::isUnder(begun, cleanRoot))
+                m_mayRepeatPaths = true;
+        m_roots.append(cleanRoot);
         // A token of the root's own: dropping a stream cancels its token, and
         // that must not read as a cancellation of the whole scan. The scan
         // task ends the root (endRoot()) when its own token is cancelled.
@@ -76,9 +84,8 @@ public:
             result.total = event->total;
             return result;
         }
-        // Kept as the batches came; the set of files is made for the commit,
-        // which runs beside other work once the scan has ended, where this
-        // runs while the readers wait for it.
+        // Kept as the batches came, for the commit; no set of the files is
+        // made here, where the readers' batches would wait for it.
         m_batches.append(event->files);
         if (Prepared *prepared = std::any_cast<Prepared>(&event->prepared)) {
             result.files = std::move(prepared->files);
@@ -99,7 +106,13 @@ public:
 
     int scannedCount() const override { return int(scanned().size()); }
 
-    void commit(const QStringList &roots, bool complete) override { m_cache.commit(scanned(), roots, complete); }
+    void commit(const QStringList &roots, bool complete) override
+    {
+        if (m_snapshot && !m_mayRepeatPaths)
+            m_cache.commit(m_batches, *m_snapshot, roots, complete);
+        else
+            m_cache.commit(scanned(), roots, complete);
+    }
 
 private:
     struct Prepared
@@ -114,26 +127,31 @@ private:
     // Taken as the first root's scan starts.
     std::optional<QHash<QString, CachedFile>> m_snapshot;
     std::optional<ScanStream> m_stream;
+    // The cleaned roots begun so far; two of them, one at or below the
+    // other, may both report a file.
+    QStringList m_roots;
+    bool m_mayRepeatPaths = false;
     // Every file of every root so far, by path; a file reached through two
     // roots counts once, its later report winning.
     const QHash<QString, CachedFile> &scanned() const
     {
-        if (!m_batches.isEmpty()) {
+        if (m_inScanned < m_batches.size()) {
             qsizetype count = m_scanned.size();
-            for (const QList<ScannedFile> &batch : std::as_const(m_batches))
-                count += batch.size();
+            for (qsizetype i = m_inScanned; i < m_batches.size(); ++i)
+                count += m_batches.at(i).size();
             m_scanned.reserve(count);
-            for (const QList<ScannedFile> &batch : std::as_const(m_batches))
-                for (const ScannedFile &file : batch)
+            for (; m_inScanned < m_batches.size(); ++m_inScanned)
+                for (const ScannedFile &file : m_batches.at(m_inScanned))
                     m_scanned.insert(file.path, file.entry);
-            m_batches.clear();
         }
         return m_scanned;
     }
 
-    // Batches not yet in m_scanned, in the order they came.
-    mutable QList<QList<ScannedFile>> m_batches;
+    // Every batch, in the order they came.
+    QList<QList<ScannedFile>> m_batches;
+    // Made only when needed: the first m_inScanned batches by path.
     mutable QHash<QString, CachedFile> m_scanned;
+    mutable qsizetype m_inScanned = 0;
 };
 
 } // namespace

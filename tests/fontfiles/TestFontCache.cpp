@@ -1,5 +1,5 @@
 // The metadata cache: its file format and round trip, what a commit drops
-// and keeps, unreadable and newer files, the sweep of stale files, the one
+// and keeps (given the scan's files by path or in batches), unreadable and newer files, the sweep of stale files, the one
 // delayed write after a burst of changes, and failed or interrupted writes.
 #include "fontfiles/FontCache.h"
 
@@ -84,6 +84,20 @@ QStringList sortedKeys(const QHash<QString, CachedFile> &entries)
     QStringList keys = entries.keys();
     keys.sort();
     return keys;
+}
+
+// `scanned` as a scan reports it: in batches of two, an entry equal to the
+// snapshot's counting as reused from it.
+QList<QList<ScannedFile>> inBatches(const QHash<QString, CachedFile> &scanned, const QHash<QString, CachedFile> &snapshot)
+{
+    QList<QList<ScannedFile>> batches;
+    for (auto it = scanned.cbegin(); it != scanned.cend(); ++it) {
+        if (batches.isEmpty() || batches.last().size() == 2)
+            batches.append(QList<ScannedFile>());
+        const auto cached = snapshot.constFind(it.key());
+        batches.last().append({it.key(), it.value(), cached != snapshot.cend() && *cached == it.value()});
+    }
+    return batches;
 }
 
 std::optional<QHash<QString, CachedFile>> readCacheFile(const QString &directory)
@@ -337,23 +351,29 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("written");
-        QTest::newRow("same entries, complete") << "none" << false;
-        QTest::newRow("equal copies of the entries") << "copies" << false;
-        QTest::newRow("a file changed") << "changed" << true;
-        QTest::newRow("a file gone") << "gone" << true;
-        QTest::newRow("a file added") << "added" << true;
+        QTest::addColumn<bool>("batches");
+        for (const bool batches : {false, true}) {
+            const QString form = batches ? QStringLiteral(", in batches") : QString();
+            QTest::newRow(qPrintable("same entries, complete" + form)) << "none" << false << batches;
+            QTest::newRow(qPrintable("equal copies of the entries" + form)) << "copies" << false << batches;
+            QTest::newRow(qPrintable("a file changed" + form)) << "changed" << true << batches;
+            QTest::newRow(qPrintable("a file gone" + form)) << "gone" << true << batches;
+            QTest::newRow(qPrintable("a file added" + form)) << "added" << true << batches;
+        }
     }
 
     void nothingIsWrittenWhenNothingChanged()
     {
         QFETCH(QString, change);
         QFETCH(bool, written);
+        QFETCH(bool, batches);
         QTemporaryDir dir;
         const QStringList paths{"/V/Fonts/a.ttf", "/V/Fonts/b.ttf", "/V/Fonts/sub/c.ttf"};
         QVERIFY(writeRaw(dir.filePath(FontCache::fileName()), FontCache::encode(entriesFor(paths))));
 
         FontCache cache(dir.path(), 0ms);
-        QHash<QString, CachedFile> scanned = cache.snapshot();
+        const QHash<QString, CachedFile> snapshot = cache.snapshot();
+        QHash<QString, CachedFile> scanned = snapshot;
         if (change == "copies")
             scanned = entriesFor(paths);
         else if (change == "changed")
@@ -365,7 +385,10 @@ private slots:
         qputenv("FL_SCAN_LOG", "1");
         bool landed = false;
         const QByteArray trace = TestSupport::captureStandardError([&] {
-            cache.commit(scanned, {"/V/Fonts"}, true);
+            if (batches)
+                cache.commit(inBatches(scanned, snapshot), snapshot, {"/V/Fonts"}, true);
+            else
+                cache.commit(scanned, {"/V/Fonts"}, true);
             // A write due is waited for (a sanitizer build on a busy machine
             // can take longer than any fixed pause); one not due is given
             // the time to happen.
@@ -426,6 +449,60 @@ private slots:
         expected.sort();
         QCOMPARE(sortedKeys(after), expected);
         QCOMPARE(after.value("/V/T/Fonts/x.ttf").size, 2222);
+    }
+
+    // A scan's files committed in batches, the reused ones taken from a
+    // snapshot, leave the cache as the same files committed by path do, also
+    // when another commit changed the cache after the snapshot was taken.
+    void commitInBatchesActsAsCommitByPath_data()
+    {
+        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<bool>("changedMeanwhile");
+        for (const bool meanwhile : {false, true}) {
+            const QString after = meanwhile ? QStringLiteral(", cache changed meanwhile") : QString();
+            const QStringList fonts{"/V/Fonts"};
+            QTest::newRow(qPrintable("unchanged" + after)) << "unchanged" << fonts << true << meanwhile;
+            QTest::newRow(qPrintable("a file changed" + after)) << "changed" << fonts << true << meanwhile;
+            QTest::newRow(qPrintable("a file gone" + after)) << "gone" << fonts << true << meanwhile;
+            QTest::newRow(qPrintable("a file added" + after)) << "added" << fonts << true << meanwhile;
+            QTest::newRow(qPrintable("a file gone, incomplete" + after)) << "gone" << fonts << false << meanwhile;
+            QTest::newRow(qPrintable("a file gone, several roots" + after))
+                << "gone" << QStringList{"/V/Fonts", "/W"} << true << meanwhile;
+        }
+    }
+
+    void commitInBatchesActsAsCommitByPath()
+    {
+        QFETCH(QString, scan);
+        QFETCH(QStringList, roots);
+        QFETCH(bool, complete);
+        QFETCH(bool, changedMeanwhile);
+        const QString a = "/V/Fonts/a.ttf", b = "/V/Fonts/b.ttf", c = "/V/Fonts/sub/c.ttf";
+        QTemporaryDir byPathDir, inBatchesDir;
+        FontCache byPath(byPathDir.path(), 1h), batched(inBatchesDir.path(), 1h);
+        for (FontCache *cache : {&byPath, &batched})
+            cache->commit(entriesFor({a, b, c, "/W/d.ttf"}), {}, false);
+
+        const QHash<QString, CachedFile> snapshot = batched.snapshot();
+        QHash<QString, CachedFile> scanned{{a, snapshot.value(a)}, {b, snapshot.value(b)}, {c, snapshot.value(c)}};
+        if (scan == "changed")
+            scanned[b] = entry(b, 99);
+        else if (scan == "gone")
+            scanned.remove(c);
+        else if (scan == "added")
+            scanned.insert("/V/Fonts/e.ttf", entry("/V/Fonts/e.ttf"));
+        if (changedMeanwhile) {
+            // Another scan of the folder: a.ttf changed and b.ttf gone.
+            for (FontCache *cache : {&byPath, &batched})
+                cache->commit({{a, entry(a, 7)}, {c, snapshot.value(c)}}, {"/V/Fonts"}, true);
+        }
+
+        byPath.commit(scanned, roots, complete);
+        batched.commit(inBatches(scanned, snapshot), snapshot, roots, complete);
+        QCOMPARE(batched.snapshot(), byPath.snapshot());
+        QCOMPARE(batched.snapshot().value(a), scanned.value(a));
     }
 
     void unreadableFileCountsAsEmptyAndIsReplaced_data()

@@ -382,6 +382,31 @@ private slots:
         QVERIFY(cached.contains(fonts + QStringLiteral("/Slow_Regular.ttf")));
     }
 
+    // Two roots of one scan, one inside the other, report the inner one's
+    // files twice; a file gone from the outer one still leaves the cache.
+    void nestedRootsCommitWhatWentMissing()
+    {
+        const QString outer = m_root.filePath(QStringLiteral("Outer"));
+        const QString inner = outer + QStringLiteral("/Inner");
+        addFont(outer, QStringLiteral("Alpha_Regular.ttf"));
+        addFont(inner, QStringLiteral("Beta_Regular.ttf"));
+        const auto scan = [&] {
+            std::unique_ptr<ScanSession> session = m_backend->openSession();
+            for (const QString &root : {outer, inner}) {
+                session->beginRoot(root, CancellationToken());
+                while (session->next()) {
+                }
+                session->endRoot();
+            }
+            session->commit({outer, inner}, true);
+        };
+        scan();
+        QCOMPARE(m_cache->snapshot().size(), 2);
+        QVERIFY(QFile::remove(outer + QStringLiteral("/Alpha_Regular.ttf")));
+        scan();
+        QCOMPARE(m_cache->snapshot().keys(), QStringList{inner + QStringLiteral("/Beta_Regular.ttf")});
+    }
+
     void scanTrace()
     {
         const QString fonts = m_root.filePath(QStringLiteral("Trace \"q\""));
