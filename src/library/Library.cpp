@@ -6,12 +6,14 @@
 #include "library/StandardScanBackend.h"
 #include "platform/Bookmark.h"
 #include "platform/DataPaths.h"
+#include "platform/FreedMemory.h"
 #include "platform/UserDefaults.h"
 #include "styles/SubstyleResolver.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // How a scan runs. rescan() (main thread) cancels the location's previous
 // scan, empties the location's slots and starts a pool task. The task asks
@@ -93,32 +96,165 @@ void keepNewest(FamilyBuilder::DateMap &dates, const QString &key, const QDateTi
         *kept = date;
 }
 
-void addFaces(GroupedFaces &into, const QList<ScanSession::File> &files)
+// One batch's faces by family key, as places in the batch's files. The
+// records themselves are copied once, at the end of the scan, straight into
+// their families' sorted lists: copied batch by batch, then merged and
+// sorted, each record moved four times, and the task thread that merged
+// fell far behind the readers at a start over tens of thousands of files.
+struct BatchGroups
 {
-    for (const ScanSession::File &file : files) {
-        for (const FontRecord &record : file.records) {
+    struct Place
+    {
+        quint32 file;
+        quint32 record;
+    };
+    struct Group
+    {
+        QString key;
+        size_t hash = 0;
+        QDateTime newest;
+        std::vector<Place> places;
+    };
+    // In the order each key first came.
+    std::vector<Group> groups;
+};
+
+BatchGroups groupBatch(const QList<ScanSession::File> &files)
+{
+    BatchGroups batch;
+    QHash<QString, size_t> groupOfKey;
+    const QDateTime distantPast = FontFamily::distantPast();
+    // The faces of a family mostly come one after the other and share the
+    // text of their family name: those need neither a key made nor a look-up.
+    const QChar *lastName = nullptr;
+    qsizetype lastNameSize = -1;
+    bool lastVariable = false;
+    size_t last = 0;
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        const ScanSession::File &file = files.at(f);
+        const QDateTime date = std::max(file.modified, distantPast);
+        for (qsizetype r = 0; r < file.records.size(); ++r) {
+            const FontRecord &record = file.records.at(r);
             if (isHidden(record))
                 continue;
-            const QString key = record.familyKey();
-            into.faces[key].append(record);
-            keepNewest(into.dates, key, std::max(file.modified, FontFamily::distantPast()));
+            const bool variable = !record.axes.isEmpty();
+            if (record.familyName.constData() != lastName || record.familyName.size() != lastNameSize
+                || variable != lastVariable || batch.groups.empty()) {
+                QString key = FontRecord::familyKey(record.familyName, variable);
+                auto found = groupOfKey.constFind(key);
+                if (found == groupOfKey.cend()) {
+                    last = batch.groups.size();
+                    groupOfKey.insert(key, last);
+                    const size_t hash = qHash(key);
+                    batch.groups.push_back({std::move(key), hash, date, {}});
+                } else {
+                    last = *found;
+                }
+                lastName = record.familyName.constData();
+                lastNameSize = record.familyName.size();
+                lastVariable = variable;
+            }
+            BatchGroups::Group &group = batch.groups[last];
+            group.places.push_back({quint32(f), quint32(r)});
+            if (date > group.newest)
+                group.newest = date;
         }
     }
+    return batch;
 }
 
-// Appends a later batch's groups: each family's faces stay in the order
-// the batches came.
-void addGroups(GroupedFaces &into, GroupedFaces &&batch)
+// The scan's batches in the order they came, with the files their places
+// point into.
+struct ScannedBatches
 {
-    for (auto it = batch.faces.begin(); it != batch.faces.end(); ++it) {
-        QList<FontRecord> &faces = into.faces[it.key()];
-        if (faces.isEmpty())
-            faces = std::move(it.value());
-        else
-            faces.append(std::move(it.value()));
+    std::vector<QList<ScanSession::File>> files;
+    std::vector<BatchGroups> groups;
+};
+
+// The faces of the families whose key hashes to `shard`, each family's faces
+// in face order: in the order the batches came, then sorted stably, as a
+// scan that grouped face by face would have them.
+GroupedFaces groupShard(const ScannedBatches &batches, size_t shard, size_t shards)
+{
+    QHash<QString, std::vector<const FontRecord *>> families;
+    GroupedFaces grouped;
+    size_t count = 0;
+    for (size_t b = 0; b < batches.groups.size(); ++b) {
+        const QList<ScanSession::File> &files = batches.files[b];
+        for (const BatchGroups::Group &group : batches.groups[b].groups) {
+            if (group.hash % shards != shard)
+                continue;
+            std::vector<const FontRecord *> &faces = families[group.key];
+            faces.reserve(faces.size() + group.places.size());
+            for (const BatchGroups::Place &place : group.places)
+                faces.push_back(&files.at(place.file).records.at(place.record));
+            count += group.places.size();
+            keepNewest(grouped.dates, group.key, group.newest);
+        }
     }
-    for (auto it = batch.dates.cbegin(); it != batch.dates.cend(); ++it)
-        keepNewest(into.dates, it.key(), it.value());
+    // The lists below are all this thread builds, and the library keeps them.
+    constexpr size_t listOverhead = 64;
+    FreedMemory::prepareHeap(count * sizeof(FontRecord) + size_t(families.size()) * listOverhead);
+    grouped.faces.reserve(families.size());
+    for (auto it = families.begin(); it != families.end(); ++it) {
+        std::vector<const FontRecord *> &places = it.value();
+        std::stable_sort(places.begin(), places.end(), [](const FontRecord *a, const FontRecord *b) {
+            return FamilyBuilder::faceLessThan(*a, *b);
+        });
+        QList<FontRecord> faces;
+        faces.reserve(qsizetype(places.size()));
+        for (const FontRecord *face : places)
+            faces.append(*face);
+        grouped.faces.insert(it.key(), std::move(faces));
+    }
+    return grouped;
+}
+
+// Every batch's faces by family, each family's faces in face order. At tens
+// of thousands of faces the families are shared out by key among threads.
+GroupedFaces groupBatches(const ScannedBatches &batches)
+{
+    size_t places = 0;
+    for (const BatchGroups &batch : batches.groups)
+        for (const BatchGroups::Group &group : batch.groups)
+            places += group.places.size();
+    constexpr size_t facesPerShard = 4096;
+    const size_t shards =
+        std::clamp<size_t>(places / facesPerShard, 1, size_t(std::max(1, QThread::idealThreadCount())));
+    if (shards == 1)
+        return groupShard(batches, 0, 1);
+
+    std::vector<GroupedFaces> results(shards);
+    std::vector<std::thread> threads;
+    size_t started = 1;
+    for (; started < shards; ++started) {
+        try {
+            threads.emplace_back([&batches, &results, started, shards] {
+                results[started] = groupShard(batches, started, shards);
+            });
+        } catch (const std::system_error &) {
+            break; // the rest is grouped here
+        }
+    }
+    results[0] = groupShard(batches, 0, shards);
+    for (size_t shard = started; shard < shards; ++shard)
+        results[shard] = groupShard(batches, shard, shards);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    GroupedFaces grouped;
+    qsizetype families = 0;
+    for (const GroupedFaces &result : results)
+        families += result.faces.size();
+    grouped.faces.reserve(families);
+    grouped.dates.reserve(families);
+    for (GroupedFaces &result : results) {
+        for (auto it = result.faces.begin(); it != result.faces.end(); ++it)
+            grouped.faces.insert(it.key(), std::move(it.value()));
+        for (auto it = result.dates.cbegin(); it != result.dates.cend(); ++it)
+            grouped.dates.insert(it.key(), it.value());
+    }
+    return grouped;
 }
 
 } // namespace
@@ -610,12 +746,8 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         std::unique_ptr<ScanSession> session = backend->openSession();
         // Grouping tens of thousands of faces on this one thread was a large
         // part of a start; the readers group each batch instead.
-        session->prepareBatches([](const QList<ScanSession::File> &files) -> std::any {
-            GroupedFaces grouped;
-            addFaces(grouped, files);
-            return grouped;
-        });
-        GroupedFaces grouped;
+        session->prepareBatches([](const QList<ScanSession::File> &files) -> std::any { return groupBatch(files); });
+        ScannedBatches batches;
         int pending = 0;
         bool finished = true;
         auto post = [&](auto &&update) { Tasks::post(guard, update); };
@@ -642,11 +774,12 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
                     });
                     continue;
                 }
-                if (GroupedFaces *batch = std::any_cast<GroupedFaces>(&event->prepared))
-                    addGroups(grouped, std::move(*batch));
-                else
-                    addFaces(grouped, event->files);
                 pending += int(event->files.size());
+                if (BatchGroups *batch = std::any_cast<BatchGroups>(&event->prepared))
+                    batches.groups.push_back(std::move(*batch));
+                else
+                    batches.groups.push_back(groupBatch(event->files));
+                batches.files.push_back(std::move(event->files));
                 if (pending >= s_progressStep) {
                     const int read = pending;
                     post([self, read] { self->addProgress(read); });
@@ -668,7 +801,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
             session->commit(readable, finished);
             return;
         }
-        // Both the cache's commit and the sorting of the faces stand between
+        // Both the cache's commit and the grouping of the faces stand between
         // the end of a scan and its families, and neither needs the other:
         // the commit runs on a thread of its own meanwhile.
         std::optional<std::thread> committing;
@@ -677,14 +810,9 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         } catch (const std::system_error &) {
             session->commit(readable, true);
         }
+        GroupedFaces grouped = groupBatches(batches);
         FaceMap faces = std::move(grouped.faces);
         DateMap dates = std::move(grouped.dates);
-        for (auto it = faces.begin(); it != faces.end(); ++it) {
-            FamilyBuilder::sortFaces(it.value());
-            // Grown face by face, a list holds up to twice the room its
-            // faces need, and the library keeps it until the next scan.
-            it.value().squeeze();
-        }
         if (committing)
             committing->join();
         Tasks::post(guard, [self, scope, faces = std::move(faces), dates = std::move(dates), cancellation] {

@@ -5,6 +5,7 @@
 #include "library/Library.h"
 
 #include "fontfiles/AppFiles.h"
+#include "library/FamilyBuilder.h"
 #include "library/SidebarStore.h"
 #include "library/SourceStore.h"
 #include "platform/UserDefaults.h"
@@ -252,6 +253,51 @@ private slots:
         QCOMPARE(last.roots, QStringList{fonts});
         QVERIFY(last.complete);
         QCOMPARE(last.files, 82);
+    }
+
+    // Tens of thousands of faces are grouped by several threads; the faces
+    // and dates are those that grouping face by face, in the order the
+    // batches came, gives: faces that tie in the face order keep that order.
+    void largeScanGroupsAsFaceByFace()
+    {
+        const QString fonts = folder(QStringLiteral("Large"));
+        QList<ScanSession::File> files;
+        for (int i = 0; i < 12000; ++i) {
+            const QString path = fonts + QStringLiteral("/f%1.ttf").arg(i);
+            const QString family = QStringLiteral("Family %1").arg(i % 300);
+            // Three styles per family: most faces tie with many others.
+            QList<FontRecord> records{face(family, QStringLiteral("Style %1").arg(i % 3), path, (i % 3) * 0.2, 0, i % 2 == 0)};
+            if (i % 7 == 0)
+                records.append(face(family, QStringLiteral("Variable"), path, 0, 0, false, true));
+            if (i % 97 == 0)
+                records.append(face(QStringLiteral(".Hidden ") + family, QStringLiteral("Regular"), path));
+            files.append(file(path, records, 1 + (i * 7) % 28));
+        }
+        m_backend->files.insert(fonts, files);
+
+        FamilyBuilder::FaceMap faces;
+        FamilyBuilder::DateMap dates;
+        for (const ScanSession::File &f : std::as_const(files)) {
+            for (const FontRecord &record : f.records) {
+                if (record.familyName.startsWith(QLatin1Char('.')))
+                    continue;
+                const QString key = record.familyKey();
+                faces[key].append(record);
+                if (!dates.contains(key) || f.modified > dates.value(key))
+                    dates.insert(key, f.modified);
+            }
+        }
+        for (QList<FontRecord> &list : faces)
+            FamilyBuilder::sortFaces(list);
+
+        Library library(options());
+        QTRY_VERIFY(idle(library));
+        library.addSource(fonts);
+        const Scope scope = Scope::source(library.sources()[0].id);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(library), 20000);
+        QCOMPARE(library.facesByScope().value(scope).size(), 600);
+        QVERIFY(library.facesByScope().value(scope) == faces);
+        QVERIFY(library.datesByScope().value(scope) == dates);
     }
 
     void indexingLastsUntilTheFamiliesArrive_issue28()
