@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <iterator>
+#include <latch>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -378,26 +379,69 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
     return result;
 }
 
+// Notes each candidate's reusable cache entry, so the readers need not
+// look again. Every reader takes a part before it reads: over tens of
+// thousands of files the look-ups kept one thread busy for tens of
+// milliseconds of a start.
+class ReuseCheck
+{
+public:
+    ReuseCheck(std::vector<Candidate> &candidates, const QHash<QString, CachedFile> &cache)
+        : m_candidates(candidates)
+        , m_cache(cache)
+        , m_slices((candidates.size() + sliceSize - 1) / sliceSize)
+        , m_unchecked(std::ptrdiff_t(m_slices))
+    {
+    }
+
+    // Checks slices until none is left to take.
+    void work()
+    {
+        for (size_t slice; (slice = m_next.fetch_add(1)) < m_slices;) {
+            const size_t end = std::min(m_candidates.size(), (slice + 1) * sliceSize);
+            for (size_t i = slice * sliceSize; i < end; ++i) {
+                Candidate &candidate = m_candidates[i];
+                const auto cached = m_cache.constFind(candidate.path);
+                if (cached != m_cache.constEnd() && canReuse(*cached, candidate.modified, candidate.size))
+                    candidate.reused = &*cached;
+            }
+            m_unchecked.count_down();
+        }
+    }
+
+    // Blocks until every candidate has been checked.
+    void wait() { m_unchecked.wait(); }
+
+private:
+    static constexpr size_t sliceSize = 256;
+    std::vector<Candidate> &m_candidates;
+    const QHash<QString, CachedFile> &m_cache;
+    const size_t m_slices;
+    std::atomic<size_t> m_next = 0;
+    std::latch m_unchecked;
+};
+
 // Puts the files that must be read first, largest first, and the ones the
 // cache stands for last: a large file taken up late would keep one reader
-// busy after the others are done. Files of equal size keep the walk's order.
-// Notes each candidate's reusable entry, so the readers need not look again.
-void orderForReading(std::vector<Candidate> &candidates, const QHash<QString, CachedFile> &cache)
+// busy after the others are done. Files of equal size keep the walk's order,
+// and so do the reused ones.
+void orderForReading(std::vector<Candidate> &candidates)
 {
-    std::vector<std::pair<qint64, size_t>> keys;
-    keys.reserve(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        Candidate &candidate = candidates[i];
-        const auto cached = cache.constFind(candidate.path);
-        if (cached != cache.constEnd() && canReuse(*cached, candidate.modified, candidate.size))
-            candidate.reused = &*cached;
-        keys.push_back({candidate.reused ? -1 : candidate.size, i});
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<size_t> toRead;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (!candidates[i].reused)
+            toRead.push_back(i);
+    if (toRead.empty())
+        return;
+    std::stable_sort(toRead.begin(), toRead.end(),
+                     [&](size_t a, size_t b) { return candidates[a].size > candidates[b].size; });
     std::vector<Candidate> ordered;
     ordered.reserve(candidates.size());
-    for (const auto &key : keys)
-        ordered.push_back(std::move(candidates[key.second]));
+    for (const size_t i : toRead)
+        ordered.push_back(std::move(candidates[i]));
+    for (Candidate &candidate : candidates)
+        if (candidate.reused)
+            ordered.push_back(std::move(candidate));
     candidates = std::move(ordered);
 }
 
@@ -488,7 +532,9 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
     if (state->cancellation().isCancelled())
         return;
     const QHash<QString, CachedFile> cache = cacheSource();
-    orderForReading(candidates, cache);
+    ReuseCheck reuseCheck(candidates, cache);
+    // Opened once the candidates are in their reading order.
+    std::latch ordered(1);
 
     const size_t readers = std::min(size_t(width()), candidates.size());
     ChunkQueue queue(candidates.size(), readers);
@@ -517,12 +563,18 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
         try {
             threads.emplace_back([&] {
                 t_priority = ThreadPriority::Own;
+                reuseCheck.work();
+                ordered.wait();
                 readChunks();
             });
         } catch (const std::system_error &) {
             break; // no more threads to be had: read with fewer
         }
     }
+    reuseCheck.work();
+    reuseCheck.wait();
+    orderForReading(candidates);
+    ordered.count_down();
     readChunks();
     for (std::thread &thread : threads)
         thread.join();

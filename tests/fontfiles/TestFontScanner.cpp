@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -380,6 +381,51 @@ private slots:
                 QVERIFY2(!file.wasCached, qPrintable(file.path));
                 QCOMPARE(file.entry.size, size);
                 QCOMPARE(file.entry.records, QList<FontRecord>{fakeRecord(file.path)});
+            }
+        }
+    }
+
+    // Enough files for the look-ups in the cache to be shared out among the
+    // readers: only the changed files are read, and every chunk holds them
+    // first, the largest first, then the reused ones.
+    void manyFilesOnlyTheChangedAreReadLargestFirst()
+    {
+        QTemporaryDir dir;
+        constexpr int count = 1500;
+        constexpr qint64 msecs = 1700000000000;
+        QHash<QString, CachedFile> cache;
+        QSet<QString> changed;
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir.filePath(QStringLiteral("f%1/%2.ttf").arg(i % 7).arg(i));
+            QVERIFY(writeRaw(path, QByteArray(1 + i % 97, 'x')));
+            QVERIFY(setModified(path, msecs));
+            const qint64 size = QFileInfo(path).size();
+            if (i % 5 == 0) {
+                // Every other one of these is cached at another size, the rest not at all.
+                changed.insert(path);
+                if (i % 10 == 0)
+                    cache.insert(path, {utcMSecs(msecs), size + 1, {fakeRecord(path)}});
+            } else {
+                cache.insert(path, {utcMSecs(msecs), size, {fakeRecord(path)}});
+            }
+        }
+
+        FakeReader fake;
+        const Collected result = scanFolder(dir.path(), cache, fake.reader());
+        QCOMPARE(result.files().size(), count);
+        QCOMPARE(fake.calls->load(), changed.size());
+        for (const QList<ScannedFile> &batch : result.batches) {
+            bool reusedBefore = false;
+            qint64 previousSize = std::numeric_limits<qint64>::max();
+            for (const ScannedFile &file : batch) {
+                QCOMPARE(file.wasCached, !changed.contains(file.path));
+                if (file.wasCached) {
+                    QCOMPARE(file.entry, cache.value(file.path));
+                    reusedBefore = true;
+                } else {
+                    QVERIFY2(!reusedBefore && file.entry.size <= previousSize, qPrintable(file.path));
+                    previousSize = file.entry.size;
+                }
             }
         }
     }
