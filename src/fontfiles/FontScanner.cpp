@@ -554,7 +554,7 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
                     // Like a reader's: the consumer then does the work itself.
                 }
             }
-            state->put(ScanEvent::makeBatch(std::move(files), std::move(prepared)));
+            state->put(ScanEvent::makeBatch(std::move(files), std::move(prepared), qsizetype(begin)));
         }
     };
 

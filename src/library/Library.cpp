@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <numeric>
 #include <cstdio>
 #include <optional>
 #include <system_error>
@@ -163,17 +164,40 @@ BatchGroups groupBatch(const QList<ScanSession::File> &files)
     return batch;
 }
 
-// The scan's batches in the order they came, with the files their places
-// point into.
+// The scan's batches, with the files their places point into, and where
+// each starts in the order the scan took its files up: its root's place
+// among the scan's roots, then its first file's place in the root.
 struct ScannedBatches
 {
     std::vector<QList<ScanSession::File>> files;
     std::vector<BatchGroups> groups;
+    std::vector<std::pair<int, qsizetype>> starts;
+
+    // Readers finish their chunks in an order of their own, different at
+    // every scan; a family's faces that tie in the face order (a font found
+    // in several folders) must not change places, nor its representative
+    // face, from one start to the next.
+    void putInReadingOrder()
+    {
+        std::vector<size_t> order(groups.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return starts[a] < starts[b]; });
+        ScannedBatches sorted;
+        sorted.files.reserve(order.size());
+        sorted.groups.reserve(order.size());
+        sorted.starts.reserve(order.size());
+        for (const size_t i : order) {
+            sorted.files.push_back(std::move(files[i]));
+            sorted.groups.push_back(std::move(groups[i]));
+            sorted.starts.push_back(starts[i]);
+        }
+        *this = std::move(sorted);
+    }
 };
 
 // The faces of the families whose key hashes to `shard`, each family's faces
-// in face order: in the order the batches came, then sorted stably, as a
-// scan that grouped face by face would have them.
+// in face order: in the order of the batches, then sorted stably, as a scan
+// that grouped face by face would have them.
 GroupedFaces groupShard(const ScannedBatches &batches, size_t shard, size_t shards)
 {
     QHash<QString, std::vector<const FontRecord *>> families;
@@ -759,7 +783,8 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
             const Tasks::PoolSlotRelease waiting;
             return session->next();
         };
-        for (const QString &root : std::as_const(readable)) {
+        for (int rootIndex = 0; rootIndex < readable.size(); ++rootIndex) {
+            const QString &root = readable.at(rootIndex);
             session->beginRoot(root, cancellation);
             while (std::optional<ScanSession::Event> event = nextEvent()) {
                 if (cancellation.isCancelled()) {
@@ -780,6 +805,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
                 else
                     batches.groups.push_back(groupBatch(event->files));
                 batches.files.push_back(std::move(event->files));
+                batches.starts.emplace_back(rootIndex, event->first);
                 if (pending >= s_progressStep) {
                     const int read = pending;
                     post([self, read] { self->addProgress(read); });
@@ -810,6 +836,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         } catch (const std::system_error &) {
             session->commit(readable, true);
         }
+        batches.putInReadingOrder();
         GroupedFaces grouped = groupBatches(batches);
         FaceMap faces = std::move(grouped.faces);
         DateMap dates = std::move(grouped.dates);

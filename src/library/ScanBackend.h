@@ -44,6 +44,10 @@ public:
         // What the BatchWork made of `files`; empty when the session did
         // not run it.
         std::any prepared;
+        // Where the batch's files start in the order the root's files are
+        // taken up: batches may come in another order, and the files of one
+        // family keep this one.
+        qsizetype first = 0;
     };
     // Work the scan task would do on each batch, run on a thread that reads
     // the files (several at once).

@@ -84,6 +84,7 @@ public:
             result.total = event->total;
             return result;
         }
+        result.first = event->first;
         // Kept as the batches came, for the commit; no set of the files is
         // made here, where the readers' batches would wait for it.
         m_batches.append(event->files);

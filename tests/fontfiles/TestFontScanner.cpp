@@ -18,6 +18,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -105,6 +107,24 @@ struct Collected
     bool totalFirst = false;
     int total = -1;
     QList<QList<ScannedFile>> batches;
+    // Where each batch says it starts in the order the files are taken up.
+    QList<qsizetype> firsts;
+
+    // The files in the order they were taken up, from the batches' starts;
+    // empty when the starts do not tile that order without gaps.
+    QList<ScannedFile> inReadingOrder() const
+    {
+        QList<qsizetype> order(batches.size());
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) { return firsts[a] < firsts[b]; });
+        QList<ScannedFile> all;
+        for (const qsizetype i : order) {
+            if (firsts[i] != all.size())
+                return {};
+            all += batches[i];
+        }
+        return all;
+    }
 
     QList<ScannedFile> files() const
     {
@@ -134,6 +154,7 @@ Collected collect(ScanStream stream)
             result.totalFirst = first;
         } else {
             result.batches.append(event->files);
+            result.firsts.append(event->first);
         }
         first = false;
     }
@@ -414,18 +435,20 @@ private slots:
         const Collected result = scanFolder(dir.path(), cache, fake.reader());
         QCOMPARE(result.files().size(), count);
         QCOMPARE(fake.calls->load(), changed.size());
-        for (const QList<ScannedFile> &batch : result.batches) {
-            bool reusedBefore = false;
-            qint64 previousSize = std::numeric_limits<qint64>::max();
-            for (const ScannedFile &file : batch) {
-                QCOMPARE(file.wasCached, !changed.contains(file.path));
-                if (file.wasCached) {
-                    QCOMPARE(file.entry, cache.value(file.path));
-                    reusedBefore = true;
-                } else {
-                    QVERIFY2(!reusedBefore && file.entry.size <= previousSize, qPrintable(file.path));
-                    previousSize = file.entry.size;
-                }
+        // In the order the files were taken up, whatever order the batches
+        // finished in: the changed ones largest first, then the reused ones.
+        const QList<ScannedFile> taken = result.inReadingOrder();
+        QCOMPARE(taken.size(), count);
+        bool reusedBefore = false;
+        qint64 previousSize = std::numeric_limits<qint64>::max();
+        for (const ScannedFile &file : taken) {
+            QCOMPARE(file.wasCached, !changed.contains(file.path));
+            if (file.wasCached) {
+                QCOMPARE(file.entry, cache.value(file.path));
+                reusedBefore = true;
+            } else {
+                QVERIFY2(!reusedBefore && file.entry.size <= previousSize, qPrintable(file.path));
+                previousSize = file.entry.size;
             }
         }
     }

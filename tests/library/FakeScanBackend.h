@@ -27,6 +27,9 @@ public:
     QHash<QString, QList<ScanSession::File>> files;
     // Files per batch.
     int batchSize = 64;
+    // Batches come last first, as readers side by side may finish them;
+    // each says where it starts in the root's list.
+    bool batchesOutOfOrder = false;
     QSet<QString> unreadable;
     // While closed, a scan waits before every batch of a root listed in gatedRoots.
     std::atomic<bool> gateOpen{true};
@@ -69,6 +72,7 @@ private:
             }
             m_root = root;
             m_pending = m_files.value(root);
+            m_taken = 0;
             m_totalSent = false;
         }
         std::optional<Event> next() override
@@ -84,8 +88,18 @@ private:
                     QThread::msleep(5);
             Event batch;
             const int n = std::min<int>(m_backend->batchSize, int(m_pending.size()));
-            batch.files = m_pending.mid(0, n);
-            m_pending.remove(0, n);
+            if (m_backend->batchesOutOfOrder) {
+                // The last full batch of what is left, or the odd rest at the end.
+                const int size = m_pending.size() % m_backend->batchSize ? m_pending.size() % m_backend->batchSize : n;
+                batch.first = m_pending.size() - size;
+                batch.files = m_pending.mid(batch.first, size);
+                m_pending.remove(batch.first, size);
+            } else {
+                batch.first = m_taken;
+                batch.files = m_pending.mid(0, n);
+                m_pending.remove(0, n);
+                m_taken += n;
+            }
             for (const File &f : std::as_const(batch.files))
                 m_scanned.insert(f.path);
             return batch;
@@ -103,6 +117,7 @@ private:
         QHash<QString, QList<File>> m_files;
         QString m_root;
         QList<File> m_pending;
+        qsizetype m_taken = 0;
         bool m_totalSent = false;
         QSet<QString> m_scanned;
     };

@@ -255,11 +255,22 @@ private slots:
         QCOMPARE(last.files, 82);
     }
 
+    void largeScanGroupsAsFaceByFace_data()
+    {
+        QTest::addColumn<bool>("outOfOrder");
+        QTest::newRow("batches in order") << false;
+        QTest::newRow("batches out of order") << true;
+    }
+
     // Tens of thousands of faces are grouped by several threads; the faces
-    // and dates are those that grouping face by face, in the order the
-    // batches came, gives: faces that tie in the face order keep that order.
+    // and dates are those that grouping face by face, in the order the scan
+    // takes the files up, gives: faces that tie in the face order keep that
+    // order, also when the batches come in another (readers side by side
+    // finish them in an order of their own).
     void largeScanGroupsAsFaceByFace()
     {
+        QFETCH(bool, outOfOrder);
+        m_backend->batchesOutOfOrder = outOfOrder;
         const QString fonts = folder(QStringLiteral("Large"));
         QList<ScanSession::File> files;
         for (int i = 0; i < 12000; ++i) {
