@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include <openssl/crypto.h>
+
 namespace {
 
 std::atomic<bool> s_loopbackHttpAllowed{false};
@@ -32,6 +34,13 @@ QNetworkAccessManager *manager()
     // each leaks, and Qt warns of a null connect).
     static QPointer<QNetworkAccessManager> shared;
     if (!shared && QCoreApplication::instance()) {
+        // Before Qt's TLS backend first starts OpenSSL: by default OpenSSL
+        // frees its state in an exit handler, and the manager's network
+        // thread, which Qt lets go as soon as its event loop ends, may still
+        // be releasing its own share of that state then. Freed twice, the
+        // heap was corrupted and the process aborted (or hung) as it ended.
+        // The system takes the memory back at the end anyway.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         shared = new QNetworkAccessManager(QCoreApplication::instance());
         qAddPostRoutine([] { delete shared.data(); });
     }
