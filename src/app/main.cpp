@@ -54,9 +54,9 @@ int main(int argc, char **argv)
     // extends; ViewOptions swaps them.
     AppStyle::apply();
     QApplication::setFont(DS::Text::body());
-    // An import answered with "Later" is applied again before any state
-    // object can write its old values over it.
-    DataPorter::applyPendingImport();
+    // An earlier version kept an import answered with "Later" to apply it
+    // again here, over what was changed after it; such a copy goes unread.
+    DataPorter::removeLeftoverPendingImport();
 
     FontlarkApp fontlark;
     QObject::connect(&instance, &SingleInstance::activationRequested, &fontlark, &FontlarkApp::showMainWindow);

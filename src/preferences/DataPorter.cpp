@@ -795,18 +795,11 @@ void importFromFile(DataPorterUi &ui, UserDefaults &defaults, const QString &dat
         return;
     }
 
-    // Kept until the next start, which applies it again before anything can
-    // write the old state back (see the header).
-    QStringList problems = result.failedWrites;
-    const QString pendingError = JsonFile::writeBytes(filePath(dataFolder, pendingImportFileName()), *bytes);
-    if (!pendingError.isEmpty())
-        problems.append(QStringLiteral("%1: %2").arg(pendingImportFileName(), pendingError));
-
     // A file that could not be written is said plainly, not only in the
     // details of the relaunch question.
-    if (!problems.isEmpty()) {
+    if (!result.failedWrites.isEmpty()) {
         ui.showAlert(QStringLiteral("Some Settings Were Not Imported"),
-                     QStringLiteral("These files could not be saved:\n") + problems.join(u'\n'));
+                     QStringLiteral("These files could not be saved:\n") + result.failedWrites.join(u'\n'));
     }
     QStringList details;
     if (!result.skipped.isEmpty())
@@ -834,21 +827,17 @@ void offerRelaunch(DataPorterUi &ui, const QString &details)
     ui.quit();
 }
 
-bool applyPendingImport()
+bool removeLeftoverPendingImport()
 {
-    return applyPendingImport(UserDefaults::standard(), AppFiles::directory());
+    return removeLeftoverPendingImport(AppFiles::directory());
 }
 
-bool applyPendingImport(UserDefaults &defaults, const QString &dataFolder)
+bool removeLeftoverPendingImport(const QString &dataFolder)
 {
     const QString path = filePath(dataFolder, pendingImportFileName());
     JsonFile::removeLeftovers(path);
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return false;
-    importFile(path, defaults, dataFolder);
-    // The settings are written behind the changes: on disk before the
-    // import that holds them goes, so a crash in between loses nothing.
-    defaults.flush();
     QFile::remove(path);
     return true;
 }

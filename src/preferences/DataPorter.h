@@ -9,10 +9,10 @@
 // to the user through a DataPorterUi. Main thread only.
 //
 // An import writes the stores' files and keys directly; the running objects
-// keep their old state until the app starts again. So that none of them can
-// write that old state over the import meanwhile (after "Later"), the import
-// is also kept as a pending file and applied once more, before any of those
-// objects exist, by applyPendingImport() at the next start.
+// keep their old state until the app starts again. Whatever the person
+// changes meanwhile (after "Later") writes its key or file again, and that
+// later change stands, also after the next start: nothing of the import is
+// applied a second time.
 #pragma once
 
 #include <QByteArray>
@@ -53,7 +53,8 @@ inline constexpr int maxImportedListLength = 1000;
 // allow-list.
 const QStringList &exportedKeys();
 QString defaultFileName();
-// The file, in the data folder, holding an import until the next start.
+// The file, in the data folder, in which earlier versions kept an import
+// answered with "Later", to apply it again at the next start.
 QString pendingImportFileName();
 
 // The export document: "version", "defaults", "sources", "collections",
@@ -101,8 +102,8 @@ QString failureMessage(const QString &path, const ImportResult &result);
 // Asks for a destination and writes the export; a failed write is reported
 // in an alert with the reason.
 void exportToFile(DataPorterUi &ui);
-// Asks for a file, imports it, keeps it as the pending import and offers to
-// relaunch; a file that cannot be imported is reported and changes nothing.
+// Asks for a file, imports it and offers to relaunch; a file that cannot be
+// imported is reported and changes nothing.
 void importFromFile(DataPorterUi &ui);
 // The relaunch question. "Relaunch" quits only once the new instance has
 // started; otherwise it says so and this instance keeps running.
@@ -112,10 +113,10 @@ void offerRelaunch(DataPorterUi &ui, const QString &details = {});
 void exportToFile(DataPorterUi &ui, UserDefaults &defaults, const QString &dataFolder);
 void importFromFile(DataPorterUi &ui, UserDefaults &defaults, const QString &dataFolder);
 
-// Applies and removes a pending import left by importFromFile(). Call at
-// start, before ViewOptions, Library and PreviewSettings are made. Returns
-// true when there was one.
-bool applyPendingImport();
-bool applyPendingImport(UserDefaults &defaults, const QString &dataFolder);
+// Removes, unread, a pending import an earlier version left: the import
+// itself is in the stores already, and applying it again would undo what
+// was changed after it. Returns true when there was one.
+bool removeLeftoverPendingImport();
+bool removeLeftoverPendingImport(const QString &dataFolder);
 
 } // namespace DataPorter

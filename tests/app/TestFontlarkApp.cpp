@@ -260,24 +260,31 @@ private slots:
         QVERIFY(!m_app->licencesFlow()->isPresented());
     }
 
-    // The real program: an import answered with "Later", then the old state
-    // written over it (as the running objects do at their next change); the
-    // next start applies the import before any object reads or writes.
-    void realProgramAppliesAPendingImport()
+    // The real program: an import answered with "Later", then a setting and
+    // the stars changed by the running objects, which still hold the old
+    // state. The next start keeps those changes and the rest of the import;
+    // a copy of the import that an earlier version left to apply at the
+    // start goes unread.
+    void realProgramKeepsWhatChangedAfterLater()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(u"settings.json"_qs);
+        const QByteArray import =
+            R"({"defaults": {"previewSize2": 100, "gridDensity": 4, "starredFamilies": ["Imported\u0001s"]}})";
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(R"({"defaults": {"previewSize2": 100, "gridDensity": 4}})");
+        out.write(import);
         out.close();
+        const QStringList starredAfter{u"Old\x01s"_qs, u"New\x01s"_qs};
         {
             std::unique_ptr<UserDefaults> stored = UserDefaults::openFile(UserDefaults::standardPath());
             LaterUi ui(file);
             DataPorter::importFromFile(ui, *stored, AppFiles::directory());
             stored->setDouble(u"previewSize2"_qs, 30);
+            stored->setStringList(u"starredFamilies"_qs, starredAfter);
         }
-        QVERIFY(QFile::exists(AppFiles::directory() + u'/' + DataPorter::pendingImportFileName()));
+        const QString leftover = AppFiles::directory() + u'/' + DataPorter::pendingImportFileName();
+        QCOMPARE(JsonFile::writeBytes(leftover, import), QString());
 
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -290,9 +297,10 @@ private slots:
         QVERIFY2(output.contains("SHOT-TEST saved"), output.constData());
 
         std::unique_ptr<UserDefaults> after = UserDefaults::openFile(UserDefaults::standardPath());
-        QCOMPARE(after->doubleValue(u"previewSize2"_qs), std::optional<double>(100));
+        QCOMPARE(after->doubleValue(u"previewSize2"_qs), std::optional<double>(30));
+        QCOMPARE(after->stringListValue(u"starredFamilies"_qs), std::optional<QStringList>(starredAfter));
         QCOMPARE(after->doubleValue(u"gridDensity"_qs), std::optional<double>(4));
-        QVERIFY(!QFile::exists(AppFiles::directory() + u'/' + DataPorter::pendingImportFileName()));
+        QVERIFY(!QFile::exists(leftover));
     }
 
     // The curated collection switched off is not scanned even once before

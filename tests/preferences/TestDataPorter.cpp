@@ -144,10 +144,8 @@ private slots:
     void failedExportIsReported();
     void cancelledDialogsDoNothing();
 
-    // After "Later" the running objects still hold the old state and write it
-    // back at their next change; the pending import wins at the next start.
-    void laterKeepsTheImportUntilTheNextStart();
-    void appliedImportIsOnDiskBeforeItGoes();
+    void changesAfterLaterStand();
+    void leftoverPendingImportIsRemovedUnread();
 };
 
 
@@ -730,7 +728,7 @@ void TestDataPorter::failedStoreWritesAreReported()
     DataPorter::importFromFile(ui, *m_defaults, m_data);
     QCOMPARE(ui.alerts.size(), 1);
     QVERIFY(ui.alerts.first().startsWith("Some Settings Were Not Imported: These files could not be saved:\n"));
-    for (const char *name : {"sources.json: ", "languages.json: ", "pending-import.json: "})
+    for (const char *name : {"sources.json: ", "languages.json: "})
         QVERIFY2(ui.alerts.first().contains(name), name);
     // What could be stored was, and the user may still relaunch.
     QCOMPARE(m_defaults->value("demoWraps"), QJsonValue(true));
@@ -793,13 +791,15 @@ void TestDataPorter::cancelledDialogsDoNothing()
     QVERIFY(!QDir(m_data).exists());
 }
 
-// After "Later" the running objects still hold the old state and write it
-// back at their next change; the pending import wins at the next start.
-void TestDataPorter::laterKeepsTheImportUntilTheNextStart()
+// After "Later" the running objects still hold the old state; what the
+// person changes then writes its key or file again and stands, also at the
+// next start, while everything else keeps the imported value.
+void TestDataPorter::changesAfterLaterStand()
 {
+    populate(*m_defaults, m_data);
     const QString file = m_dir->filePath("in.json");
-    writeFile(file, R"({"defaults": {"previewSize2": 100, "starredFamilies": ["A\u0001s"]},)"
-                    R"( "sources": ["/imported"]})");
+    writeFile(file, R"({"defaults": {"previewSize2": 100, "gridDensity": 4, "starredFamilies": ["A\u0001s"]},)"
+                    R"( "sources": ["/imported"], "languages": ["greek"]})");
     PreviewSettings running(*m_defaults);
     FakeUi ui;
     ui.importPath = file;
@@ -807,36 +807,43 @@ void TestDataPorter::laterKeepsTheImportUntilTheNextStart()
     QCOMPARE(ui.relaunchQuestions, 1);
     QCOMPARE(m_defaults->value("previewSize2"), QJsonValue(100));
 
-    // The old state written over the import meanwhile.
-    running.setSize(running.size());
-    m_defaults->setStringList("starredFamilies", {});
-    writeFile(m_data + "/sources.json", "[]");
+    // Changed meanwhile, from the old state: the size, a star added to the
+    // old stars, a folder added to the old list.
+    running.setSize(30);
+    m_defaults->setStringList("starredFamilies", {"Inter\x01v", "Karla\x01s", "Lora\x01s"});
+    const QJsonArray folders = {
+        QJsonObject{{"id", "6B4E28BA-2FA1-11D2-883F-0016D3CCA427"}, {"url", fileUrl("/srv/fonts")}},
+        QJsonObject{{"id", "7B4E28BA-2FA1-11D2-883F-0016D3CCA427"}, {"url", fileUrl("/home/u/New")}},
+    };
+    writeFile(m_data + "/sources.json", QJsonDocument(folders).toJson(QJsonDocument::Compact));
 
-    QVERIFY(DataPorter::applyPendingImport(*m_defaults, m_data));
-    QCOMPARE(PreviewSettings(*m_defaults).size(), 100.0);
-    QCOMPARE(m_defaults->value("starredFamilies"), QJsonValue(QJsonArray{QString("A\x01s")}));
-    QCOMPARE(DataPorter::exportDocument(*m_defaults, m_data).value("sources"),
-             QJsonValue(QJsonArray{"/imported"}));
-    QVERIFY(!QFile::exists(m_data + "/" + DataPorter::pendingImportFileName()));
-    QVERIFY(!DataPorter::applyPendingImport(*m_defaults, m_data));
+    // The next start: nothing was kept that would bring the import back.
+    QVERIFY(QDir(m_data).entryList({"*import*"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    const PreviewSettings next(*m_defaults);
+    QCOMPARE(next.size(), 30.0);
+    QCOMPARE(next.gridDensity(), 4.0);
+    QCOMPARE(m_defaults->value("starredFamilies"),
+             QJsonValue(QJsonArray{QString("Inter\x01v"), QString("Karla\x01s"), QString("Lora\x01s")}));
+    const QJsonObject stored = DataPorter::exportDocument(*m_defaults, m_data);
+    QCOMPARE(stored.value("sources"), QJsonValue(QJsonArray{"/srv/fonts", "/home/u/New"}));
+    QCOMPARE(stored.value("languages"), QJsonValue(QJsonArray{"greek"}));
 }
 
-// The pending import goes only once the settings it holds are in the
-// defaults file, which is otherwise written some time after the change.
-void TestDataPorter::appliedImportIsOnDiskBeforeItGoes()
+// Earlier versions kept an import answered with "Later" to apply it again at
+// the next start; such a copy is removed without being read.
+void TestDataPorter::leftoverPendingImportIsRemovedUnread()
 {
-    const QString file = m_dir->filePath("in.json");
-    writeFile(file, R"({"defaults": {"previewSize2": 100}})");
-    FakeUi ui;
-    ui.importPath = file;
-    DataPorter::importFromFile(ui, *m_defaults, m_data);
-    QVERIFY(QFile::exists(m_data + "/" + DataPorter::pendingImportFileName()));
+    populate(*m_defaults, m_data);
+    const QJsonObject before = DataPorter::exportDocument(*m_defaults, m_data);
+    const QString leftover = m_data + "/" + DataPorter::pendingImportFileName();
+    writeFile(leftover, R"({"defaults": {"previewSize2": 100}, "sources": [], "languages": ["greek"]})");
+    writeFile(leftover + ".Ab12Cd", "{\"defaults\""); // an interrupted write of it
 
-    const QString defaultsPath = m_dir->filePath("config/defaults.json");
-    auto next = UserDefaults::openFile(defaultsPath, std::chrono::hours(1));
-    QVERIFY(DataPorter::applyPendingImport(*next, m_data));
-    QVERIFY(!QFile::exists(m_data + "/" + DataPorter::pendingImportFileName()));
-    QCOMPARE(parse(readFile(defaultsPath)).object().value("previewSize2"), QJsonValue(100));
+    QVERIFY(DataPorter::removeLeftoverPendingImport(m_data));
+    QVERIFY(!QFile::exists(leftover));
+    QVERIFY(!QFile::exists(leftover + ".Ab12Cd"));
+    QCOMPARE(DataPorter::exportDocument(*m_defaults, m_data), before);
+    QVERIFY(!DataPorter::removeLeftoverPendingImport(m_data));
 }
 
 QTEST_GUILESS_MAIN(TestDataPorter)
