@@ -307,13 +307,13 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
 
     auto *title = new ToneLabel(tr("Send Feedback"), DS::Text::semibold(DS::Text::title2()),
                                 ToneLabel::Tone::primary, this);
-    auto *subtitle = new ToneLabel(tr("Found a bug or have an idea? It lands directly on Orwen\u2019s desk."),
-                                   DS::Text::body(), ToneLabel::Tone::secondary, this);
-    subtitle->setWordWrap(true);
+    m_subtitle = new ToneLabel(subtitle(m_config), DS::Text::body(), ToneLabel::Tone::secondary, this);
+    m_subtitle->setObjectName(QStringLiteral("feedbackSubtitle"));
+    m_subtitle->setWordWrap(true);
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
     header->addWidget(title);
-    header->addWidget(subtitle);
+    header->addWidget(m_subtitle);
 
     m_name = contactField(tr("Name (optional)"), this, QStringLiteral("feedbackName"));
     m_email = contactField(tr("Email (optional)"), this, QStringLiteral("feedbackEmail"));
@@ -409,6 +409,26 @@ FeedbackSheet::FeedbackSheet(const QString &screenshotFile, const QImage &screen
 }
 
 FeedbackSheet::~FeedbackSheet() = default;
+
+QString FeedbackSheet::subtitle(const FeedbackSender::Config &config)
+{
+    if (!config.endpoint.isEmpty())
+        return tr("Found a bug or have an idea? It lands directly on Orwen\u2019s desk.");
+    // Without an endpoint every message goes through the person's own mail
+    // program, and reaches no one until they send it there.
+    if (!config.mailbox.isEmpty())
+        return tr("Found a bug or have an idea? It opens in your mail program, addressed to %1, for you to "
+                  "send.")
+            .arg(config.mailbox);
+    return tr("Found a bug or have an idea? It opens in your mail program, for you to address and send.");
+}
+
+void FeedbackSheet::setSenderConfig(const FeedbackSender::Config &config)
+{
+    m_config = config;
+    m_subtitle->setText(subtitle(m_config));
+    fitHeight();
+}
 
 void FeedbackSheet::rebuildThumbnails()
 {

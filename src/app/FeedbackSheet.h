@@ -50,7 +50,8 @@ public:
     using Picker = std::function<QStringList(QWidget *parent)>;
     void setPicker(Picker picker) { m_picker = std::move(picker); }
     // Where the sender goes; the build's endpoint and mailbox by default.
-    void setSenderConfig(const FeedbackSender::Config &config) { m_config = config; }
+    // The line under the title says where the feedback goes.
+    void setSenderConfig(const FeedbackSender::Config &config);
 
     bool includesWindowShot() const { return m_includesWindowShot; }
     const QStringList &attachments() const { return m_attachments; }
@@ -73,6 +74,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static QString subtitle(const FeedbackSender::Config &config);
     void colourSendButton();
     void rebuildThumbnails();
     void updateSendButton();
@@ -88,6 +90,7 @@ private:
     bool m_isSending = false;
     bool m_sent = false;
 
+    QLabel *m_subtitle;
     QLineEdit *m_name;
     QLineEdit *m_email;
     QPlainTextEdit *m_message;

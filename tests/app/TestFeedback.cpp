@@ -694,6 +694,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 5000);
         QCOMPARE(mailer.runs(), 2);
     }
+
+    // The line under the title says where the feedback goes: to the maker
+    // with an endpoint; without one, into the person's own mail program,
+    // addressed to the mailbox when the build has one.
+    void sheetSaysWhereTheFeedbackGoes_data()
+    {
+        QTest::addColumn<QUrl>("endpoint");
+        QTest::addColumn<QString>("mailbox");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("shots");
+        QTest::newRow("endpoint") << QUrl("https://feedback.example.org/api/feedback")
+                                  << QStringLiteral("feedback@example.org")
+                                  << QStringLiteral("Found a bug or have an idea? It lands directly on Orwen\u2019s desk.")
+                                  << QStringLiteral("feedback-endpoint");
+        QTest::newRow("mailbox only") << QUrl() << QStringLiteral("feedback@example.org")
+                                      << QStringLiteral("Found a bug or have an idea? It opens in your mail program, "
+                                                        "addressed to feedback@example.org, for you to send.")
+                                      << QStringLiteral("feedback-mailbox");
+        QTest::newRow("neither") << QUrl() << QString()
+                                 << QStringLiteral("Found a bug or have an idea? It opens in your mail program, for "
+                                                   "you to address and send.")
+                                 << QStringLiteral("feedback-mail");
+    }
+
+    void sheetSaysWhereTheFeedbackGoes()
+    {
+        QFETCH(QUrl, endpoint);
+        QFETCH(QString, mailbox);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, shots);
+        FeedbackSheet sheet(QString(), windowImage());
+        sheet.setSenderConfig(config(endpoint, mailbox));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const auto *label = sheet.findChild<QLabel *>("feedbackSubtitle");
+        QVERIFY(label);
+        QCOMPARE(label->text(), subtitle);
+        // Wrapped and whole: the sheet grew for a longer line.
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        saveShots(sheet, shots);
+    }
 };
 
 QTEST_MAIN(TestFeedback)
