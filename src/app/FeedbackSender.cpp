@@ -26,7 +26,13 @@ FeedbackSender::FeedbackSender(const FeedbackContent &content, const QString &sc
 {
 }
 
-FeedbackSender::~FeedbackSender() = default;
+FeedbackSender::~FeedbackSender()
+{
+    // A running xdg-email is ended with us at quit; that is no failed
+    // hand-off, and nothing is left to give the feedback back to.
+    if (m_mailer)
+        m_mailer->disconnect(this);
+}
 
 void FeedbackSender::send()
 {
@@ -119,10 +125,11 @@ void FeedbackSender::sendViaMail()
         }
     });
     // A mail program that opens its window may keep xdg-email running until
-    // it quits: still running after the grace time counts as handed over.
+    // it quits; but a slow xdg-email may also still fail. So the grace time
+    // decides nothing: the exit does, whenever it comes.
     QTimer::singleShot(m_config.mailGraceMs, this, [this] {
-        if (m_mailer && m_mailer->state() != QProcess::NotRunning)
-            finishMail(true);
+        if (!m_mailDecided && m_mailer && m_mailer->state() != QProcess::NotRunning)
+            emit mailStillRunning();
     });
     m_mailer->start();
 }

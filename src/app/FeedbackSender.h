@@ -5,13 +5,13 @@
 // program instead:
 //   xdg-email --utf8 --subject "Fontlark Feedback" --body <body>
 //             [--attach <file>]... [<mailbox>]
-// run with an argument list and not waited on. An exit with 0, or one still
-// running after mailGraceMs (it may last until the mailer quits), counts as
-// handed over; another exit (3: no mail program) as unavailable, and the
-// sheet stays open. Without xdg-email a mailto: address (without
-// attachments) goes to QDesktopServices. Only regular files that still exist
-// are attached to the mail; a mail program refuses the whole mail for one
-// that is missing.
+// run with an argument list and not waited on. An exit with 0 counts as
+// handed over; another exit (3: no mail program) as unavailable. One still
+// running after mailGraceMs is reported as such: a mail program may keep it
+// running until it quits, or it may yet fail, and its exit still decides.
+// Without xdg-email a mailto: address (without attachments) goes to
+// QDesktopServices. Only regular files that still exist are attached to the
+// mail; a mail program refuses the whole mail for one that is missing.
 //
 // Made on the main thread and parented to something long-lived (the
 // application); deletes itself once everything it started has ended.
@@ -56,7 +56,13 @@ public:
 signals:
     void sent();          // the endpoint took it (200)
     void failed();        // it was not taken; the mail fallback runs now
+    // The mail program has it: xdg-email ended well, or the mailto: address
+    // was opened.
     void mailHandedOver();
+    // xdg-email still runs after the grace time; mailHandedOver() or
+    // mailUnavailable() follows when it ends.
+    void mailStillRunning();
+    // No mail program took it. At most one of mailHandedOver() and this.
     void mailUnavailable();
 
 private:

@@ -552,14 +552,49 @@ void FeedbackSheet::send()
         QTimer::singleShot(sentLingerMs, this, &QDialog::accept);
     });
     // Send stays off while the mail program is being handed the feedback
-    // (up to a few seconds): a second press would open a second mail.
-    connect(sender, &FeedbackSender::mailHandedOver, this, &QDialog::accept);
-    connect(sender, &FeedbackSender::mailUnavailable, this, [this] {
-        m_isSending = false;
-        updateSendButton();
-        showMailUnavailable();
-    });
+    // (up to a few seconds): a second press would open a second mail. Still
+    // under way after the grace time, the hand-off most likely has a mail
+    // program holding it open: the sheet closes, and a failure after all
+    // gives the feedback back.
+    const auto close = [this] {
+        if (isVisible())
+            accept();
+    };
+    connect(sender, &FeedbackSender::mailHandedOver, this, close);
+    connect(sender, &FeedbackSender::mailStillRunning, this, close);
+    // Not tied to this sheet, which may be gone by then; the window it sat
+    // on (else the sender) holds the connection.
+    QWidget *window = parentWidget();
+    QObject *context = window ? static_cast<QObject *>(window) : sender;
+    connect(sender, &FeedbackSender::mailUnavailable, context,
+            [self = QPointer<FeedbackSheet>(this), window, content, screenshotFile, config = m_config] {
+                if (self && self->isVisible()) {
+                    self->m_isSending = false;
+                    self->updateSendButton();
+                    self->showMailUnavailable();
+                    return;
+                }
+                giveBack(window, content, screenshotFile, config);
+            });
     sender->send();
+}
+
+void FeedbackSheet::giveBack(QWidget *window, const FeedbackContent &content, const QString &screenshotFile,
+                             const FeedbackSender::Config &config)
+{
+    // Without the window shot, the content holds no image and the file is
+    // empty: the new sheet has none either.
+    auto *sheet = new FeedbackSheet(screenshotFile, content.screenshot, window);
+    sheet->setSenderConfig(config);
+    sheet->m_name->setText(content.name);
+    sheet->m_email->setText(content.email);
+    sheet->m_message->setPlainText(content.message);
+    sheet->m_attachments = content.attachments;
+    sheet->rebuildThumbnails();
+    sheet->showMailUnavailable();
+    // Presented as the window presents the sheet it asks for.
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }
 
 void FeedbackSheet::showMailUnavailable()

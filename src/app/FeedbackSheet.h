@@ -9,8 +9,13 @@
 // message "Sent, thank you!" in its place, and the sheet closes 0.9 s
 // later. When the endpoint does not take it the mail fallback runs, the
 // button still off, so one press opens one mail; the sheet closes once a
-// mail program has it. When there is none, the button comes back and a
-// line under the form says that nothing could send it.
+// mail program has it, or may have it (the hand-off still under way after
+// its grace time). When there is none, the button comes back and a line
+// under the form says that nothing could send it. When that turns out only
+// after the sheet has closed (a late failure of the hand-off, or Cancel
+// during the send), the feedback is given back: a new sheet opens over the
+// same window with the text, the contact fields and the attachments, and
+// says the same.
 //
 // Thumbnails are decoded off the main thread from regular files only (a
 // file that is not one, or not an image, shows a page symbol), within an
@@ -74,6 +79,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Opens a sheet over `window` holding what `content` sent, saying that
+    // no mail program took it.
+    static void giveBack(QWidget *window, const FeedbackContent &content, const QString &screenshotFile,
+                         const FeedbackSender::Config &config);
     static QString subtitle(const FeedbackSender::Config &config);
     void colourSendButton();
     void rebuildThumbnails();

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -387,21 +388,26 @@ private slots:
         QCOMPARE(parse(request.body).value("message").toString(), QStringLiteral("Hello"));
     }
 
+    // What the sender reports, in order, for each way xdg-email can go. A
+    // hand-off still under way at the grace time is said as such, and its
+    // exit still decides.
     void mailArgumentsAndExits_data()
     {
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("sleepSeconds");
-        QTest::addColumn<bool>("handedOver");
-        QTest::newRow("exit 0") << 0 << 0 << true;
-        QTest::newRow("no mail program (3)") << 3 << 0 << false;
-        QTest::newRow("still running") << 0 << 5 << true;
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("exit 0") << 0 << 0 << QStringList{"handed over"};
+        QTest::newRow("no mail program (3)") << 3 << 0 << QStringList{"unavailable"};
+        QTest::newRow("still running, then exit 0") << 0 << 3 << QStringList{"still running", "handed over"};
+        QTest::newRow("still running, then no mail program (3)")
+            << 3 << 4 << QStringList{"still running", "unavailable"};
     }
 
     void mailArgumentsAndExits()
     {
         QFETCH(int, exitCode);
         QFETCH(int, sleepSeconds);
-        QFETCH(bool, handedOver);
+        QFETCH(QStringList, reports);
         FakeMailer mailer;
         mailer.setExit(exitCode);
         if (sleepSeconds)
@@ -411,16 +417,26 @@ private slots:
         const QString shot = file("Quillbin-Feedback.png", "png");
         const QString kept = file("a b.pdf", "pdf");
         input.attachments = {kept, m_files.path() + "/deleted.png"};
-        auto *sender = new FeedbackSender(input, shot, config(QUrl()), this);
-        QSignalSpy over(sender, &FeedbackSender::mailHandedOver);
-        QSignalSpy unavailable(sender, &FeedbackSender::mailUnavailable);
+        // A quick exit comes well before the grace time, even on a busy machine.
+        FeedbackSender::Config mailOnly = config(QUrl());
+        mailOnly.mailGraceMs = sleepSeconds ? 300 : 30'000;
+        auto *sender = new FeedbackSender(input, shot, mailOnly, this);
+        QStringList reported;
         QElapsedTimer timer;
+        QObject listener; // ends the connections with this function
+        connect(sender, &FeedbackSender::mailHandedOver, &listener, [&] { reported << "handed over"; });
+        connect(sender, &FeedbackSender::mailStillRunning, &listener, [&] {
+            reported << "still running";
+            // Said while the mail program still runs, not once it ends.
+            QVERIFY(timer.elapsed() < sleepSeconds * 1000);
+        });
+        connect(sender, &FeedbackSender::mailUnavailable, &listener, [&] { reported << "unavailable"; });
+        QPointer<FeedbackSender> alive(sender);
         timer.start();
         sender->send();
-        QTRY_VERIFY_WITH_TIMEOUT(over.count() + unavailable.count() == 1, 10'000);
-        QCOMPARE(over.count(), handedOver ? 1 : 0);
-        QVERIFY(timer.elapsed() < 3000); // never waits for the mail program
-        QTRY_VERIFY(mailer.ran());
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 20'000); // gone once xdg-email has ended
+        QCOMPARE(reported, reports);
+        QVERIFY(mailer.ran());
         QCOMPARE(mailer.arguments(),
                  QStringList({"--utf8", "--subject", "Fontlark Feedback", "--body", FeedbackPayload::mailBody(input),
                               "--attach", shot, "--attach", kept, "feedback@example.org"}));
@@ -734,6 +750,98 @@ private slots:
         // Wrapped and whole: the sheet grew for a longer line.
         QVERIFY(label->height() >= label->heightForWidth(label->width()));
         saveShots(sheet, shots);
+    }
+
+    // A hand-off that fails once the sheet has closed (still under way at
+    // the grace time, or the sheet cancelled during the send) gives the
+    // feedback back: a sheet opens again over the window with the text, the
+    // contact fields, the window shot and the attachments, says that no
+    // mail program took it, and sends them again. One that ends well gives
+    // nothing back.
+    void sheetGivesBackWhatTheMailDidNotTake_data()
+    {
+        QTest::addColumn<int>("sleepSeconds");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("cancels");
+        QTest::addColumn<bool>("givenBack");
+        QTest::newRow("fails after the grace time") << 4 << 3 << false << true;
+        QTest::newRow("fails after Cancel") << 1 << 3 << true << true;
+        QTest::newRow("ends well after the grace time") << 2 << 0 << false << false;
+    }
+
+    void sheetGivesBackWhatTheMailDidNotTake()
+    {
+        QFETCH(int, sleepSeconds);
+        QFETCH(int, exitCode);
+        QFETCH(bool, cancels);
+        QFETCH(bool, givenBack);
+        FakeMailer mailer;
+        mailer.setSleep(sleepSeconds);
+        mailer.setExit(exitCode);
+        FeedbackSender::Config mailOnly = config(QUrl(), "feedback@example.org");
+        mailOnly.mailGraceMs = cancels ? 30'000 : 300;
+        QWidget window;
+        window.resize(700, 560);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString shot = file("Quillbin-Feedback.png", "png");
+        const QString pdf = file("steps.pdf", "%PDF-1.4");
+        auto *sheet = new FeedbackSheet(shot, windowImage(), &window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose); // as the window presents it
+        sheet->setSenderConfig(mailOnly);
+        sheet->setPicker([pdf](QWidget *) { return QStringList{pdf}; });
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>("feedbackName"), "Ann");
+        QTest::keyClicks(sheet->findChild<QLineEdit *>("feedbackEmail"), "ann@example.org");
+        const QString message = QStringLiteral("The grid jumps\nwhen I scroll.");
+        sheet->findChild<QPlainTextEdit *>("feedbackMessage")->setPlainText(message);
+        sheet->pickAttachments();
+        const QPointer<FeedbackSheet> first(sheet);
+        QTest::mouseClick(sheet->findChild<QPushButton *>("feedbackSend"), Qt::LeftButton);
+        if (cancels)
+            QTest::mouseClick(sheet->findChild<QPushButton *>("feedbackCancel"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10'000);
+
+        // Once xdg-email has ended, its sender is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(QCoreApplication::instance()->findChildren<FeedbackSender *>().isEmpty(), 20'000);
+        QCOMPARE(mailer.runs(), 1);
+        const QList<FeedbackSheet *> back = window.findChildren<FeedbackSheet *>();
+        if (!givenBack) {
+            QVERIFY(back.isEmpty());
+            return;
+        }
+        QCOMPARE(back.size(), 1);
+        const QPointer<FeedbackSheet> again(back.first());
+        QVERIFY(QTest::qWaitForWindowExposed(again));
+        QCOMPARE(again->windowModality(), Qt::WindowModal);
+        QCOMPARE(again->findChild<QPlainTextEdit *>("feedbackMessage")->toPlainText(), message);
+        QCOMPARE(again->findChild<QLineEdit *>("feedbackName")->text(), QStringLiteral("Ann"));
+        QCOMPARE(again->findChild<QLineEdit *>("feedbackEmail")->text(), QStringLiteral("ann@example.org"));
+        QCOMPARE(again->attachments(), QStringList{pdf});
+        QVERIFY(again->includesWindowShot());
+        QStringList thumbs;
+        for (const QWidget *thumb : again->findChildren<QWidget *>("feedbackThumb"))
+            thumbs << thumb->accessibleName();
+        QCOMPARE(thumbs, QStringList({"Window", "steps.pdf"}));
+        const auto *notice = again->findChild<QLabel *>("feedbackNotice");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("There is no mail program on this computer to send your feedback "
+                                                "with. You can write to feedback@example.org."));
+        auto *send = again->findChild<QPushButton *>("feedbackSend");
+        QVERIFY(!again->isSending());
+        QVERIFY(send->isEnabled());
+        if (!cancels)
+            saveShots(*again, "feedback-given-back");
+
+        mailer.setSleep(0);
+        mailer.setExit(0);
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(again.isNull(), 10'000);
+        QCOMPARE(mailer.runs(), 2);
+        const QStringList arguments = mailer.arguments();
+        QVERIFY(arguments.value(4).startsWith(message + "\n"));
+        QCOMPARE(arguments.mid(5), QStringList({"--attach", shot, "--attach", pdf, "feedback@example.org"}));
     }
 };
 
