@@ -18,6 +18,7 @@
 #include "preferences/PreviewSettings.h"
 #include "preferences/ViewOptions.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
 
@@ -73,6 +74,13 @@ FontlarkApp::FontlarkApp(Config config) : m_config(std::move(config))
             std::make_unique<Updater>(BuildSettings::updaterConfig(), *m_updaterDelegate, UserDefaults::standard());
         updater->start();
         return updater;
+    });
+
+    // The settings' last changes first, then every save that failed once
+    // more; what still fails the user hears of before the process ends.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        UserDefaults::standard().flush();
+        StoreAlerts::saveAgainAtQuit(m_window.get());
     });
 }
 

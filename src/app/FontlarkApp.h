@@ -17,9 +17,10 @@
 // View and Help menus, the What's New and licences flows over it, and the
 // alerts of the data stores (the damaged files set aside at start, a save
 // that failed). The Preferences window is made on first use and closing it
-// ends nothing; closing the main window quits, as Linux programs do. Nothing
-// is saved at quit: every object writes its files when its state changes
-// (the settings written behind are flushed as the application quits).
+// ends nothing; closing the main window quits, as Linux programs do. Every
+// object writes its files when its state changes; as the application quits,
+// the settings written behind are flushed, every save that failed is made
+// once more, and the user is told of what still could not be saved.
 //
 // Main thread only; made once by main() (tests and benchmarks make their own).
 #pragma once

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
+
 StoreAlerts::StoreAlerts(QWidget *window) : QObject(window), m_window(window)
 {
     connect(&StoreProblems::instance(), &StoreProblems::reported, this, &StoreAlerts::showPending,
@@ -35,6 +37,37 @@ QString StoreAlerts::describe(const QString &path)
     return it == names.cend() ? quoted : QStringLiteral("%1 (%2)").arg(*it, quoted);
 }
 
+namespace {
+
+QString failureParagraph(const StoreProblems::SaveFailure &failure)
+{
+    return QStringLiteral("%1 could not be saved to\n%2\n%3")
+        .arg(StoreAlerts::describe(failure.path), failure.path, failure.error);
+}
+
+QMessageBox *makeAlert(QWidget *parent, const QString &title, const QStringList &paragraphs)
+{
+    auto *box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("storeAlert"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(paragraphs.join(QStringLiteral("\n\n")));
+    // Paths are shown as they are, never as markup. setTextFormat() reaches
+    // only the title's label, so the message's label is set too.
+    box->setTextFormat(Qt::PlainText);
+    if (auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        message->setTextFormat(Qt::PlainText);
+    if (auto *headline = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        headline->setFont(DS::Text::headline());
+    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    return box;
+}
+
+} // namespace
+
 void StoreAlerts::showPending()
 {
     // One alert at a time: the rest waits in StoreProblems until it closes.
@@ -54,32 +87,16 @@ void StoreAlerts::showPending()
     } else if (const QList<StoreProblems::SaveFailure> failures = problems.takeSaveFailures(); !failures.isEmpty()) {
         title = QStringLiteral("Could Not Save");
         for (const StoreProblems::SaveFailure &failure : failures)
-            paragraphs.append(QStringLiteral("%1 could not be saved to\n%2\n%3")
-                                  .arg(describe(failure.path), failure.path, failure.error));
+            paragraphs.append(failureParagraph(failure));
         paragraphs.append(QStringLiteral("Your changes are kept while Fontlark runs, and saved again with the "
                                          "next change."));
     } else {
         return;
     }
 
-    auto *box = new QMessageBox(m_window);
+    QMessageBox *box = makeAlert(m_window, title, paragraphs);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("storeAlert"));
     box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(paragraphs.join(QStringLiteral("\n\n")));
-    // Paths are shown as they are, never as markup. setTextFormat() reaches
-    // only the title's label, so the message's label is set too.
-    box->setTextFormat(Qt::PlainText);
-    if (auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        message->setTextFormat(Qt::PlainText);
-    if (auto *headline = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-        headline->setFont(DS::Text::headline());
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
     m_alert = box;
     connect(box, &QMessageBox::finished, this, [this] {
         m_alert = nullptr;
@@ -87,4 +104,23 @@ void StoreAlerts::showPending()
         QMetaObject::invokeMethod(this, &StoreAlerts::showPending, Qt::QueuedConnection);
     });
     box->open();
+}
+
+void StoreAlerts::saveAgainAtQuit(QWidget *window)
+{
+    StoreProblems &problems = StoreProblems::instance();
+    problems.saveAgain();
+    const QList<StoreProblems::SaveFailure> failures = problems.failing();
+    if (failures.isEmpty())
+        return;
+    QStringList paragraphs;
+    for (const StoreProblems::SaveFailure &failure : failures)
+        paragraphs.append(failureParagraph(failure));
+    paragraphs.append(QStringLiteral("Fontlark tried again as it quit. What could not be saved is lost when it "
+                                     "ends."));
+    // The quit waits for the user to read it. The main window is usually
+    // closed by now: the alert then stands by itself.
+    const std::unique_ptr<QMessageBox> box(
+        makeAlert(window && window->isVisible() ? window : nullptr, QStringLiteral("Could Not Save"), paragraphs));
+    box->exec();
 }

@@ -9,6 +9,9 @@
 // alert. Alerts are window-modal message boxes opened without a nested event
 // loop, one at a time: what comes while one is open waits for it to close.
 //
+// At quit, saveAgainAtQuit() saves again what failed, and tells the user of
+// what still could not be saved before the application ends.
+//
 // Made by FontlarkApp with the main window, a child of it. Main thread only.
 #pragma once
 
@@ -31,6 +34,12 @@ public:
     // The user's name of what a data file holds ("The folder list"), by
     // its file name; the file name itself for a file it does not know.
     static QString describe(const QString &path);
+
+    // Saves again every file whose last save failed (StoreProblems); when
+    // some still cannot be saved, tells the user which, where and why, and
+    // returns once the alert is closed (a nested event loop). Over `window`
+    // while it is shown; by itself otherwise.
+    static void saveAgainAtQuit(QWidget *window);
 
 private:
     void showPending();

@@ -86,7 +86,11 @@ FontCache &FontCache::shared()
 }
 
 FontCache::FontCache(const QString &directory, std::chrono::milliseconds writeDelay)
-    : m_directory(directory), m_writer(writeDelay, [this] { write(); })
+    : m_directory(directory), m_writer(writeDelay, [this] {
+          // A failed write marks the cache dirty for the next commit itself.
+          write();
+          return true;
+      })
 {
 }
 

@@ -28,13 +28,26 @@ Found readAtStart(const QString &fileName)
     return found;
 }
 
+namespace {
+
+QString writeAt(const QString &path, const QByteArray &bytes,
+                const std::function<bool(const QByteArray &)> &decodesInFull)
+{
+    const QString error = JsonFile::writeKeepingDamaged(path, bytes, JsonFile::stateFileLimit, decodesInFull);
+    // Failed, the same list is saved again later: nothing newer can have
+    // been made meanwhile, as every change of the list saves it anew.
+    StoreProblems::instance().saveEnded(path, error, [path, bytes, decodesInFull] {
+        writeAt(path, bytes, decodesInFull);
+        return true;
+    });
+    return error;
+}
+
+} // namespace
+
 QString write(const QString &fileName, const QJsonArray &array, const std::function<bool(const QByteArray &)> &decodesInFull)
 {
-    const QString path = pathOf(fileName);
-    const QString error = JsonFile::writeKeepingDamaged(path, QJsonDocument(array).toJson(QJsonDocument::Compact),
-                                                        JsonFile::stateFileLimit, decodesInFull);
-    StoreProblems::instance().saveEnded(path, error);
-    return error;
+    return writeAt(pathOf(fileName), QJsonDocument(array).toJson(QJsonDocument::Compact), decodesInFull);
 }
 
 void setAsideUnreadable(const QString &fileName, const Found &found)

@@ -30,8 +30,10 @@ Found readAtStart(const QString &fileName);
 
 // Sets aside the existing file when `decodesInFull` says it does not decode
 // in full, then writes `array` compactly and atomically. The user hears of a
-// failure (StoreProblems), once until a write of the file works again.
-// Returns an empty string, or the reason of a failure.
+// failure (StoreProblems), once until a write of the file works again, and
+// the same array is written again when another store saves or at quit
+// (until the next write of the file). Returns an empty string, or the reason
+// of a failure.
 QString write(const QString &fileName, const QJsonArray &array, const std::function<bool(const QByteArray &)> &decodesInFull);
 
 // Sets aside a file found at start in which nothing could be read, and

@@ -142,14 +142,26 @@ QString writeDestination(const QString &path)
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString &path)
-    : m_path(path)
+struct UserDefaults::Retry
 {
+    QMutex mutex;
+    UserDefaults *store = nullptr; // null once the store is gone
+};
+
+UserDefaults::UserDefaults(const QString &path)
+    : m_path(path), m_retry(std::make_shared<Retry>())
+{
+    m_retry->store = this;
 }
 
-// The writer goes first: its last flush still needs the values.
+// No save made again reaches the store from here on (one under way is
+// waited for). The writer goes next: its last flush still needs the values.
 UserDefaults::~UserDefaults()
 {
+    {
+        QMutexLocker lock(&m_retry->mutex);
+        m_retry->store = nullptr;
+    }
     m_writer.reset();
 }
 
@@ -172,7 +184,7 @@ std::unique_ptr<UserDefaults> UserDefaults::openFile(const QString &path, std::c
                 defaults->m_values.insert(it.key(), it.value());
     }
     UserDefaults *store = defaults.get();
-    defaults->m_writer = std::make_unique<WriteBehind>(writeDelay, [store] { store->writeFile(); });
+    defaults->m_writer = std::make_unique<WriteBehind>(writeDelay, [store] { return store->writeFile(); });
     return defaults;
 }
 
@@ -432,7 +444,7 @@ void UserDefaults::flush()
         m_writer->flush();
 }
 
-void UserDefaults::writeFile()
+bool UserDefaults::writeFile()
 {
     QJsonObject values;
     {
@@ -443,8 +455,16 @@ void UserDefaults::writeFile()
     const QString error = JsonFile::writeKeepingDamaged(
         writeDestination(m_path), QJsonDocument(values).toJson(QJsonDocument::Compact), JsonFile::stateFileLimit,
         parsesAsObject);
-    // The user hears of it too, once until a write works again.
-    StoreProblems::instance().saveEnded(m_path, error);
+    // The user hears of it too, once until a write works again. Saved
+    // again, the store writes what it holds then (a flush() writes the
+    // write still owed).
+    StoreProblems::instance().saveEnded(m_path, error, [retry = m_retry] {
+        QMutexLocker lock(&retry->mutex);
+        if (!retry->store)
+            return false;
+        retry->store->flush();
+        return true;
+    });
     if (error.isEmpty()) {
         m_failureReported = false;
     } else if (!m_failureReported) {
@@ -453,4 +473,5 @@ void UserDefaults::writeFile()
                                 + error.toLocal8Bit() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
+    return error.isEmpty();
 }

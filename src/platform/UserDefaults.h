@@ -12,7 +12,8 @@
 // pending at once; the standard store is flushed when the application quits
 // (aboutToQuit), and callers flush before they start a new instance. A write
 // that fails is reported once on standard error and to the user
-// (StoreProblems), and tried again with the next change.
+// (StoreProblems), and tried again with the next change, at the next
+// flush(), and whenever StoreProblems has the failed saves made again.
 //
 // defaults.json may be a symbolic link a person keeps with their dotfiles:
 // the file at the end of the link is written (atomically, beside it) when it
@@ -138,12 +139,16 @@ private:
     // Expects m_mutex held.
     void store(const QString &key, const QJsonValue &value);
     QJsonValue rawValue(const QString &key) const;
-    // The write itself, on the writer thread or in flush().
-    void writeFile();
+    // The write itself, on the writer thread or in flush(); false when it failed.
+    bool writeFile();
 
     mutable QMutex m_mutex;
     const QString m_path;  // empty: in memory only
     QJsonObject m_values;
     bool m_failureReported = false;       // since the last write that worked; only writeFile() uses it
     std::unique_ptr<WriteBehind> m_writer; // null for an in-memory store
+    // What a failed write leaves StoreProblems to save again with: this
+    // store until it is destroyed.
+    struct Retry;
+    std::shared_ptr<Retry> m_retry;
 };

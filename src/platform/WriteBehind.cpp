@@ -1,6 +1,6 @@
 #include "platform/WriteBehind.h"
 
-WriteBehind::WriteBehind(std::chrono::milliseconds delay, std::function<void()> write)
+WriteBehind::WriteBehind(std::chrono::milliseconds delay, std::function<bool()> write)
     : m_delay(delay)
     , m_write(std::move(write))
 {
@@ -44,11 +44,17 @@ void WriteBehind::flush()
     bool pending;
     {
         std::lock_guard lock(m_mutex);
-        pending = m_due.has_value();
+        pending = m_due.has_value() || m_owed;
         m_due.reset();
     }
     if (pending)
-        m_write();
+        written(m_write());
+}
+
+void WriteBehind::written(bool ok)
+{
+    std::lock_guard lock(m_mutex);
+    m_owed = !ok;
 }
 
 void WriteBehind::discard()
@@ -56,6 +62,7 @@ void WriteBehind::discard()
     std::lock_guard writing(m_writing);
     std::lock_guard lock(m_mutex);
     m_due.reset();
+    m_owed = false;
 }
 
 void WriteBehind::run()
@@ -79,7 +86,7 @@ void WriteBehind::run()
             continue;
         m_due.reset();
         lock.unlock();
-        m_write();
+        written(m_write());
         writing.unlock();
         lock.lock();
     }

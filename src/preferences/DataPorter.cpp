@@ -7,6 +7,7 @@
 #include "library/SmartCollection.h"
 #include "library/SourceStore.h"
 #include "platform/JsonFile.h"
+#include "platform/StoreProblems.h"
 #include "platform/UserDefaults.h"
 #include "preferences/DataPorterUi.h"
 #include "preferences/UserPreset.h"
@@ -475,8 +476,13 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
     const auto write = [&](const QString &name, const QJsonDocument &doc,
                            const std::function<bool(const QByteArray &)> &decodesInFull) {
         const QString error = writeDataFile(dataFolder, name, doc, decodesInFull);
-        if (!error.isEmpty())
+        if (!error.isEmpty()) {
             result.failedWrites.append(QStringLiteral("%1: %2").arg(name, error));
+            return;
+        }
+        // A save that the file's store still owes from before the import is
+        // not made again over it.
+        StoreProblems::instance().saveEnded(filePath(dataFolder, name), QString());
     };
 
     if (root.contains(QStringLiteral("defaults"))) {

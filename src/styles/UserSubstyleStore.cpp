@@ -81,7 +81,12 @@ void save(const Overrides &overrides, const QString &folder)
     const QString error = JsonFile::writeKeepingDamaged(
         file(folder), QJsonDocument(root).toJson(QJsonDocument::Compact), JsonFile::stateFileLimit,
         [](const QByteArray &old) { return !decode(QJsonDocument::fromJson(old)).damaged; });
-    StoreProblems::instance().saveEnded(file(folder), error);
+    // Failed, the same corrections are saved again later; every change of
+    // them saves anew.
+    StoreProblems::instance().saveEnded(file(folder), error, [overrides, folder] {
+        save(overrides, folder);
+        return true;
+    });
 }
 
 } // namespace UserSubstyleStore

@@ -41,7 +41,8 @@ void setAsideDamaged(const LoadResult &loaded, const QString &folder = {});
 // Writes the overrides atomically, creating the folder first; empty
 // overrides are left out. A file at the path that does not read cleanly is
 // set aside first. A failure is told to the user (StoreProblems), once until
-// a save works again.
+// a save works again, and the same overrides are saved again when another
+// store saves or at quit (until the next save).
 void save(const Overrides &overrides, const QString &folder = {});
 
 } // namespace UserSubstyleStore

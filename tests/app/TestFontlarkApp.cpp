@@ -32,6 +32,8 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -136,8 +138,7 @@ private slots:
     void init()
     {
         UserDefaults::installStandard(UserDefaults::inMemory());
-        StoreProblems::instance().takeSaveFailures();
-        StoreProblems::instance().takeSetAside();
+        StoreProblems::instance().resetForTesting();
     }
 
     void cleanup()
@@ -496,6 +497,87 @@ private slots:
         TestSupport::captureOutput(1, [&] { library.removeSource(library.sources().constLast().id); });
         QTRY_VERIFY(m_app->storeAlerts()->alert());
         QCOMPARE(library.sources().size(), 2);
+    }
+
+    // A folder list and settings that could not be saved (a file stands
+    // where each folder should be; the user was told of both) are saved once
+    // there is room again: at the next change of any store, here of the
+    // settings, although the folder list did not change again; and at quit.
+    // What still cannot be saved at quit the user hears of before the end.
+    void failedSavesAreMadeAgain_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("a change of the settings") << u"change"_qs;
+        QTest::newRow("quit") << u"quit"_qs;
+        QTest::newRow("quit, still no room") << u"quit, full"_qs;
+    }
+
+    void failedSavesAreMadeAgain()
+    {
+        QFETCH(QString, then);
+        UserDefaults::installStandard(UserDefaults::openFile(UserDefaults::standardPath()));
+        QVERIFY(startWithWindow());
+        Library &library = m_app->library();
+        QTemporaryDir fonts;
+        const QString data = AppFiles::directory();
+        const QString config = QFileInfo(UserDefaults::standardPath()).absolutePath();
+        const QString sources = data + u'/' + SourceStore::fileName;
+        for (const QString &folder : {data, config}) {
+            QDir(folder).removeRecursively();
+            writeFile(folder, "in the way");
+        }
+        const auto makeRoom = [&] {
+            QVERIFY(QFile::remove(data));
+            QVERIFY(QFile::remove(config));
+        };
+
+        TestSupport::captureOutput(1, [&] { library.addSource(fonts.path()); });
+        TestSupport::captureStandardError([&] {
+            library.toggleStar(u"Family"_qs);
+            UserDefaults::standard().flush();
+        });
+        QTRY_VERIFY(m_app->storeAlerts()->alert());
+        const QString alerted = m_app->storeAlerts()->alert()->informativeText();
+        QVERIFY2(alerted.contains(sources) && alerted.contains(UserDefaults::standardPath()), qPrintable(alerted));
+        QTest::keyClick(m_app->storeAlerts()->alert(), Qt::Key_Return);
+        QTRY_VERIFY(!m_app->storeAlerts()->alert());
+
+        if (then == u"change"_qs) {
+            makeRoom();
+            library.setSortOrder(Library::SortOrder::added);
+            UserDefaults::standard().flush();
+            QTRY_COMPARE(JsonFile::read(sources, JsonFile::stateFileLimit).document.array().size(), 1);
+        } else {
+            if (then == u"quit"_qs)
+                makeRoom();
+            // The quit waits for the alert: read and answered as it shows.
+            QString told;
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, this, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    told = box->text() + u'\n' + box->informativeText();
+                    box->defaultButton()->click();
+                }
+            });
+            answer.start(20);
+            QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+            answer.stop();
+            if (then == u"quit, full"_qs) {
+                QVERIFY2(told.startsWith(u"Could Not Save\n"_qs) && told.contains(sources)
+                             && told.contains(UserDefaults::standardPath())
+                             && told.contains(u"lost when it ends"_qs),
+                         qPrintable(told));
+                makeRoom();
+                return;
+            }
+            QCOMPARE(told, QString());
+            QCOMPARE(JsonFile::read(sources, JsonFile::stateFileLimit).document.array().size(), 1);
+        }
+        const QJsonObject settings = JsonFile::read(UserDefaults::standardPath(), JsonFile::stateFileLimit).document.object();
+        QCOMPARE(settings.value(u"starredFamilies"_qs), QJsonValue(QJsonArray{u"Family"_qs}));
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
+        QTest::qWait(50);
+        QVERIFY(!m_app->storeAlerts()->alert());
     }
 
     // Temporary files that a write killed half-way left behind go at start,

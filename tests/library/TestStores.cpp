@@ -10,6 +10,7 @@
 #include "platform/Bookmark.h"
 #include "platform/StoreProblems.h"
 #include "platform/UserDefaults.h"
+#include "styles/UserSubstyleStore.h"
 
 #include "LibraryTestUtil.h"
 #include "TestSupport.h"
@@ -70,7 +71,6 @@ private slots:
     {
         UserDefaults::installStandard(UserDefaults::inMemory());
         TestSupport::clearAppFiles();
-        StoreProblems::instance().takeSaveFailures();
         StoreProblems::instance().takeSetAside();
     }
 
@@ -242,6 +242,46 @@ private slots:
         SourceStore::save(many);
         QCOMPARE(readFile(dataFile(SourceStore::fileName + QStringLiteral(".bad"))), original);
         QCOMPARE(SourceStore::load(), many);
+    }
+
+    // Saves that failed are made again, each with the latest list its store
+    // tried, without a change of their own: once another store saves, and
+    // when asked to (at quit). A save that works ends the debt.
+    void failedSavesAreMadeAgain()
+    {
+        const FontSource folder{QUuid::createUuid(), QStringLiteral("/fonts/a"), std::nullopt};
+        SmartCollection collection;
+        collection.name = QStringLiteral("Serifs");
+        UserSubstyleStore::Overrides corrections;
+        corrections.insert(QStringLiteral("inter"), UserSubstyleOverride{{QStringLiteral("geometric")}, {}, {}});
+        const QString data = AppFiles::directory();
+        QDir(data).removeRecursively();
+        writeFile(data, "a file where the folder should be");
+        captureStdout([&] {
+            SourceStore::save({});
+            SourceStore::save({folder});
+            SidebarStore::write(QList<SmartCollection>{collection});
+            SidebarStore::write(QList<Script>{Script::greek});
+            UserSubstyleStore::save(corrections);
+        });
+        QCOMPARE(StoreProblems::instance().failing().size(), 4);
+
+        QVERIFY(QFile::remove(data));
+        StoreProblems::instance().saveAgain();
+        QCOMPARE(SourceStore::load(), QList<FontSource>{folder});
+        QCOMPARE(SidebarStore::readCollections(), QList<SmartCollection>{collection});
+        QCOMPARE(SidebarStore::readLanguages(), QList<Script>{Script::greek});
+        QCOMPARE(UserSubstyleStore::load().overrides, corrections);
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
+
+        // After a change of another store.
+        QVERIFY(QDir(data).removeRecursively());
+        writeFile(data, "in the way again");
+        captureStdout([] { SidebarStore::write(QList<Script>{Script::thai}); });
+        QVERIFY(QFile::remove(data));
+        SourceStore::save({});
+        QTRY_COMPARE(SidebarStore::readLanguages(), QList<Script>{Script::thai});
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
     }
 
     void sidebarListsDecodeElementByElement()

@@ -71,6 +71,8 @@ class TestUserDefaults : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { StoreProblems::instance().resetForTesting(); }
+
     void booleans_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -374,8 +376,9 @@ private slots:
     }
 
     // A write that fails says so once (on standard error and to the user),
-    // keeps the values in memory, and is tried again with the next change; a
-    // failure after a write that worked is told again.
+    // keeps the values in memory, and is still owed: the next flush (as at
+    // quit) makes it though nothing changed since; a failure after a write
+    // that worked is told again.
     void failedWriteIsReportedOnceAndRetried()
     {
         QTemporaryDir dir;
@@ -401,14 +404,15 @@ private slots:
 
         QVERIFY(QFile::remove(blocker));
         const QByteArray quiet = TestSupport::captureStandardError([&] {
-            defaults->flush(); // nothing changed since the failure: no retry yet
-            QVERIFY(!QFileInfo::exists(path));
+            defaults->flush();
+            QCOMPARE(fileObject(path).value("n"), QJsonValue(2));
             defaults->setInteger("n", 3);
             defaults->flush();
         });
         QVERIFY2(quiet.isEmpty(), quiet);
         QCOMPARE(fileObject(path).value("n"), QJsonValue(3));
         QVERIFY(StoreProblems::instance().takeSaveFailures().isEmpty());
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
 
         QVERIFY(QDir(blocker).removeRecursively());
         writeBytes(blocker, "in the way again");
@@ -417,6 +421,51 @@ private slots:
             defaults->flush();
         });
         QCOMPARE(StoreProblems::instance().takeSaveFailures().size(), 1);
+    }
+
+    // A store whose write failed is written again, without a change of its
+    // own, once another store saves a change (the disk may have room again),
+    // and at quit; a store that is gone owes nothing.
+    void failedWriteIsMadeAgainWhenAnotherStoreSaves()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath("Fontlark");
+        writeBytes(blocker, "a file where the folder should be");
+        const QString path = blocker + "/defaults.json";
+        auto failing = UserDefaults::openFile(path, s_never);
+        auto other = UserDefaults::openFile(dir.filePath("other.json"), s_never);
+        TestSupport::captureStandardError([&] {
+            failing->setString("customText", "kept");
+            failing->flush();
+        });
+        QCOMPARE(StoreProblems::instance().failing().size(), 1);
+
+        QVERIFY(QFile::remove(blocker));
+        other->setInteger("n", 1);
+        other->flush();
+        QTRY_COMPARE(fileObject(path).value("customText"), QJsonValue("kept"));
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
+
+        // At quit, with nothing else saved.
+        QVERIFY(QDir(blocker).removeRecursively());
+        writeBytes(blocker, "in the way again");
+        TestSupport::captureStandardError([&] {
+            failing->setString("customText", "last");
+            failing->flush();
+        });
+        QVERIFY(QFile::remove(blocker));
+        StoreProblems::instance().saveAgain();
+        QCOMPARE(fileObject(path).value("customText"), QJsonValue("last"));
+
+        QVERIFY(QDir(blocker).removeRecursively());
+        writeBytes(blocker, "in the way again");
+        TestSupport::captureStandardError([&] {
+            failing->setString("customText", "lost");
+            failing.reset();
+        });
+        QCOMPARE(StoreProblems::instance().failing().size(), 1);
+        StoreProblems::instance().saveAgain();
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
     }
 
     // defaults.json kept as a link (with a person's dotfiles): a file of the

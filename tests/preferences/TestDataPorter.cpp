@@ -1,6 +1,7 @@
 // Settings export and import: the export file's members and order, the
 // round trip into a fresh data folder and defaults store, bad input, and the
 // relaunch question.
+#include "platform/StoreProblems.h"
 #include "platform/UserDefaults.h"
 #include "preferences/DataPorter.h"
 #include "preferences/DataPorterUi.h"
@@ -139,6 +140,7 @@ private slots:
     void wrongTypesAreSkippedAndTheRestImported();
     void importSetsAsideACorruptStoreFile();
     void failedStoreWritesAreReported();
+    void importEndsASaveOwedOfTheSameFile();
     void relaunch_data();
     void relaunch();
     void failedExportIsReported();
@@ -733,6 +735,26 @@ void TestDataPorter::failedStoreWritesAreReported()
     // What could be stored was, and the user may still relaunch.
     QCOMPARE(m_defaults->value("demoWraps"), QJsonValue(true));
     QCOMPARE(ui.relaunchQuestions, 1);
+}
+
+// A save of a store's file that failed before the import is owed, and made
+// again at the next change or at quit: after an import wrote that file it
+// would put the old list back over the imported one.
+void TestDataPorter::importEndsASaveOwedOfTheSameFile()
+{
+    StoreProblems::instance().resetForTesting();
+    int madeAgain = 0;
+    const auto reset = qScopeGuard([] { StoreProblems::instance().resetForTesting(); });
+    for (const char *name : {"sources.json", "smart-collections.json"})
+        StoreProblems::instance().saveEnded(m_data + "/" + name, "No space left on device", [&] {
+            ++madeAgain;
+            return true;
+        });
+    QVERIFY(DataPorter::importBytes(R"({"sources": ["/srv/type"]})", *m_defaults, m_data).ok());
+    StoreProblems::instance().saveAgain();
+    QCOMPARE(madeAgain, 1);
+    QCOMPARE(StoreProblems::instance().failing().size(), 1);
+    QCOMPARE(StoreProblems::instance().failing().first().path, m_data + "/smart-collections.json");
 }
 
 void TestDataPorter::relaunch_data()

@@ -3,6 +3,7 @@
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontRecord.h"
 #include "styles/MeasuredSubstyleStore.h"
+#include "platform/StoreProblems.h"
 #include "platform/text/FontFile.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@ namespace TestSupport {
 void clearAppFiles()
 {
     MeasuredSubstyleStore::waitForPendingWrites();
+    // A save that failed in an earlier test is not made again into this one.
+    StoreProblems::instance().resetForTesting();
     QDir(AppFiles::directory()).removeRecursively();
 }
 

@@ -14,7 +14,8 @@ namespace TestSupport {
 
 // Empties the application's data folder once every write queued for it has
 // landed: a write an earlier test queued (the measured substyle verdicts go
-// to the pool) would otherwise bring its file back under the next test.
+// to the pool) would otherwise bring its file back under the next test. The
+// saves that failed are forgotten too, so none is made again later.
 void clearAppFiles();
 
 // Absolute path of a generated fixture font (tests/fixtures/make_fixtures.py).
