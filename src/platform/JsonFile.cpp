@@ -46,15 +46,20 @@ bool renameWithoutReplacing(const QString &from, const QString &to)
     return ::rename(source.constData(), target.constData()) == 0;
 }
 
-// Six letters or digits, as the temporary files of interrupted writes are
-// recognised by.
-QByteArray randomSuffix()
+// The temporary files of our writes are named ".<name>.fontlark-tmp-XXXXXX"
+// (six letters or digits), a name no person gives a file, so that a sweep of
+// the leftovers of interrupted writes never takes one of theirs, such as a
+// "sources.json.backup". (No ".sb-" in it: the metadata cache deletes such
+// names in its folder without asking whether a write holds them.)
+const QString temporaryMark = QStringLiteral(".fontlark-tmp-");
+
+QString temporaryName(const QString &fileName)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix(6, Qt::Uninitialized);
-    for (char &c : suffix)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return suffix;
+    QString suffix(6, Qt::Uninitialized);
+    for (QChar &c : suffix)
+        c = QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return QLatin1Char('.') + fileName + temporaryMark + suffix;
 }
 
 } // namespace
@@ -169,7 +174,7 @@ QString writeProduced(const QString &path, const std::function<void(const Put &p
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = target + '.' + randomSuffix();
+        temporary = QFile::encodeName(folder + QLatin1Char('/') + temporaryName(QFileInfo(path).fileName()));
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return QStringLiteral("Could not create a file in %1: %2").arg(folder, qt_error_string(errno));
@@ -268,8 +273,8 @@ QString setAsideDamaged(const QString &path, const QString &reason)
 void removeLeftovers(const QString &path)
 {
     const QFileInfo info(path);
-    const QRegularExpression leftover(QLatin1Char('^') + QRegularExpression::escape(info.fileName())
-                                      + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpression leftover(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName())
+                                      + QRegularExpression::escape(temporaryMark) + QStringLiteral("[A-Za-z0-9]{6}$"));
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     DIR *listing = ::opendir(folder.constData());
     if (!listing)

@@ -60,11 +60,11 @@ BytesResult readBytes(const QString &path, qint64 limit);
 ReadResult read(const QString &path, qint64 limit);
 
 // Writes `document` atomically: the folder is created first, the bytes go to
-// a temporary file beside the target ("<name>.XXXXXX"), which is then renamed
-// over the path. A symbolic link at the path is replaced by the file, never
-// written through: a link cannot make us overwrite another file or create one
-// elsewhere. On failure the old item is left as it was. Returns an empty
-// string on success, else a description of what failed.
+// a temporary file beside the target (".<name>.fontlark-tmp-XXXXXX"), which
+// is then renamed over the path. A symbolic link at the path is replaced by
+// the file, never written through: a link cannot make us overwrite another
+// file or create one elsewhere. On failure the old item is left as it was.
+// Returns an empty string on success, else a description of what failed.
 QString write(const QString &path, const QJsonDocument &document,
               QJsonDocument::JsonFormat format = QJsonDocument::Compact);
 
@@ -98,9 +98,10 @@ QString setAside(const QString &path);
 QString setAsideDamaged(const QString &path, const QString &reason);
 
 // Removes what interrupted writes left beside the file at `path`: regular
-// files named "<name>.XXXXXX" (six letters or digits), the temporary files
-// writeBytes() renames into place, that no write in progress holds. Each
-// store calls it before it first reads its file.
+// files named ".<name>.fontlark-tmp-XXXXXX" (six letters or digits), the
+// temporary files writeBytes() renames into place, that no write in
+// progress holds. Nothing else goes, whatever its name. Each store calls it
+// before it first reads its file.
 void removeLeftovers(const QString &path);
 
 } // namespace JsonFile

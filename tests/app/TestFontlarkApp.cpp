@@ -581,17 +581,21 @@ private slots:
     }
 
     // Temporary files that a write killed half-way left behind go at start,
-    // beside every store's file; other names stay.
+    // beside every store's file; a person's own files beside them stay,
+    // whatever their names, those the temporary files once had too.
     void leftoversOfInterruptedWritesGoAtStart()
     {
         const QString data = AppFiles::directory();
+        const QString config = QFileInfo(UserDefaults::standardPath()).absolutePath();
         QVERIFY(QDir().mkpath(data));
-        QVERIFY(QDir().mkpath(QFileInfo(UserDefaults::standardPath()).absolutePath()));
-        QStringList leftovers{UserDefaults::standardPath() + u".Ab12Cd"_qs};
+        QVERIFY(QDir().mkpath(config));
+        QStringList leftovers{config + u"/.defaults.json.fontlark-tmp-Ab12Cd"_qs};
         for (const char *name : {"sources.json", "smart-collections.json", "languages.json", "user-substyles.json",
                                  "activated.json", "measured-substyles-v22.json"})
-            leftovers.append(data + u'/' + QLatin1String(name) + u".x9Y8z7"_qs);
-        const QStringList kept{data + u"/sources.json.bad"_qs, data + u"/notes.json.Ab12Cd"_qs};
+            leftovers.append(data + u"/."_qs + QLatin1String(name) + u".fontlark-tmp-x9Y8z7"_qs);
+        const QStringList kept{config + u"/defaults.json.backup"_qs, config + u"/defaults.json.Ab12Cd"_qs,
+                               data + u"/sources.json.backup"_qs,    data + u"/sources.json.2025v1"_qs,
+                               data + u"/sources.json.bad"_qs,       data + u"/.notes.json.fontlark-tmp-Ab12Cd"_qs};
         for (const QString &path : leftovers + kept)
             writeFile(path, "[");
 

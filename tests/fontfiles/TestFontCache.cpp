@@ -589,14 +589,14 @@ private slots:
     {
         QTemporaryDir dir;
         QStringList stale{"font-metadata.json", "measured-substyles.json", "font-metadata-v17.json.sb-1a2b3c-x",
-                          "sources.json.sb-99-y", "font-metadata-v17.json.Ab12Cd"};
+                          "sources.json.sb-99-y", ".font-metadata-v17.json.fontlark-tmp-Ab12Cd"};
         for (int v = 2; v <= 16; ++v)
             stale.append(QStringLiteral("font-metadata-v%1.json").arg(v));
         for (int v = 2; v <= 21; ++v)
             stale.append(QStringLiteral("measured-substyles-v%1.json").arg(v));
         const QStringList keptNames{"measured-substyles-v22.json", "user-substyles.json", "sources.json",
                                     "font-metadata-v18.json", "font-metadata-v1.json", "activated.json",
-                                    "font-metadata-v17.json.bak", "notes.sb"};
+                                    "font-metadata-v17.json.bak", "font-metadata-v17.json.Ab12Cd", "notes.sb"};
         for (const QString &name : stale + keptNames)
             QVERIFY(writeRaw(dir.filePath(name), "{}"));
         QVERIFY(QDir().mkpath(dir.filePath("leftover.sb-folder/inside")));

@@ -329,24 +329,36 @@ private slots:
         }
     }
 
-    // Only the temporary files of our own interrupted writes go: six
-    // letters or digits after the file's name, a regular file, and none that
-    // a write in progress still holds.
+    // Only the temporary files of our own interrupted writes go: named as
+    // only our writes name them, a regular file, and none that a write in
+    // progress still holds. A person's own files beside the store stay,
+    // whatever their names (the temporary files were once "<name>.XXXXXX",
+    // which took "store.json.backup" too).
     void removeLeftovers()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("store.json");
         QVERIFY(writeRaw(path, "{}"));
-        const QStringList gone{"store.json.Ab12Cd", "store.json.000000"};
-        const QStringList kept{"store.json", "store.json.bad", "store.json.Ab12Cde", "store.json.Ab-2Cd",
-                               "other.json.Ab12Cd", "store.json.Folder", "store.json.LinkTo", "store.json.InUse1"};
-        for (const QString &name : gone + QStringList{"store.json.bad", "store.json.Ab12Cde", "store.json.Ab-2Cd",
-                                                      "other.json.Ab12Cd", "store.json.InUse1"})
+        const QStringList gone{".store.json.fontlark-tmp-Ab12Cd", ".store.json.fontlark-tmp-000000"};
+        const QStringList files{"store.json.bad",
+                                "store.json.backup",
+                                "store.json.2025v1",
+                                "store.json.Ab12Cd",
+                                ".store.json.fontlark-tmp-Ab12Cde",
+                                ".store.json.fontlark-tmp-Ab-2Cd",
+                                "store.json.fontlark-tmp-Ab12Cd",
+                                ".other.json.fontlark-tmp-Ab12Cd",
+                                ".store.json.fontlark-tmp-InUse1"};
+        const QStringList kept = QStringList{"store.json", ".store.json.fontlark-tmp-Folder",
+                                             ".store.json.fontlark-tmp-LinkTo"}
+                                 + files;
+        for (const QString &name : gone + files)
             QVERIFY(writeRaw(dir.filePath(name), "{"));
-        QVERIFY(QDir().mkdir(dir.filePath("store.json.Folder")));
-        QVERIFY(QFile::link(dir.filePath("other.json.Ab12Cd"), dir.filePath("store.json.LinkTo")));
+        QVERIFY(QDir().mkdir(dir.filePath(".store.json.fontlark-tmp-Folder")));
+        QVERIFY(QFile::link(dir.filePath("store.json.backup"), dir.filePath(".store.json.fontlark-tmp-LinkTo")));
         // A write of another process, under way.
-        const int held = ::open(QFile::encodeName(dir.filePath("store.json.InUse1")).constData(), O_RDONLY);
+        const QByteArray inUse = QFile::encodeName(dir.filePath(".store.json.fontlark-tmp-InUse1"));
+        const int held = ::open(inUse.constData(), O_RDONLY);
         QCOMPARE(::flock(held, LOCK_EX), 0);
 
         JsonFile::removeLeftovers(path);
@@ -357,7 +369,23 @@ private slots:
         remaining.sort();
         expected.sort();
         QCOMPARE(remaining, expected);
-        QCOMPARE(fileBytes(dir.filePath("other.json.Ab12Cd")), QByteArray("{"));
+        QCOMPARE(fileBytes(dir.filePath("store.json.backup")), QByteArray("{"));
+
+        // What a write leaves when it is cut off half-way is what a sweep takes.
+        QString temporary;
+        QVERIFY(JsonFile::writeProduced(path, [&](const JsonFile::Put &put) {
+                    put("[");
+                    const QStringList now = QDir(dir.path()).entryList({".store.json.*"}, QDir::Files | QDir::Hidden);
+                    for (const QString &name : now)
+                        if (!expected.contains(name))
+                            temporary = name;
+                    put("]");
+                }).isEmpty());
+        QVERIFY2(temporary.startsWith(".store.json.fontlark-tmp-"), qPrintable(temporary));
+        QVERIFY(writeRaw(dir.filePath(temporary), "[half"));
+        JsonFile::removeLeftovers(path);
+        QVERIFY(!QFileInfo::exists(dir.filePath(temporary)));
+        QCOMPARE(fileBytes(path), QByteArray("[]"));
 
         // The writer's own temporary file is held while it is written: a
         // sweep meanwhile cannot make the write fail.

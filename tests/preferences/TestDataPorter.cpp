@@ -859,11 +859,12 @@ void TestDataPorter::leftoverPendingImportIsRemovedUnread()
     const QJsonObject before = DataPorter::exportDocument(*m_defaults, m_data);
     const QString leftover = m_data + "/" + DataPorter::pendingImportFileName();
     writeFile(leftover, R"({"defaults": {"previewSize2": 100}, "sources": [], "languages": ["greek"]})");
-    writeFile(leftover + ".Ab12Cd", "{\"defaults\""); // an interrupted write of it
+    const QString interrupted = m_data + "/." + DataPorter::pendingImportFileName() + ".fontlark-tmp-Ab12Cd";
+    writeFile(interrupted, "{\"defaults\""); // an interrupted write of it
 
     QVERIFY(DataPorter::removeLeftoverPendingImport(m_data));
     QVERIFY(!QFile::exists(leftover));
-    QVERIFY(!QFile::exists(leftover + ".Ab12Cd"));
+    QVERIFY(!QFile::exists(interrupted));
     QCOMPARE(DataPorter::exportDocument(*m_defaults, m_data), before);
     QVERIFY(!DataPorter::removeLeftoverPendingImport(m_data));
 }
