@@ -355,11 +355,9 @@ std::optional<QStringList> UserDefaults::stringListValue(const QString &key) con
     if (!value.isArray())
         return std::nullopt;
     QStringList list;
-    for (const QJsonValue &element : value.toArray()) {
-        if (!element.isString())
-            return std::nullopt;
-        list.append(element.toString());
-    }
+    for (const QJsonValue &element : value.toArray())
+        if (element.isString())
+            list.append(element.toString());
     return list;
 }
 

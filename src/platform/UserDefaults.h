@@ -106,7 +106,9 @@ public:
     // A string, or a number in its shortest decimal form ("2", "0.5"); a
     // Boolean reads as "1" or "0".
     std::optional<QString> stringValue(const QString &key) const;
-    // An array whose elements are all strings (an empty array included).
+    // The strings of an array, in order (an empty array included); elements
+    // that are not strings are left out, so that one of them does not cost
+    // the others.
     std::optional<QStringList> stringListValue(const QString &key) const;
     std::optional<QJsonArray> arrayValue(const QString &key) const;
     // A JSON object (a data value is not one).

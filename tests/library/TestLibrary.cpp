@@ -192,6 +192,20 @@ private slots:
         QCOMPARE(UserDefaults::standard().stringValue(QStringLiteral("librarySort")), QStringLiteral("name"));
     }
 
+    // A stored star list with one element that is no name keeps the names:
+    // read as no list at all, it hid every star, and the next star wrote the
+    // list with that family alone.
+    void oneBadStoredStarKeepsTheOthers()
+    {
+        UserDefaults::standard().setValue(QStringLiteral("starredFamilies"),
+                                          QJsonArray{QStringLiteral("A\u0001s"), 3, QStringLiteral("B\u0001s")});
+        Library library(options());
+        QCOMPARE(library.starred(), (QSet<QString>{QStringLiteral("A\u0001s"), QStringLiteral("B\u0001s")}));
+        library.toggleStar(QStringLiteral("C\u0001s"));
+        QCOMPARE(UserDefaults::standard().stringListValue(QStringLiteral("starredFamilies")),
+                 (QStringList{QStringLiteral("A\u0001s"), QStringLiteral("B\u0001s"), QStringLiteral("C\u0001s")}));
+    }
+
     void starsAndSortOrders()
     {
         Library library(options());

@@ -174,13 +174,17 @@ private slots:
         QVERIFY(!defaults->dataValue("v"));
     }
 
-    void stringListsNeedOnlyStrings()
+    // One element that is not a string costs only itself: a list read as
+    // absent would be written back without the others at the next change.
+    void stringListsKeepTheirStrings()
     {
         auto defaults = UserDefaults::inMemory(QJsonDocument::fromJson(
-            R"({"empty": [], "names": ["b", "a"], "mixed": ["a", 1], "text": "a"})").object());
+            R"({"empty": [], "names": ["b", "a"], "mixed": ["a", 1, "c", {"d": 1}, ["e"], true],
+                "none": [1, 2], "text": "a"})").object());
         QCOMPARE(defaults->stringListValue("empty"), QStringList());
         QCOMPARE(defaults->stringListValue("names"), (QStringList{"b", "a"}));
-        QVERIFY(!defaults->stringListValue("mixed"));
+        QCOMPARE(defaults->stringListValue("mixed"), (QStringList{"a", "c"}));
+        QCOMPARE(defaults->stringListValue("none"), QStringList());
         QVERIFY(!defaults->stringListValue("text"));
         QVERIFY(defaults->arrayValue("mixed"));
     }

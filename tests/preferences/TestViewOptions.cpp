@@ -126,7 +126,7 @@ private slots:
             "arabic,armenian,cjk,cyrillic,devanagari,georgian,greek,hebrew,japanese,korean,thai";
         QTest::newRow("hidden absent") << "" << "" << "hiddenScripts" << allButLatin;
         QTest::newRow("hidden a string") << "hiddenScripts" << "\"greek\"" << "hiddenScripts" << allButLatin;
-        QTest::newRow("hidden mixed array") << "hiddenScripts" << "[\"greek\", 3]" << "hiddenScripts" << allButLatin;
+        QTest::newRow("hidden mixed array") << "hiddenScripts" << "[\"greek\", 3]" << "hiddenScripts" << "greek";
     }
 
     void readsAtCreation()

@@ -73,7 +73,7 @@ void TestFiltersTab::storedExpanded_data()
     const QStringList standard{u"Styles"_qs, u"Substyles"_qs, u"Types"_qs};
     QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << standard;
     QTest::newRow("a string") << QJsonValue(u"Types"_qs) << standard;
-    QTest::newRow("an array with a number") << QJsonValue(QJsonArray{u"Types"_qs, 3}) << standard;
+    QTest::newRow("an array with a number") << QJsonValue(QJsonArray{u"Types"_qs, 3}) << QStringList{u"Types"_qs};
     QTest::newRow("empty array") << QJsonValue(QJsonArray{}) << QStringList();
     QTest::newRow("unknown titles kept") << QJsonValue(QJsonArray{u"Authors"_qs, u"Fonts of 1990"_qs})
                                          << QStringList{u"Authors"_qs, u"Fonts of 1990"_qs};
