@@ -174,7 +174,10 @@ std::unique_ptr<UserDefaults> UserDefaults::openFile(const QString &path, std::c
     if (read.status != JsonFile::ReadStatus::Missing && !(read.ok() && read.document.isObject())) {
         // A file that cannot be used counts as empty. It goes aside now,
         // where the user is told to find it, rather than at the first write.
-        JsonFile::setAsideDamaged(destination, read.ok() ? QStringLiteral("it holds no settings") : read.error);
+        // A link goes aside as it is, still leading to the damaged file:
+        // moving the file from under it would leave a link to nothing, which
+        // the first write would then have to set aside as well.
+        JsonFile::setAsideDamaged(path, read.ok() ? QStringLiteral("it holds no settings") : read.error);
     } else if (read.ok()) {
         const QJsonObject object = read.document.object();
         // Values the store could not have written (nulls) are dropped

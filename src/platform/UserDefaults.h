@@ -31,8 +31,10 @@
 //
 // A defaults file that cannot be read or parsed counts as empty, and is
 // renamed aside with a ".bad" suffix when the store opens it (the user is
-// told where it went), so nothing of the user's is overwritten. Leftovers of
-// interrupted writes beside it are removed then too.
+// told where it went), so nothing of the user's is overwritten. A link is
+// renamed aside itself, never the file at its end, so that no link is left
+// pointing at nothing. Leftovers of interrupted writes beside the file are
+// removed then too.
 //
 // Bytes ("data values") are stored as the object {"$data": "<Base64>"}. They
 // are read with dataValue() only: value() gives an undefined value for them,

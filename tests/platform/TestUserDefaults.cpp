@@ -521,6 +521,38 @@ private slots:
         else
             QVERIFY(QFileInfo(dotfiles).isDir());
     }
+
+    // A link to a damaged file of the user's goes aside as it is, still
+    // leading to that file, and the user hears of it once: moving the file
+    // from under the link left a link to nothing, which the first write set
+    // aside with an alert of its own.
+    void linkToADamagedFile()
+    {
+        QTemporaryDir dir;
+        const QString dotfiles = dir.filePath("dotfiles/defaults.json");
+        const QByteArray damaged = R"({"showsStarred": tru)";
+        writeBytes(dotfiles, damaged);
+        const QString path = dir.filePath("config/Fontlark/defaults.json");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::link(dotfiles, path));
+
+        auto defaults = UserDefaults::openFile(path, s_never);
+        QVERIFY(defaults->keys().isEmpty());
+        const QList<StoreProblems::SetAside> told = StoreProblems::instance().takeSetAside();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().path, path);
+        QCOMPARE(told.first().asidePath, path + ".bad");
+        QVERIFY(isLink(path + ".bad"));
+        QCOMPARE(fileBytes(path + ".bad"), damaged);
+
+        defaults->setBool("showsStarred", true);
+        defaults->flush();
+        QVERIFY(StoreProblems::instance().takeSetAside().isEmpty());
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
+        QVERIFY(!isLink(path));
+        QCOMPARE(fileObject(path).value("showsStarred"), QJsonValue(true));
+        QCOMPARE(fileBytes(dotfiles), damaged);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUserDefaults)
