@@ -504,8 +504,13 @@ void AboutTab::show(const FontInfo &info)
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         value->setCursor(Qt::IBeamCursor);
-        // A long path or notice wraps at the page's width instead of widening it.
-        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A long path or notice wraps at the page's width instead of widening
+        // it. The height follows the wrapped lines at that width: a new
+        // policy drops the one word wrap set, and the label then kept the
+        // height of its narrower size hint, centring its text in blank lines.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        value->setSizePolicy(policy);
         value->setObjectName(entry.label);
         stack->addWidget(value);
         m_entryColumn->addWidget(item);

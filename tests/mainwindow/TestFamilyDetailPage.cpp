@@ -485,6 +485,40 @@ private slots:
         QVERIFY(!tab.licenceTitle().isEmpty());
     }
 
+
+    // Each value is as high as its lines at the page's width: no blank line
+    // above and below a long notice or path, however the page is resized.
+    void aboutValuesFitTheirLines()
+    {
+        MainWindowFixture f;
+        AboutTab tab;
+        tab.setRead([](const FontRecord &, QObject *, std::function<void(FontInfo)> done) {
+            done(FontInfo{{{"Full name", "Example Sans"},
+                           {"Designer", "Ann Example, Bo Example and the Example Type Foundry drawing team"},
+                           {"Copyright", "Copyright 2020 The Example Sans Project Authors"},
+                           {"License", "This Font Software is licensed under the SIL Open Font License, Version 1.1. "
+                                       "This license is available with a FAQ at: https://openfontlicense.org"},
+                           {"File", "/home/ann/Fonts/a/rather/deep/folder/of/families/ExampleSans-BoldItalicCondensed.ttf"}}});
+        });
+        tab.setFace(dejaVu().faces.at(0));
+        QWidget &page = tab;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (const int width : {420, 640, 1000}) {
+            page.resize(width, 400);
+            QTRY_COMPARE(tab.valueLabels().first()->width(), tab.content()->width() - 48);
+            for (QLabel *value : tab.valueLabels())
+                QVERIFY2(value->height() == value->heightForWidth(value->width()),
+                         qPrintable(QStringLiteral("%1 at %2: %3 px for %4 px of lines")
+                                        .arg(value->objectName()).arg(width).arg(value->height())
+                                        .arg(value->heightForWidth(value->width()))));
+            // The page scrolls to the end of the last value.
+            QLabel *last = tab.valueLabels().last();
+            QVERIFY(last->mapTo(tab.content(), QPoint(0, last->height())).y() <= tab.content()->height());
+        }
+        shootCard(&page, QStringLiteral("tab-about-long-values"));
+    }
+
     void screenshots()
     {
         MainWindowFixture f;
