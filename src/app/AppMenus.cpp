@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -67,6 +70,19 @@ void sendToLabel(QLabel *label, const QByteArray &name)
 
 } // namespace
 
+bool AppMenus::isReadOnlyText(const QWidget *widget)
+{
+    if (qobject_cast<const QLabel *>(widget))
+        return true;
+    if (auto *edit = qobject_cast<const QTextEdit *>(widget))
+        return edit->isReadOnly();
+    if (auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
+        return edit->isReadOnly();
+    if (auto *field = qobject_cast<const QLineEdit *>(widget))
+        return field->isReadOnly();
+    return false;
+}
+
 void AppMenus::sendToFocusWidget(const char *name)
 {
     QWidget *widget = QApplication::focusWidget();
@@ -98,15 +114,29 @@ AppMenus::AppMenus(QMenuBar *bar, ViewOptions &options, PreviewSettings &preview
         {"Cut", QKeySequence::Cut, "cut"},      {"Copy", QKeySequence::Copy, "copy"},
         {"Paste", QKeySequence::Paste, "paste"}, {"Select All", QKeySequence::SelectAll, "selectAll"},
     };
+    QList<QAction *> changingText;
     for (const auto &item : editing) {
         if (!item.label) {
             edit->addSeparator();
             continue;
         }
         const char *slot = item.slot;
-        connect(addAction(edit, QString::fromLatin1(item.label), item.key), &QAction::triggered, this,
-                [slot] { sendToFocusWidget(slot); });
+        QAction *action = addAction(edit, QString::fromLatin1(item.label), item.key);
+        connect(action, &QAction::triggered, this, [slot] { sendToFocusWidget(slot); });
+        if (qstrcmp(slot, "copy") != 0 && qstrcmp(slot, "selectAll") != 0)
+            changingText.append(action);
     }
+    // Text that cannot be changed can only be copied and selected: the other
+    // items, offered there, did nothing. Updated as the focus moves, and as
+    // the menu opens (a view may have become read-only meanwhile).
+    const auto followFocus = [changingText] {
+        const bool editable = !isReadOnlyText(QApplication::focusWidget());
+        for (QAction *action : changingText)
+            action->setEnabled(editable);
+    };
+    connect(qApp, &QApplication::focusChanged, this, followFocus);
+    connect(edit, &QMenu::aboutToShow, this, followFocus);
+    followFocus();
     edit->addSeparator();
     connect(addAction(edit, QStringLiteral("Preferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma)),
             &QAction::triggered, this, call(actions.showPreferences));

@@ -5,7 +5,8 @@
 // No command presents a window itself: "Add Folder…", "Send Feedback…" and
 // "What's New…" add one to a request counter of ViewOptions, and the main
 // window reacts. Preferences, the About page and the update check are the
-// caller's actions. No item is ever disabled.
+// caller's actions. The only items ever disabled are Undo, Redo, Cut and
+// Paste, while the focus is on text that cannot be changed.
 //
 // Made by the application on the main thread for the main window's menu
 // bar; it becomes a child of that bar.
@@ -17,6 +18,7 @@
 
 class PreviewSettings;
 class QMenuBar;
+class QWidget;
 class ViewOptions;
 
 class AppMenus : public QObject
@@ -39,4 +41,7 @@ public:
     // has the keyboard focus, when it has one; the Edit menu's items. A
     // label with selectable text is copied from and selected in as well.
     static void sendToFocusWidget(const char *name);
+    // A label, or a text view or field set read-only: its text can be
+    // copied and selected, not changed.
+    static bool isReadOnlyText(const QWidget *widget);
 };

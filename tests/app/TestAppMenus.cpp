@@ -373,6 +373,79 @@ private slots:
         QCOMPARE(text(), editable ? QString() : before);
     }
 
+    // Text that cannot be changed offers only Copy and Select All; the
+    // items come back when the focus moves on to text that can.
+    void changesOfferedOnlyWhereTextCanChange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("changeable");
+        QTest::newRow("selectable label") << u"label"_qs << false;
+        QTest::newRow("read-only text view") << u"read-only view"_qs << false;
+        QTest::newRow("read-only field") << u"read-only field"_qs << false;
+        QTest::newRow("text view") << u"view"_qs << true;
+        QTest::newRow("field") << u"field"_qs << true;
+    }
+
+    void changesOfferedOnlyWhereTextCanChange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, changeable);
+        Fixture f;
+        QWidget *target = nullptr;
+        if (kind == u"label") {
+            auto *label = new QLabel(u"Hello world"_qs, &f.window);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            target = label;
+        } else if (kind.endsWith(u"view")) {
+            auto *view = new QTextEdit(u"Hello world"_qs, &f.window);
+            view->setReadOnly(kind.startsWith(u"read-only"));
+            target = view;
+        } else {
+            auto *field = new QLineEdit(u"Hello world"_qs, &f.window);
+            field->setReadOnly(kind.startsWith(u"read-only"));
+            target = field;
+        }
+        target->setGeometry(10, 40, 200, 60);
+        target->show();
+        const QStringList changing{u"Undo"_qs, u"Redo"_qs, u"Cut"_qs, u"Paste"_qs};
+        const auto enabled = [&f](const QStringList &names) {
+            QStringList out;
+            for (const QString &name : names)
+                if (f.action(u"Edit/"_qs + name)->isEnabled())
+                    out.append(name);
+            return out;
+        };
+        QCOMPARE(enabled(changing), changing); // the fixture's field has the focus
+
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QCOMPARE(enabled(changing), changeable ? changing : QStringList());
+        QCOMPARE(enabled({u"Copy"_qs, u"Select All"_qs}), (QStringList{u"Copy"_qs, u"Select All"_qs}));
+
+        f.field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), f.field);
+        QCOMPARE(enabled(changing), changing);
+    }
+
+    // A view set read-only while it has the focus: the menu looks again as it opens.
+    void menuOpensOnTheCurrentState()
+    {
+        Fixture f;
+        auto *view = new QTextEdit(u"Hello"_qs, &f.window);
+        view->setGeometry(10, 40, 200, 60);
+        view->show();
+        view->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        QVERIFY(f.action(u"Edit/Paste"_qs)->isEnabled());
+        view->setReadOnly(true);
+        QMenu *edit = f.action(u"Edit"_qs)->menu();
+        edit->popup(f.window.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(edit));
+        QVERIFY(!f.action(u"Edit/Paste"_qs)->isEnabled());
+        QVERIFY(f.action(u"Edit/Copy"_qs)->isEnabled());
+        edit->hide();
+    }
+
     void writesImagesToLookAt()
     {
         Fixture f;
