@@ -4,6 +4,7 @@
 #include "design/FloatingSizeSlider.h"
 #include "library/FontSelection.h"
 #include "library/Library.h"
+#include "library/VisibleFamilies.h"
 #include "mainwindow/ContentRules.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/EmptyStateView.h"
@@ -77,7 +78,7 @@ void BrowserArea::refresh()
             in.collectionMatchesEverywhere = library.familyCounts().value(in.selection, 0);
         m_empty->setState(BrowserState::emptyState(in));
     }
-    m_status->setShown(families.size());
+    m_status->setShown(families.size(), VisibleFamilies::faceCount(families));
     m_slider->setVisible(!families.isEmpty());
     placeChildren();
 }

@@ -70,7 +70,7 @@ StatusBar::StatusBar(Library &library, ViewOptions &options, QWidget *parent)
     row->addStretch(1);
 
     for (auto signal : {&Library::scanningChanged, &Library::scanFractionChanged, &Library::filesReadChanged,
-                        &Library::filesTotalChanged, &Library::visibleStyleCountChanged, &Library::filterScriptChanged,
+                        &Library::filesTotalChanged, &Library::filterScriptChanged,
                         &Library::filterStyleChanged, &Library::filterDesignerChanged, &Library::filterLicenseChanged,
                         &Library::filterSubstyleChanged})
         connect(&m_library, signal, this, &StatusBar::refresh);
@@ -88,11 +88,12 @@ void StatusBar::noticeWatchLimit()
     refresh();
 }
 
-void StatusBar::setShown(qsizetype shown)
+void StatusBar::setShown(qsizetype families, int styles)
 {
-    if (shown == m_shown)
+    if (families == m_shown && styles == m_shownStyles)
         return;
-    m_shown = shown;
+    m_shown = families;
+    m_shownStyles = styles;
     refresh();
 }
 
@@ -125,5 +126,8 @@ void StatusBar::refresh()
         return;
     }
     const bool filtered = m_options.kind() != ViewOptions::Kind::all() || m_library.hasFacetFilters();
-    m_label->setText(counts(m_shown, m_library.visibleStyleCount(), filtered));
+    // The styles of the families shown: the library's own count is of its
+    // list before the kind filter, which would count styles of families
+    // the browser does not show.
+    m_label->setText(counts(m_shown, m_shownStyles, filtered));
 }

@@ -4,7 +4,8 @@
 // time the folder watcher runs out of watches, it says so in place of the
 // counts for a while (once no folder is being read), naming the system
 // setting to raise. It reads the library and the view options and is told
-// how many families the browser shows; it changes nothing.
+// how many families the browser shows and how many styles they have; it
+// changes nothing.
 //
 // An overlay the browser places along its bottom edge (Height px high), in
 // front of a BottomBarEdge EdgeHeight px high. The bar is a window-drag area:
@@ -41,7 +42,8 @@ public:
 
     StatusBar(Library &library, ViewOptions &options, QWidget *parent = nullptr);
 
-    void setShown(qsizetype shown);
+    // The families the browser shows, after the kind filter, and their styles.
+    void setShown(qsizetype families, int styles);
     // The text shown now (counts, progress or the notice).
     QString text() const;
     bool showsProgress() const;
@@ -54,6 +56,7 @@ private:
     Library &m_library;
     ViewOptions &m_options;
     qsizetype m_shown = 0;
+    int m_shownStyles = 0;
     QProgressBar *m_progress;
     QLabel *m_label;
     QTimer *m_noticeTimer;

@@ -249,10 +249,18 @@ private slots:
         StatusBar *status = browser()->statusBar();
         QCOMPARE(status->text(), QStringLiteral("6 families, 6 styles"));
         QCOMPARE(status->geometry().bottom(), browser()->height() - 1);
-        m_f->options->setKind(ViewOptions::Kind::format("OTF"));
-        // The style count is the library's, not narrowed by the kind.
-        QCOMPARE(status->text(), QStringLiteral("1 family, 6 styles, filtered"));
+        // The styles counted are those of the families the kind lets through.
+        const std::pair<ViewOptions::Kind, QString> kinds[] = {
+            {ViewOptions::Kind::format("OTF"), QStringLiteral("1 family, 1 style, filtered")},
+            {ViewOptions::Kind::variable(), QStringLiteral("0 families, filtered")},
+            {ViewOptions::Kind::staticFaces(), QStringLiteral("6 families, 6 styles, filtered")},
+        };
+        for (const auto &[kind, text] : kinds) {
+            m_f->options->setKind(kind);
+            QCOMPARE(status->text(), text);
+        }
         m_f->options->setKind(ViewOptions::Kind::all());
+        QCOMPARE(status->text(), QStringLiteral("6 families, 6 styles"));
         // The bar with the edge it stands on.
         shoot(browser(), QStringLiteral("status-bar"), QRect(0, browser()->height() - 90, browser()->width(), 90));
         m_f->options->setShowsStatusBar(false);
