@@ -648,6 +648,17 @@ void Library::assignBlockedFolders(const Scope &scope, const QStringList &folder
     emit blockedFoldersChanged();
 }
 
+void Library::assignSourceMissing(const QUuid &source, bool missing)
+{
+    if (missing == m_missingSources.contains(source))
+        return;
+    if (missing)
+        m_missingSources.insert(source);
+    else
+        m_missingSources.remove(source);
+    emit missingSourcesChanged();
+}
+
 void Library::assignFamiliesByScope(const QHash<Scope, QList<FontFamily>> &families)
 {
     ++m_familiesRevision;
@@ -737,6 +748,8 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
     for (const QString &root : roots)
         if (DataPaths::isFolder(root))
             kept.append(root);
+    if (scope.isSource())
+        assignSourceMissing(scope.sourceId(), kept.isEmpty());
     if (kept.isEmpty()) {
         leaveScanning(scope);
         rebuild();
@@ -899,6 +912,7 @@ void Library::removeSource(const QUuid &id)
         m_scanTasks.erase(it);
     }
     dropScope(scope);
+    assignSourceMissing(id, false);
     QList<FontSource> sources = m_sources;
     sources.removeIf([&](const FontSource &s) { return s.id == id; });
     assignSources(sources);

@@ -261,6 +261,10 @@ public:
     bool watchLimitReached() const { return m_watchLimitReached; }
     // The unreadable folders that concern the selected entry.
     QStringList blockedFoldersInView() const;
+    // The user folders whose last scan found no folder at their place
+    // (deleted, or on a drive that is not mounted): their lists are empty
+    // for that reason, not for want of fonts.
+    const QSet<QUuid> &missingSources() const { return m_missingSources; }
 
     // Adds a user folder (any spelling of a folder already listed changes
     // nothing), scans and watches it and selects it.
@@ -315,6 +319,7 @@ signals:
     void scanningChanged();
     void buildingChanged();
     void blockedFoldersChanged();
+    void missingSourcesChanged();
     void watchLimitReachedChanged();
     void scanFractionChanged();
     void folderChildrenChanged();
@@ -467,6 +472,7 @@ private:
     void assignFilesTotal(int value);
     void assignScanFraction(double value);
     void assignBlockedFolders(const Scope &scope, const QStringList &folders);
+    void assignSourceMissing(const QUuid &source, bool missing);
     void assignFamiliesByScope(const QHash<Scope, QList<FontFamily>> &families);
     void assignAllFamilies(const QList<FontFamily> &families);
 
@@ -514,6 +520,7 @@ private:
     // The last scan started for each location; cancelling the token ends it.
     QHash<Scope, CancellationToken> m_scanTasks;
     QHash<Scope, QStringList> m_blockedFolders;
+    QSet<QUuid> m_missingSources;
     std::shared_ptr<FolderWatcher> m_watcher;
     Generation m_watcherGeneration;
     bool m_watchLimitReached = false;

@@ -66,6 +66,11 @@ void BrowserArea::refresh()
         in.hasSources = !library.sources().isEmpty();
         in.scanning = !library.scanning().isEmpty();
         in.blockedFoldersInView = library.blockedFoldersInView();
+        const SidebarSelection &selected = library.selection();
+        if (selected.kind() == SidebarSelection::Kind::source && library.missingSources().contains(selected.uuid()))
+            for (const FontSource &source : library.sources())
+                if (source.id == selected.uuid())
+                    in.missingFolder = source.url;
         in.kindIsAll = m_window.options().kind() == ViewOptions::Kind::all();
         in.hasFacetFilters = library.hasFacetFilters();
         in.selection = library.selection();

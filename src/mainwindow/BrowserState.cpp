@@ -1,5 +1,6 @@
 #include "mainwindow/BrowserState.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -20,14 +21,31 @@ QString indexingDetail(int filesRead, int filesTotal)
     return locale.toString(filesRead) + QStringLiteral(" of ") + locale.toString(filesTotal) + QStringLiteral(" files");
 }
 
+namespace {
+
+// A folder's path as the window names it, the home folder as "~".
+QString shownPath(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+} // namespace
+
 EmptyState emptyState(const EmptyInputs &in)
 {
     const bool curated = in.selection.kind() == SidebarSelection::Kind::builtIn
         && in.selection.builtInLocation() == BuiltInLibrary::quillbin;
-    if (!in.hasSources)
-        return {QStringLiteral("No Folders Yet"), {QStringLiteral("folder.badge.plus")},
-                QStringLiteral("Add a folder of fonts. Fontlark reads it where it sits. Nothing is installed, copied or moved."),
-                QStringLiteral("Add Folder…"), Action::addFolder, true};
+    // First: what an earlier scan found unreadable there is stale, and
+    // clearing the filters or the search would bring nothing back.
+    if (!in.missingFolder.isEmpty())
+        return {QStringLiteral("Folder Not Found"), {QStringLiteral("questionmark.folder")},
+                QStringLiteral("There is no folder at %1 right now. It may have been moved or deleted, or be on a "
+                               "drive that is not connected.")
+                    .arg(shownPath(in.missingFolder)),
+                {}, Action::none, false};
     if (in.scanning)
         return {QStringLiteral("Reading Fonts"), {QStringLiteral("hourglass")},
                 QStringLiteral("Families appear as they are found."), {}, Action::none, false};
@@ -94,6 +112,16 @@ EmptyState emptyState(const EmptyInputs &in)
         return {QStringLiteral("No Families"), {QStringLiteral("folder")},
                 QStringLiteral("No family in %1 is filed under %2.").arg(in.scopeName, in.selectionName), {},
                 Action::none, false};
+    case Kind::all:
+        // Without a folder added, All Fonts holds only the installed fonts:
+        // when there are none, a folder is what is missing. Any other empty
+        // list says what empties it, folders or not.
+        if (!in.hasSources)
+            return {QStringLiteral("No Folders Yet"), {QStringLiteral("folder.badge.plus")},
+                    QStringLiteral("Add a folder of fonts. Fontlark reads it where it sits. Nothing is installed, "
+                                   "copied or moved."),
+                    QStringLiteral("Add Folder…"), Action::addFolder, true};
+        [[fallthrough]];
     default:
         return {QStringLiteral("No Fonts Here"), {QStringLiteral("folder")},
                 QStringLiteral("Fontlark found no font here that it can read."), {}, Action::none, false};

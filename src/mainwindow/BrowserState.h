@@ -3,7 +3,8 @@
 // to show, and otherwise the empty state that explains why there are none,
 // with the one button that fixes the likeliest cause. Each state names what
 // empties the list: the filters, the search, the selected entry or the
-// location itself. Pure; any thread.
+// location itself (a folder that is not there, or none added yet). Pure;
+// any thread.
 #pragma once
 
 #include "library/SidebarSelection.h"
@@ -49,6 +50,9 @@ struct EmptyInputs
     bool hasSources = false;
     bool scanning = false;
     QStringList blockedFoldersInView;
+    // The selected user folder's path when its last scan found no folder
+    // there; empty otherwise.
+    QString missingFolder;
     bool kindIsAll = true;
     bool hasFacetFilters = false;
     SidebarSelection selection;

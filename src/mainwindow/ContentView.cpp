@@ -260,7 +260,8 @@ void ContentView::connectReactions()
     connect(&opts, &ViewOptions::kindChanged, this, &ContentView::refreshFamilies);
     // What decides between indexing, cards and the empty states.
     for (auto signal : {&Library::scanningChanged, &Library::buildingChanged, &Library::sourcesChanged,
-                        &Library::blockedFoldersChanged, &Library::filterScriptChanged, &Library::filterStyleChanged,
+                        &Library::blockedFoldersChanged, &Library::missingSourcesChanged,
+                        &Library::filterScriptChanged, &Library::filterStyleChanged,
                         &Library::filterDesignerChanged, &Library::filterLicenseChanged,
                         &Library::filterSubstyleChanged, &Library::selectionChanged, &Library::searchTextChanged,
                         &Library::activeScopeChanged, &Library::collectionsChanged, &Library::familyCountsChanged})

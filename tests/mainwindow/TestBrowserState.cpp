@@ -2,6 +2,7 @@
 // indexing progress line.
 #include "mainwindow/BrowserState.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QUuid>
 #include <QTest>
@@ -48,9 +49,41 @@ private slots:
         };
         const SidebarSelection curated = SidebarSelection::builtIn(BuiltInLibrary::quillbin);
 
-        // No folders wins over everything, starred and the curated collection included.
-        QTest::newRow("no folders") << with([](auto &in) { in.hasSources = false; in.scanning = true; in.selection = SidebarSelection::starred(); })
-                                    << "No Folders Yet" << int(Action::addFolder);
+        // Without folders the installed fonts are shown: only an empty All
+        // Fonts is for want of a folder; every other list says what empties it.
+        const auto noFolders = [&](auto change) {
+            return with([change](auto &in) { in.hasSources = false; change(in); });
+        };
+        QTest::newRow("no folders") << noFolders([](auto &) {}) << "No Folders Yet" << int(Action::addFolder);
+        QTest::newRow("no folders, search") << noFolders([](auto &in) { in.searching = true; })
+                                            << "No Results" << int(Action::none);
+        QTest::newRow("no folders, kind") << noFolders([](auto &in) { in.kindIsAll = false; })
+                                          << "Nothing Matches" << int(Action::clearFilters);
+        QTest::newRow("no folders, facet") << noFolders([](auto &in) { in.hasFacetFilters = true; })
+                                           << "Nothing Matches" << int(Action::clearFilters);
+        QTest::newRow("no folders, starred") << noFolders([](auto &in) { in.selection = SidebarSelection::starred(); })
+                                             << "Nothing Starred Yet" << int(Action::none);
+        QTest::newRow("no folders, duplicates") << noFolders([](auto &in) { in.selection = SidebarSelection::duplicates(); })
+                                                << "No Duplicates" << int(Action::none);
+        QTest::newRow("no folders, curated") << noFolders([curated](auto &in) { in.selection = curated; })
+                                             << "The Collection Is Empty" << int(Action::none);
+        QTest::newRow("no folders, installed") << noFolders([](auto &in) {
+            in.selection = in.scope = SidebarSelection::builtIn(BuiltInLibrary::installed);
+        }) << "No Fonts Here" << int(Action::none);
+        QTest::newRow("no folders, scanning") << noFolders([](auto &in) { in.scanning = true; in.kindIsAll = false; })
+                                              << "Reading Fonts" << int(Action::none);
+        // A folder that is not there: nothing else would bring its fonts back.
+        QTest::newRow("missing folder") << with([](auto &in) {
+            in.selection = in.scope = SidebarSelection::source(QUuid::createUuid());
+            in.missingFolder = "/media/ann/Drive/Fonts";
+        }) << "Folder Not Found" << int(Action::none);
+        QTest::newRow("missing folder, filtered, searched, blocked before") << with([](auto &in) {
+            in.selection = in.scope = SidebarSelection::source(QUuid::createUuid());
+            in.missingFolder = "/media/ann/Drive/Fonts";
+            in.kindIsAll = false;
+            in.searching = true;
+            in.blockedFoldersInView = {"/media/ann/Drive/Fonts"};
+        }) << "Folder Not Found" << int(Action::none);
         QTest::newRow("scanning before filters") << with([](auto &in) { in.scanning = true; in.kindIsAll = false; })
                                                  << "Reading Fonts" << int(Action::none);
         QTest::newRow("one blocked") << with([](auto &in) { in.blockedFoldersInView = {"/a/Locked"}; })
@@ -133,6 +166,31 @@ private slots:
             QVERIFY2(!text.contains(QStringLiteral("KB")) && !text.contains(QStringLiteral("as you browse")),
                      qPrintable(text));
         }
+    }
+
+    // The folder is named by where it was, the home folder as "~".
+    void missingFolderTexts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("in the home folder") << QDir::homePath() + "/Fonts/Old" << "~/Fonts/Old";
+        QTest::newRow("on a drive") << "/media/ann/Drive/Fonts" << "/media/ann/Drive/Fonts";
+        QTest::newRow("beside the home folder") << QDir::homePath() + "2/Fonts" << QDir::homePath() + "2/Fonts";
+    }
+
+    void missingFolderTexts()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        BrowserState::EmptyInputs in;
+        in.hasSources = true;
+        in.selection = SidebarSelection::source(QUuid::createUuid());
+        in.missingFolder = path;
+        const BrowserState::EmptyState state = BrowserState::emptyState(in);
+        QCOMPARE(state.description, QStringLiteral("There is no folder at ") + shown
+                                        + QStringLiteral(" right now. It may have been moved or deleted, or be on a "
+                                                         "drive that is not connected."));
+        QCOMPARE(state.symbols, QStringList{"questionmark.folder"});
     }
 
     void whatEmptiesTheListIsSaid()

@@ -398,6 +398,69 @@ private slots:
         shoot(browser(), QStringLiteral("empty-no-fonts-here"));
     }
 
+    // A first start without folders shows the installed fonts; an empty
+    // list then says what emptied it, as it does once a folder is added.
+    void emptyListsWithoutFolders_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("search") << "search" << "No Results" << "";
+        QTest::newRow("kind") << "kind" << "Nothing Matches" << "Clear Filters";
+        QTest::newRow("facet") << "facet" << "Nothing Matches" << "Clear Filters";
+        QTest::newRow("starred") << "starred" << "Nothing Starred Yet" << "";
+    }
+
+    void emptyListsWithoutFolders()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, title);
+        QFETCH(QString, button);
+        open(testParts(), false);
+        QVERIFY(m_f->library->sources().isEmpty());
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::cards);
+        if (cause == "search")
+            m_f->library->setSearchText(QStringLiteral("Installed Serfi"));
+        else if (cause == "kind")
+            m_f->options->setKind(ViewOptions::Kind::variable());
+        else if (cause == "facet")
+            m_f->library->setFilterScript(Script::thai);
+        else
+            m_f->library->setSelection(SidebarSelection::starred());
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::empty);
+        EmptyStateView *empty = browser()->emptyStateView();
+        QCOMPARE(empty->state().title, title);
+        QCOMPARE(empty->state().button, button);
+        shoot(browser(), QStringLiteral("empty-without-folders-") + cause);
+        if (!button.isEmpty()) {
+            QTest::mouseClick(empty->button(), Qt::LeftButton);
+            QTRY_COMPARE(browser()->content(), BrowserState::Content::cards);
+        }
+    }
+
+    // A folder that is no longer there says so, naming where it was, and
+    // its fonts come back with it.
+    void aFolderThatIsGone()
+    {
+        open(testParts());
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::cards);
+        // Deleted (a folder renamed or moved is followed to its new place).
+        QVERIFY(QDir(m_fonts).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->content(), BrowserState::Content::empty, 20000);
+        EmptyStateView *empty = browser()->emptyStateView();
+        QCOMPARE(empty->state().title, QStringLiteral("Folder Not Found"));
+        QVERIFY2(empty->state().description.contains(m_fonts), qPrintable(empty->state().description));
+        // A filter on as well: clearing it would bring nothing back.
+        m_f->options->setKind(ViewOptions::Kind::variable());
+        QCOMPARE(empty->state().title, QStringLiteral("Folder Not Found"));
+        m_f->options->setKind(ViewOptions::Kind::all());
+        shoot(browser(), QStringLiteral("empty-folder-not-found"));
+        // The scans read made-up files: the folder itself is all they need.
+        QVERIFY(QDir().mkpath(m_fonts));
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->content(), BrowserState::Content::cards, 20000);
+        QCOMPARE(m_window->families().size(), 6);
+    }
+
     void newListStartsAtTheTop()
     {
         openLong();
@@ -519,8 +582,12 @@ private slots:
     {
         m_pickerAnswer = {m_f->folder(QStringLiteral("A")), m_f->folder(QStringLiteral("B")), m_f->folder(QStringLiteral("C"))};
         open(testParts(), false);
-        m_f->library->setSelection(SidebarSelection::starred());
-        QCOMPARE(browser()->content(), BrowserState::Content::empty);
+        // No folder and no installed font either: All Fonts is empty for
+        // want of a folder.
+        m_f->backend->files.remove(m_f->installed);
+        m_f->library->refreshAfterRemoval({m_f->installed + QStringLiteral("/gone.ttf")});
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::empty);
+        QCOMPARE(m_f->library->selection(), SidebarSelection::all());
         EmptyStateView *empty = browser()->emptyStateView();
         QCOMPARE(empty->state().title, QStringLiteral("No Folders Yet"));
         shoot(browser(), QStringLiteral("empty-no-folders"));
