@@ -70,12 +70,20 @@ void FloatingSizeSlider::commit()
     m_renderer.forgetSizes(m_preview.size());
 }
 
+void FloatingSizeSlider::setBottomInset(int pixels)
+{
+    if (pixels == m_bottomInset)
+        return;
+    m_bottomInset = pixels;
+    place();
+}
+
 void FloatingSizeSlider::place()
 {
     const QWidget *host = parentWidget();
     if (!host)
         return;
-    move(host->width() - width() - Margin, host->height() - height() - Margin);
+    move(host->width() - width() - Margin, host->height() - height() - Margin - m_bottomInset);
     raise();
 }
 

@@ -6,7 +6,8 @@
 //   new FloatingSizeSlider(preview, 150, browserViewport);
 //
 // It keeps itself 10 px in from its host's bottom right corner (and on top
-// of its siblings) as the host is resized. Values written round halves away
+// of its siblings) as the host is resized, or that far above a bar the host
+// lays along its bottom edge when told its height (setBottomInset). Values written round halves away
 // from zero (47.5 is 48). When a drag ends or the field commits, the
 // renderer forgets every cached image of another size; changes while
 // dragging and sizes set elsewhere purge nothing. Main thread only.
@@ -35,6 +36,10 @@ public:
     FloatingSizeSlider(PreviewSettings &preview, int trackWidth, QWidget *host);
     FloatingSizeSlider(PreviewSettings &preview, int trackWidth, QWidget *host, SpecimenRenderer &renderer);
 
+    // Pixels kept free along the host's bottom edge, below the margin; 0 at first.
+    void setBottomInset(int pixels);
+    int bottomInset() const { return m_bottomInset; }
+
     TrackSlider *slider() const { return m_slider; }
     SliderValueField *field() const { return m_field; }
 
@@ -50,4 +55,5 @@ private:
     SpecimenRenderer &m_renderer;
     TrackSlider *m_slider;
     SliderValueField *m_field;
+    int m_bottomInset = 0;
 };

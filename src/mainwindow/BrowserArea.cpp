@@ -31,6 +31,7 @@ BrowserArea::BrowserArea(ContentView &window, QWidget *parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     connect(m_empty, &EmptyStateView::actionTriggered, this, &BrowserArea::runAction);
+    connect(m_status, &StatusBar::contentChanged, this, &BrowserArea::placeSizeSlider);
     connect(&window.options(), &ViewOptions::showsStatusBarChanged, this, &BrowserArea::placeChildren);
     connect(&window.preview(), &PreviewSettings::demoLayoutChanged, this, [this] {
         // The other layout is a new view: its cards start collapsed.
@@ -126,6 +127,23 @@ void BrowserArea::placeChildren()
     m_edge->raise();
     m_status->raise();
     m_slider->raise();
+    placeSizeSlider();
+}
+
+void BrowserArea::placeSizeSlider()
+{
+    // In its corner the slider stands over the bar's right end: where the
+    // browser is too narrow for the bar's centred text to end before it,
+    // it moves up above the bar instead of covering the text.
+    constexpr int Gap = 8;
+    int inset = 0;
+    if (!m_status->isHidden() && !m_slider->isHidden()) {
+        const int textEnd = m_status->x() + m_status->contentRect().right();
+        const int sliderStart = width() - m_slider->width() - FloatingSizeSlider::Margin;
+        if (textEnd + Gap >= sliderStart)
+            inset = StatusBar::Height;
+    }
+    m_slider->setBottomInset(inset);
 }
 
 void BrowserArea::resizeEvent(QResizeEvent *event)

@@ -57,6 +57,7 @@ protected:
 
 private:
     void placeChildren();
+    void placeSizeSlider();
     void showCards();
     void runAction(BrowserState::Action action);
 

@@ -107,7 +107,25 @@ QString StatusBar::text() const
     return m_label->text();
 }
 
+QRect StatusBar::contentRect() const
+{
+    // Laid out now: a new text only asks for a layout later.
+    layout()->activate();
+    QRect content = m_label->geometry();
+    if (!m_progress->isHidden())
+        content |= m_progress->geometry();
+    return content;
+}
+
 void StatusBar::refresh()
+{
+    const QRect before = contentRect();
+    showContent();
+    if (contentRect() != before)
+        emit contentChanged();
+}
+
+void StatusBar::showContent()
 {
     const bool progress = showsProgress();
     m_progress->setVisible(progress);

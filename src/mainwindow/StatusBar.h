@@ -18,6 +18,7 @@
 class Library;
 class QLabel;
 class QProgressBar;
+class QRect;
 class QTimer;
 class ViewOptions;
 
@@ -48,9 +49,16 @@ public:
     QString text() const;
     bool showsProgress() const;
     bool showsNotice() const { return m_notice == Notice::showing; }
+    // Where the text (and the progress bar beside it) sits in the bar.
+    QRect contentRect() const;
+
+signals:
+    // The text or the progress bar came or went, or changed its width.
+    void contentChanged();
 
 private:
     void refresh();
+    void showContent();
     void noticeWatchLimit();
 
     Library &m_library;

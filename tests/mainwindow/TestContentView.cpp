@@ -293,6 +293,54 @@ private slots:
         QVERIFY(!status->showsNotice());
     }
 
+    // However narrow the window, the size slider leaves the status bar's
+    // text readable; where there is room it keeps to its corner.
+    void sizeSliderClearsTheStatusText()
+    {
+        open(testParts());
+        QTRY_COMPARE(browser()->content(), BrowserState::Content::cards);
+        FloatingSizeSlider *slider = browser()->sizeSlider();
+        StatusBar *status = browser()->statusBar();
+        const auto textRect = [&] {
+            QRect text = status->findChild<QLabel *>(QStringLiteral("statusText"))->geometry();
+            if (auto *progress = status->findChild<QWidget *>(QStringLiteral("statusProgress")); progress->isVisible())
+                text |= progress->geometry();
+            return text.translated(status->pos());
+        };
+        const auto corner = [&] {
+            return QPoint(browser()->width() - slider->width() - FloatingSizeSlider::Margin,
+                          browser()->height() - slider->height() - FloatingSizeSlider::Margin);
+        };
+        QTRY_COMPARE(slider->pos(), corner());
+
+        m_window->resize(m_window->minimumSize());
+        QTRY_COMPARE(m_window->size(), m_window->minimumSize());
+        // Counts, a longer filtered text, and the counts again.
+        m_f->library->setFilterScript(Script::latin);
+        for (const QString &expected : {QStringLiteral("6 families, 6 styles, filtered"),
+                                        QStringLiteral("6 families, 6 styles")}) {
+            QTRY_COMPARE(status->text(), expected);
+            QTRY_VERIFY2(!slider->geometry().intersects(textRect()),
+                         qPrintable(QStringLiteral("slider %1,%2 %3x%4 over the text at %5..%6")
+                                        .arg(slider->x()).arg(slider->y()).arg(slider->width()).arg(slider->height())
+                                        .arg(textRect().left()).arg(textRect().right())));
+            QVERIFY(slider->geometry().bottom() < status->y());
+            if (expected.endsWith(QStringLiteral("filtered"))) {
+                shoot(browser(), QStringLiteral("status-bar-narrow"),
+                      QRect(0, browser()->height() - 110, browser()->width(), 110));
+                m_f->library->setFilterScript(std::nullopt);
+            }
+        }
+
+        // Without the bar the slider keeps to the corner.
+        m_f->options->setShowsStatusBar(false);
+        QTRY_COMPARE(slider->pos(), corner());
+        m_f->options->setShowsStatusBar(true);
+        m_window->resize(1280, 800);
+        QTRY_COMPARE(slider->pos(), corner());
+        QVERIFY(!slider->geometry().intersects(textRect()));
+    }
+
     void statusTexts()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
