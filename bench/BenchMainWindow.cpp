@@ -2,6 +2,14 @@
 //   bench window-start [folder] [--runs N]   fresh processes over a warm
 //                   metadata cache, each timed from its start to the first
 //                   painted cards and to every visible card's image
+//   bench window-start [folder] --cold [--runs N]   fresh processes, each
+//                   over a fresh cache: the longest stop of the main thread's
+//                   event loop from the window's first paint until the scan
+//                   has ended and its cards have painted (goals: under 150 ms
+//                   on one core, under 50 ms on two; `taskset -c 0` / `-c 0,1`).
+//                   FL_BENCH_TRACE=1 has each child print the scan's and the
+//                   cards' moments, and each new longest stop's end on the
+//                   monotonic clock, which `perf record -k CLOCK_MONOTONIC` uses
 //   bench grid-scroll [--families N]         the grid of N made-up families
 //                   (5000) in a 1280 x 800 window, images cached, scrolled
 //                   end to end: frame times and live card widgets
@@ -39,10 +47,12 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -237,9 +247,130 @@ protected:
     }
 };
 
+// Notes how long the event loop goes without coming round: a precise timer
+// that should fire every few milliseconds, and the longest wait between two
+// of its calls. A blocked main thread shows as one long wait; the beat is
+// slow enough not to take the processor from the readers on one core.
+class LoopGaps : public QObject
+{
+public:
+    static constexpr int BeatMs = 5;
+
+    LoopGaps()
+    {
+        m_clock.start();
+        m_beat.setTimerType(Qt::PreciseTimer);
+        m_beat.setInterval(BeatMs);
+        QObject::connect(&m_beat, &QTimer::timeout, this, [this] {
+            const double now = this->now();
+            const double gap = now - m_last;
+            if (gap > longest) {
+                longest = gap;
+                longestAt = m_last;
+                if (m_trace)
+                    std::fprintf(stderr, "longest stop %.1f ms, ended at monotonic %.6f s\n", gap,
+                                 std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+            }
+            if (gap > 50)
+                ++over50;
+            m_last = now;
+            if (beat)
+                beat(now);
+        });
+        m_beat.start();
+    }
+
+    double now() const { return m_clock.nsecsElapsed() / 1e6; }
+    bool tracing() const { return m_trace; }
+
+    std::function<void(double)> beat;
+    double longest = 0, longestAt = 0;
+    int over50 = 0;
+
+private:
+    const bool m_trace = qEnvironmentVariableIsSet("FL_BENCH_TRACE");
+    QElapsedTimer m_clock;
+    QTimer m_beat;
+    double m_last = 0;
+};
+
+// Notes when cards paint: when the cards are there, the shadows behind them
+// are drawn as in the program (and with them Qt's own image work).
+class CardPaints : public QObject
+{
+public:
+    std::function<void()> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (painted && event->type() == QEvent::Paint && qobject_cast<FamilyCardView *>(watched))
+            painted();
+        return false;
+    }
+};
+
+// In the child of a cold run: the window shown over a cache that is empty,
+// so its first scan reads every file; the stops of the event loop from the
+// window's first paint until the scan has ended and its families are listed,
+// and TailMs after that (the families' first measures and their cards'
+// paints), at least until cards have painted.
+int windowStartColdChild(const QStringList &args)
+{
+    constexpr double TailMs = 2000;
+    ViewOptions options;
+    Library library;
+    PreviewSettings preview;
+    FontSelection selection;
+    FontManager manager;
+    if (!args.isEmpty() && library.sources().isEmpty())
+        library.addSource(args.first());
+    QFontDatabase::families();
+    ContentView window({options, library, preview, selection, manager});
+    window.show();
+    // The window's first paint, a start-up cost of its own, is not a stop.
+    QCoreApplication::processEvents();
+
+    LoopGaps gaps;
+    const bool trace = gaps.tracing();
+    double scanEnd = -1, firstCards = -1;
+    int cardPaints = 0;
+    CardPaints paints;
+    paints.painted = [&] {
+        if (firstCards < 0)
+            firstCards = gaps.now();
+        if (trace && cardPaints % 50 == 0)
+            std::fprintf(stderr, "%.1f card paint %d\n", gaps.now(), cardPaints);
+        ++cardPaints;
+    };
+    qApp->installEventFilter(&paints);
+    bool sawScan = false, wasScanning = false;
+    gaps.beat = [&](double now) {
+        const bool scanning = !library.scanning().isEmpty() || library.isBuilding();
+        if (trace && scanning != wasScanning)
+            std::fprintf(stderr, "%.1f scanning %d building %d families %lld\n", now, int(library.scanning().size()),
+                         int(library.isBuilding()), qlonglong(library.visibleFamilies().size()));
+        wasScanning = scanning;
+        sawScan = sawScan || scanning;
+        if (sawScan && !scanning && scanEnd < 0 && !library.visibleFamilies().isEmpty())
+            scanEnd = now;
+        if (scanEnd >= 0 && now - scanEnd >= TailMs && firstCards >= 0) {
+            std::printf("cold gap %.1f at %.1f over50 %d scan-end %.1f cards %.1f paints %d families %lld\n",
+                        gaps.longest, gaps.longestAt, gaps.over50, scanEnd, firstCards, cardPaints,
+                        qlonglong(window.families().size()));
+            std::fflush(stdout);
+            _exit(0);
+        }
+    };
+    QTimer::singleShot(600000, [] { _exit(2); });
+    return QApplication::exec();
+}
+
 // In the child: the application's start-up, then the two moments printed.
 int windowStartChild(const QStringList &args)
 {
+    if (args.contains(QStringLiteral("--cold")))
+        return windowStartColdChild(args);
     QElapsedTimer clock;
     clock.start();
     ViewOptions options;
@@ -295,12 +426,62 @@ int windowStartChild(const QStringList &args)
     return QApplication::exec();
 }
 
+// Fresh processes, each over a cache of its own that starts empty.
+int windowStartCold(const QStringList &folder, int runs)
+{
+    QList<double> longest;
+    QList<QByteArray> lines;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(name), dir.filePath(QString::fromLatin1(name)));
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        QDir().mkpath(dir.filePath(QStringLiteral("home")));
+        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("window-start-child")} + folder + QStringList{QStringLiteral("--cold")});
+        QByteArray found;
+        if (child.waitForFinished(660000)) {
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+                if (line.startsWith("cold gap "))
+                    found = line.trimmed();
+        }
+        if (found.isEmpty()) {
+            std::fprintf(stderr, "window-start --cold: run %d did not finish\n", run);
+            return 1;
+        }
+        const QList<QByteArray> words = found.split(' ');
+        longest.append(words.value(2).toDouble());
+        lines.append(found);
+    }
+    const Spread g = spread(longest);
+    std::printf("window-start --cold: %s, %d runs from an empty cache, %d cores\n",
+                folder.isEmpty() ? "the system's fonts" : qPrintable(folder.first()), runs,
+                QThread::idealThreadCount());
+    std::printf("  longest stop of the main thread's event loop ms: median %.0f, worst %.0f "
+                "(goals: one core under 150, two cores under 50)\n",
+                g.median, g.worst);
+    std::printf("  each run (ms from the window's first paint: the longest stop began at `at`; the scan ended at\n"
+                "  scan-end, the first card painted at cards):\n");
+    for (const QByteArray &line : lines)
+        std::printf("    %s\n", line.constData() + 5);
+    return 0;
+}
+
 int windowStart(const QStringList &args)
 {
-    const int runs = Bench::optionValue(args, QStringLiteral("--runs"), 7);
+    const bool cold = args.contains(QStringLiteral("--cold"));
+    const int runs = Bench::optionValue(args, QStringLiteral("--runs"), cold ? 5 : 7);
     QStringList folder;
     if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
         folder.append(QDir(args.first()).absolutePath());
+    if (cold)
+        return windowStartCold(folder, runs);
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
@@ -363,7 +544,9 @@ int windowStart(const QStringList &args)
 
 } // namespace
 
-FL_BENCH("window-start", "[folder] [--runs N]: fresh processes over a warm cache, to first cards and their images",
+FL_BENCH("window-start",
+         "[folder] [--cold] [--runs N]: fresh processes over a warm cache, to first cards and their images; "
+         "--cold: over an empty cache, the longest stop of the event loop until the scan's cards have painted",
          windowStart);
 FL_BENCH("window-start-child", "(run by window-start)", windowStartChild);
 FL_BENCH("grid-scroll", "[--families N]: the grid scrolled end to end, frame times and card widgets", gridScroll);
