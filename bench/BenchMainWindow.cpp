@@ -31,6 +31,7 @@
 #include "mainwindow/ContentView.h"
 #include "mainwindow/FamilyCardsView.h"
 #include "mainwindow/SearchField.h"
+#include "platform/Tasks.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreviewSettings.h"
 #include "preferences/ViewOptions.h"
@@ -155,7 +156,7 @@ struct MadeUpWindow
     {
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
-            QThreadPool::globalInstance()->waitForDone(50);
+            Tasks::pool()->waitForDone(50);
         }
     }
 };

@@ -32,7 +32,80 @@ int poolPriority(TaskPriority priority)
     return 0;
 }
 
+// Calls waiting for the main thread (callAndWait()), and whether the
+// application is ending: its main thread then waits for the pool and
+// answers no calls, so those still waiting are let go unanswered.
+struct Calls
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ending = false;
+};
+
+Calls &calls()
+{
+    static Calls *shared = new Calls; // never destroyed, like the pool
+    return *shared;
+}
+
+void setEnding(bool ending)
+{
+    Calls &c = calls();
+    {
+        const std::lock_guard lock(c.mutex);
+        c.ending = ending;
+    }
+    c.changed.notify_all();
+}
+
+struct OwnPool
+{
+    QThreadPool pool;
+    std::mutex mutex;
+    // The application whose end waits for the pool, once that is arranged.
+    std::atomic<QCoreApplication *> drainedWith{nullptr};
+};
+
+OwnPool &ownPool()
+{
+    // Never destroyed: work may be started, and threads of the pool may
+    // still be letting go of theirs, while the process tears down statics.
+    static OwnPool *own = new OwnPool;
+    return *own;
+}
+
+void drainPool()
+{
+    OwnPool &own = ownPool();
+    setEnding(true);
+    // Work started while this waits arranges a wait of its own: Qt also
+    // calls the routines added while it calls them.
+    own.drainedWith.store(nullptr);
+    own.pool.waitForDone();
+}
+
+// The work left when the application ends is waited for as it ends, as Qt
+// waits for its own pool, before the objects and statics it may use go.
+void drainWhenTheApplicationEnds()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    OwnPool &own = ownPool();
+    if (!app || own.drainedWith.load() == app)
+        return;
+    const std::lock_guard lock(own.mutex);
+    if (own.drainedWith.load() == app)
+        return;
+    own.drainedWith.store(app);
+    qAddPostRoutine(drainPool);
+    QObject::connect(app, &QObject::destroyed, [] { setEnding(false); });
+}
+
 } // namespace
+
+QThreadPool *pool()
+{
+    return &ownPool().pool;
+}
 
 void lowerThreadPriority()
 {
@@ -54,9 +127,8 @@ void lowerThreadPriority()
 
 PoolSlotRelease::PoolSlotRelease()
 {
-    QThreadPool *pool = QThreadPool::globalInstance();
-    if (pool && pool->contains(QThread::currentThread())) {
-        pool->releaseThread();
+    if (pool()->contains(QThread::currentThread())) {
+        pool()->releaseThread();
         m_released = true;
     }
 }
@@ -64,12 +136,13 @@ PoolSlotRelease::PoolSlotRelease()
 PoolSlotRelease::~PoolSlotRelease()
 {
     if (m_released)
-        QThreadPool::globalInstance()->reserveThread();
+        pool()->reserveThread();
 }
 
 void start(TaskPriority priority, std::function<void()> work)
 {
-    QThreadPool::globalInstance()->start(std::move(work), poolPriority(priority));
+    drainWhenTheApplicationEnds();
+    pool()->start(std::move(work), poolPriority(priority));
 }
 
 void share(qsizetype count, int helpers, const std::function<void(qsizetype)> &work)
@@ -143,18 +216,53 @@ bool callAndWait(const QPointer<QObject> &context, const std::function<void()> &
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return false;
-    bool ran = false;
-    auto call = [&] {
-        if (context) {
-            function();
-            ran = true;
-        }
+    if (QThread::currentThread() == app->thread()) {
+        if (!context)
+            return false;
+        function();
+        return true;
+    }
+    // Not a blocking queued call: the application's end must be able to let
+    // the caller go while its main thread, waiting for the pool, answers
+    // nothing. A call let go is never run: the main thread runs calls and
+    // lets them go, so the two never overlap.
+    struct Call
+    {
+        bool answered = false;
+        bool ran = false;
+        bool abandoned = false;
     };
-    if (QThread::currentThread() == app->thread())
-        call();
-    else
-        QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection);
-    return ran;
+    Calls &c = calls();
+    auto call = std::make_shared<Call>();
+    {
+        const std::lock_guard lock(c.mutex);
+        if (c.ending)
+            return false;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [call, context, &function] {
+            {
+                const std::lock_guard lock(calls().mutex);
+                if (call->abandoned)
+                    return; // the caller, and `function` with it, may be gone
+            }
+            const bool ran = bool(context);
+            if (ran)
+                function();
+            {
+                const std::lock_guard lock(calls().mutex);
+                call->answered = true;
+                call->ran = ran;
+            }
+            calls().changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(c.mutex);
+    c.changed.wait(lock, [&] { return call->answered || c.ending; });
+    if (!call->answered)
+        call->abandoned = true;
+    return call->ran;
 }
 
 } // namespace Tasks

@@ -1,13 +1,17 @@
 // Background work and the hand-off of its results to the main thread.
 //
-// Work runs on QThreadPool::globalInstance(); its priority orders the pool's
-// queue (user-initiated before utility before background work). It does not
-// change the threads' scheduling priority, so a background job that has
-// started runs as fast as any other. Threads of our own that do long work
-// the window must not wait for (the folder scans) lower their own scheduling
-// priority with lowerThreadPriority(); a pool task that waits for such work
-// wraps the wait in a PoolSlotRelease, so it does not keep other pool work
-// (family builds, specimen images) from starting meanwhile.
+// Work runs on a pool of the program's own, pool(), never on Qt's global
+// pool: Qt hands its own image work there (QPainter's blends and conversions
+// of large images) and the painting thread waits for it, so long work of ours
+// in that pool stopped the window for as long as it ran, for seconds on a
+// single core. A task's priority orders the pool's queue (user-initiated
+// before utility before background work). It does not change the threads'
+// scheduling priority, so a background job that has started runs as fast as
+// any other. Threads of our own that do long work the window must not wait
+// for (the folder scans) lower their own scheduling priority with
+// lowerThreadPriority(); a pool task that waits for such work wraps the wait
+// in a PoolSlotRelease, so it does not keep other pool work (family builds,
+// specimen images) from starting meanwhile.
 //
 // Results go to the main thread (the thread of the QCoreApplication, which
 // must exist) through a context object: the callback runs there only if the
@@ -33,6 +37,8 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+
+class QThreadPool;
 
 enum class TaskPriority {
     UserInitiated, // the user waits for it (a scan the user asked for)
@@ -95,6 +101,13 @@ private:
     bool m_released = false;
 };
 
+// The pool every task here runs on; never QThreadPool::globalInstance(). It
+// has a thread for each core the process may use, lives as long as the
+// process, and whatever it runs when the application is destroyed is waited
+// for then. Exposed for tests and benchmarks that wait for the work to end
+// (waitForDone()) or narrow the pool.
+QThreadPool *pool();
+
 // Runs `work` on the pool, detached: nobody waits for it.
 void start(TaskPriority priority, std::function<void()> work);
 
@@ -117,7 +130,8 @@ void post(const QPointer<QObject> &context, std::function<void()> function);
 
 // Runs `function` on the main thread and waits until it has run. On the main
 // thread it runs at once. Returns false, without running it, when `context`
-// is gone or there is no application. Never call it from work the main thread
+// is gone, there is no application, or the application is ending (its main
+// thread then waits for the pool). Never call it from work the main thread
 // is waiting for: both would wait for ever.
 bool callAndWait(const QPointer<QObject> &context, const std::function<void()> &function);
 

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "fontfiles/FontRecord.h"
+#include "platform/Tasks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -151,7 +152,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             FontInfo::read(record, view, [&](FontInfo) { delivered = true; });
         delete view;
-        const bool ended = QThreadPool::globalInstance()->waitForDone(10000);
+        const bool ended = Tasks::pool()->waitForDone(10000);
         QCoreApplication::processEvents();
         QVERIFY(ended);
         QVERIFY(!delivered);

@@ -12,6 +12,7 @@
 #include "library/SourceStore.h"
 #include "library/StandardScanBackend.h"
 #include "platform/DataPaths.h"
+#include "platform/Tasks.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserFontLinks.h"
 
@@ -89,7 +90,7 @@ private:
     // end before the cache goes.
     void closeCache()
     {
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(kWait));
+        QVERIFY(Tasks::pool()->waitForDone(kWait));
         m_backend.reset();
         m_cache.reset();
     }

@@ -14,6 +14,7 @@
 #include "library/FontSelection.h"
 #include "library/Library.h"
 #include "mainwindow/ContentView.h"
+#include "platform/Tasks.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreviewSettings.h"
 #include "preferences/ViewOptions.h"
@@ -86,7 +87,7 @@ public:
         // Background work of the library hands its results back through
         // posted events: let them arrive now, not while the application is
         // torn down (a folder watcher deleted then would post under Qt's lock).
-        QThreadPool::globalInstance()->waitForDone();
+        Tasks::pool()->waitForDone();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

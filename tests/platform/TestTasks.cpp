@@ -1,10 +1,14 @@
 // Background work: results on the main thread, skipped for a receiver that
-// is gone, cancellation, stale generations, queue priorities, and loops
-// shared with pool threads.
+// is gone, cancellation, stale generations, queue priorities, loops shared
+// with pool threads, Qt's own pool left to Qt, and work still running when
+// the application ends (in a child run of this binary).
 #include "platform/Tasks.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMutex>
+#include <QPainter>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -19,12 +24,44 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// The child's part: an application that ends while a task runs. Exits 0
+// when the task had ended by the time the application was gone.
+int endWhileWorking(const QByteArray &how, int argc, char **argv)
+{
+    std::atomic<bool> finished{false};
+    std::atomic<int> answer{-1};
+    {
+        QCoreApplication app(argc, argv);
+        const QPointer<QObject> guard(&app);
+        QSemaphore started;
+        Tasks::start(TaskPriority::UserInitiated, [&, guard] {
+            started.release();
+            if (how == "call") {
+                // The main thread never comes back to its event loop: only
+                // the application's end can answer.
+                answer = Tasks::callAndWait(guard, [] {}) ? 1 : 0;
+            } else {
+                QThread::msleep(300);
+            }
+            finished = true;
+        });
+        started.acquire();
+    }
+    if (!finished)
+        return 3;
+    return how == "call" && answer != 0 ? 4 : 0;
+}
+
+} // namespace
+
 class TestTasks : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void cleanup() { QVERIFY(QThreadPool::globalInstance()->waitForDone(10000)); }
+    void cleanup() { QVERIFY(Tasks::pool()->waitForDone(10000)); }
 
     void resultArrivesOnTheMainThread()
     {
@@ -83,11 +120,11 @@ private slots:
         if (beforeTheWorkEnds) {
             delete receiver;
             release->release();
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+            QVERIFY(Tasks::pool()->waitForDone(10000));
         } else {
             release->release();
             // The result is posted but not delivered: events are not processed yet.
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+            QVERIFY(Tasks::pool()->waitForDone(10000));
             delete receiver;
         }
         QCoreApplication::processEvents();
@@ -116,7 +153,7 @@ private slots:
             [&](int) { called = true; });
         QTRY_VERIFY(started);
         token.cancel();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(Tasks::pool()->waitForDone(10000));
         QVERIFY(sawCancel);
         QCoreApplication::processEvents();
         QVERIFY(!called);
@@ -130,7 +167,7 @@ private slots:
         bool called = false;
         Tasks::run(TaskPriority::Utility, &receiver, token, [](const CancellationToken &) {},
                    [&] { called = true; });
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(Tasks::pool()->waitForDone(10000));
         token.cancel();
         QCoreApplication::processEvents();
         QVERIFY(!called);
@@ -175,7 +212,7 @@ private slots:
 
     void priorityOrdersTheQueue()
     {
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = Tasks::pool();
         const int savedMax = pool->maxThreadCount();
         pool->setMaxThreadCount(1);
         auto release = std::make_shared<QSemaphore>();
@@ -199,7 +236,7 @@ private slots:
     // elsewhere (as scans wait for their readers), other work still starts.
     void waitingTasksLendTheirPoolThread()
     {
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = Tasks::pool();
         const int savedMax = pool->maxThreadCount();
         pool->setMaxThreadCount(1);
         QSemaphore elsewhere;
@@ -255,7 +292,7 @@ private slots:
     // caller runs: it does every index itself and does not wait for them.
     void shareOnAFullPoolRunsOnTheCaller()
     {
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = Tasks::pool();
         const int savedMax = pool->maxThreadCount();
         pool->setMaxThreadCount(1);
         QSemaphore started, release;
@@ -298,6 +335,99 @@ private slots:
         QCOMPARE(niceOf(), base);
     }
 
+    // Qt hands the blends of large images to its global pool and the painting
+    // thread waits for them: with that pool taken by our long work, the
+    // window's painting stopped until the work ended.
+    void ourWorkStaysOffQtsPool()
+    {
+        QThreadPool *qts = QThreadPool::globalInstance();
+        std::atomic<int> ran{0}, onQts{0};
+        const auto note = [&] {
+            if (qts->contains(QThread::currentThread()))
+                ++onQts;
+            ++ran;
+        };
+        QObject receiver;
+        bool delivered = false;
+        Tasks::start(TaskPriority::Background, note);
+        Tasks::run(
+            TaskPriority::UserInitiated, &receiver,
+            [&] {
+                note();
+                return 0;
+            },
+            [&](int) { delivered = true; });
+        Tasks::share(64, 3, [&](qsizetype) {
+            QThread::usleep(50);
+            note();
+        });
+        QTRY_VERIFY(delivered);
+        QVERIFY(Tasks::pool()->waitForDone(10000));
+        QCOMPARE(ran.load(), 66);
+        QCOMPARE(onQts.load(), 0);
+    }
+
+    void qtsPaintingEndsWhileOurPoolIsBusy()
+    {
+        const int threads = Tasks::pool()->maxThreadCount();
+        QSemaphore release;
+        std::atomic<int> holding{0};
+        for (int i = 0; i < threads; ++i)
+            Tasks::start(TaskPriority::Utility, [&] {
+                ++holding;
+                release.acquire();
+            });
+        QTRY_COMPARE(holding.load(), threads);
+        std::atomic<bool> painted{false};
+        // As a card's shadow is made: a mask blended into a colour. From 96
+        // rows on, Qt blends in parallel on its pool.
+        std::thread painting([&] {
+            QImage mask(300, 300, QImage::Format_Alpha8);
+            mask.fill(128);
+            QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            painter.drawImage(0, 0, mask);
+            painter.end();
+            painted = true;
+        });
+        const bool ended = QTest::qWaitFor([&] { return painted.load(); }, 20000);
+        release.release(threads);
+        painting.join();
+        QVERIFY(ended);
+    }
+
+    // The application's end waits for the work in flight, and lets a call
+    // that waits for the main thread go unanswered rather than wait for ever.
+    void applicationEndWaitsForTheWork_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("work") << QStringLiteral("work");
+        QTest::newRow("call to the main thread") << QStringLiteral("call");
+    }
+
+    void applicationEndWaitsForTheWork()
+    {
+        QFETCH(QString, how);
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--end-while-working"), how});
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start();
+        const bool ended = child.waitForFinished(60000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        QVERIFY2(ended, "the child did not end");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(QStringLiteral("status %1, code %2:\n%3")
+                                .arg(int(child.exitStatus()))
+                                .arg(child.exitCode())
+                                .arg(QString::fromLocal8Bit(child.readAll().right(4000)))));
+    }
+
     void callAndWaitRunsOnTheMainThread()
     {
         auto *receiver = new QObject;
@@ -325,5 +455,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTasks)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--end-while-working") == 0)
+        return endWhileWorking(argv[2], argc, argv);
+    QCoreApplication app(argc, argv);
+    TestTasks test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestTasks.moc"
