@@ -191,8 +191,12 @@ private slots:
             Tasks::run(
                 TaskPriority::UserInitiated, &receiver,
                 [text, wait] {
-                    if (wait)
+                    if (wait) {
+                        // Lent out, so that the newer request runs also on a
+                        // pool of one thread (one core).
+                        const Tasks::PoolSlotRelease waiting;
                         wait->acquire();
+                    }
                     return text;
                 },
                 [&, mine](const QString &result) {
