@@ -44,7 +44,9 @@ void FontManager::removeLinksToGoneFiles()
 {
     // A file deleted or moved while the app was not looking: its link leads
     // nowhere, and the record would offer Deactivate for a family that is
-    // no more.
+    // no more. A file that is only away (its drive not mounted) keeps both:
+    // fontconfig passes over a link that leads nowhere, and the file is
+    // active again when it comes back.
     QSet<QString> removed;
     for (const QString &path : UserFontLinks::goneFiles())
         if (UserFontLinks::remove(path).isEmpty())

@@ -10,7 +10,8 @@
 // An activation follows its file: when the library follows a moved folder,
 // the activations under it move with it (followMove()); a file going to the
 // Trash or aside is deactivated first; and at start, a link of ours whose
-// file is gone is removed with its record.
+// file was deleted from its folder is removed with its record (a file on a
+// drive that is not mounted keeps both, and is active again when it is back).
 //
 // The application creates one at start-up and keeps it for the whole
 // process. Every operation runs on the main thread to completion; file moves

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,12 +104,32 @@ QStringList UserFontLinks::linkedFiles()
     return files;
 }
 
+namespace {
+
+// Whether the folder that holds `path` is there with something in it. A
+// file whose folder is missing lies on a drive or a share that is not
+// mounted, or in a folder moved away: it may come back. An empty folder is
+// most likely the mount point of such a drive. Only a file missing from a
+// folder that is there and holds other items was deleted.
+bool folderIsThere(const QString &path)
+{
+    const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    // A folder that cannot be listed counts as empty.
+    return !QDir(folder).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
 QStringList UserFontLinks::goneFiles()
 {
     QStringList files;
     for (const QString &target : ourTargets()) {
         struct stat st;
-        if (::stat(QFile::encodeName(target).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        if (::stat(QFile::encodeName(target).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)
+            && folderIsThere(target))
             files.append(target);
     }
     return files;

@@ -36,9 +36,12 @@ QString remove(const QString &fontPath);
 QStringList linkedFiles();
 
 // The files that our links (named as above) lead to but that are gone: no
-// item at the path, or a path through something that is not a folder. A
+// item at the path, or a path through something that is not a folder, while
+// the folder that held the file is there and holds other items. A file whose
+// folder is missing or empty is only away (its drive or share not mounted,
+// its folder moved away) and may come back, so it is not counted; nor is a
 // target that cannot be examined for another reason (permissions, a failing
-// disk) is not counted as gone. In no particular order.
+// disk). In no particular order.
 QStringList goneFiles();
 
 } // namespace UserFontLinks

@@ -103,7 +103,8 @@ private slots:
         for (const QString &folder : {AppFiles::directory(), DataPaths::userFonts(), FontManager::userFontFolder(),
                                       FontManager::disabledFolder(), Trash::homeTrash(), home(QStringLiteral("Downloads")),
                                       home(QStringLiteral("Type")), home(QStringLiteral("Type Old")),
-                                      home(QStringLiteral("Type Moved")), home(QStringLiteral("Renamed"))})
+                                      home(QStringLiteral("Type Moved")), home(QStringLiteral("Renamed")),
+                                      home(QStringLiteral("Drive")), home(QStringLiteral("Drive Away"))})
             QDir(folder).removeRecursively();
     }
 
@@ -378,6 +379,75 @@ private slots:
             QVERIFY2(!QFileInfo(UserFontLinks::linkPath(path)).isSymLink(), qPrintable(path));
         QVERIFY(QFileInfo(UserFontLinks::linkPath(kept)).isSymLink());
         QVERIFY(UserFontLinks::goneFiles().isEmpty());
+    }
+
+    // A file that is only away at a start (its drive not mounted, its folder
+    // moved away) keeps its link and its record: Deactivate still works
+    // meanwhile, and once the file is back every program sees it again.
+    void absentFilesKeepTheirActivationsAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("away"); // the folder that goes away with the drive
+        QTest::addColumn<bool>("keepsMountPoint");
+        QTest::newRow("mount point goes") << QStringLiteral("Drive/Fonts/Away.ttf") << QStringLiteral("Drive") << false;
+        QTest::newRow("empty mount point stays") << QStringLiteral("Drive/Away.ttf") << QStringLiteral("Drive") << true;
+        QTest::newRow("folder moved away") << QStringLiteral("Drive/Pack/Sub/Away.ttf") << QStringLiteral("Drive/Pack") << false;
+    }
+
+    void absentFilesKeepTheirActivationsAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, away);
+        QFETCH(bool, keepsMountPoint);
+        const QString font = placeFont(home(file));
+        const QString neighbour = placeFont(home(QStringLiteral("Downloads/Neighbour.ttf")));
+        const QString deleted = placeFont(home(QStringLiteral("Downloads/Deleted.ttf")));
+        {
+            FontManager manager;
+            manager.activate({family({font, neighbour, deleted})});
+            QCOMPARE(manager.activatedURLs().size(), 3);
+        }
+        const QString parked = home(QStringLiteral("Drive Away"));
+        const auto takeAway = [&] {
+            QVERIFY(QDir().rename(home(away), parked));
+            if (keepsMountPoint)
+                QVERIFY(QDir().mkpath(home(away)));
+        };
+        const auto bringBack = [&] {
+            QVERIFY(QDir(home(away)).removeRecursively());
+            QVERIFY(QDir().rename(parked, home(away)));
+        };
+        takeAway();
+        QVERIFY(QFile::remove(deleted)); // deleted from a folder that is still there: cleaned up
+
+        const QSet<QString> kept{font, neighbour};
+        QStringList stored(kept.cbegin(), kept.cend());
+        stored.sort();
+        {
+            FontManager manager;
+            QCOMPARE(manager.activatedURLs(), kept);
+            QCOMPARE(storedPaths(), stored);
+            QCOMPARE(QFileInfo(UserFontLinks::linkPath(font)).symLinkTarget(), font);
+            QVERIFY(!QFileInfo(UserFontLinks::linkPath(deleted)).isSymLink());
+            QCOMPARE(manager.state(family({font})), State::active);
+        }
+
+        bringBack();
+        {
+            FontManager manager;
+            QCOMPARE(manager.activatedURLs(), kept);
+            QVERIFY(QFileInfo(UserFontLinks::linkPath(font)).isFile()); // the link leads to it again
+            QVERIFY(UserFontLinks::linkedFiles().contains(font));
+        }
+
+        // Away again: Deactivate removes the link and the record all the same.
+        takeAway();
+        FontManager manager;
+        manager.deactivate({family({font})});
+        QVERIFY(!manager.report());
+        QCOMPARE(manager.activatedURLs(), QSet<QString>{neighbour});
+        QCOMPARE(storedPaths(), QStringList{neighbour});
+        QVERIFY(!QFileInfo(UserFontLinks::linkPath(font)).isSymLink());
     }
 
     // A folder of activated files followed into the user's font folder:
