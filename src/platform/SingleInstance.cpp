@@ -2,18 +2,24 @@
 
 #include "platform/DataPaths.h"
 
+#include <QCryptographicHash>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSaveFile>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -74,45 +80,51 @@ QString SingleInstance::relaunchArgument()
     return QStringLiteral("--relaunched");
 }
 
-SingleInstance::SingleInstance(QDBusConnection bus, QString runtimeFolder, QObject *parent)
+SingleInstance::SingleInstance(QDBusConnection bus, QString lockFolder, QString runtimeFolder, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_lockFolder(std::move(lockFolder))
     , m_runtimeFolder(std::move(runtimeFolder))
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (m_ownsName) {
-        m_bus.unregisterService(busName());
-        m_bus.unregisterObject(objectPath());
-    }
-    // The server first: closing it removes the socket before the lock that
-    // guards it is released.
+    if (m_ownsName)
+        releaseName();
+    // The server and its address first: closing the server removes the
+    // socket before the lock that guards both is released.
     m_server.reset();
+    if (!m_addressFile.isEmpty())
+        QFile::remove(m_addressFile);
     m_lock.reset();
 }
 
-QString SingleInstance::holding() const
+QStringList SingleInstance::holding() const
 {
+    QStringList ways;
     if (m_ownsName)
-        return QStringLiteral("bus");
-    return m_lock ? QStringLiteral("lock") : QString();
+        ways.append(QStringLiteral("bus"));
+    if (m_lock)
+        ways.append(QStringLiteral("lock"));
+    return ways;
 }
 
 SingleInstance::Claim SingleInstance::claim(int waitMs)
 {
-    if (const std::optional<Claim> onBus = claimOnBus(waitMs))
+    const QDeadlineTimer deadline(waitMs);
+    const std::optional<Claim> onBus = claimOnBus(deadline);
+    if (onBus && *onBus != Claim::primary)
         return *onBus;
-    const QString folder = m_runtimeFolder.isEmpty() ? DataPaths::temporary() : m_runtimeFolder;
-    if (folder.isEmpty()) {
-        warn(QStringLiteral("No session bus and no runtime folder: another instance of Fontlark cannot be found."));
-        return Claim::primary;
-    }
-    return claimInFolder(folder, waitMs);
+    // The name alone is not enough: an instance started without this bus
+    // (another session, a terminal without one) holds only the lock.
+    const Claim inFolder = claimLock(deadline);
+    if (inFolder != Claim::primary && m_ownsName)
+        releaseName();
+    return inFolder;
 }
 
-std::optional<SingleInstance::Claim> SingleInstance::claimOnBus(int waitMs)
+std::optional<SingleInstance::Claim> SingleInstance::claimOnBus(const QDeadlineTimer &deadline)
 {
     if (!m_bus.isConnected() || !m_bus.interface())
         return std::nullopt;
@@ -123,7 +135,6 @@ std::optional<SingleInstance::Claim> SingleInstance::claimOnBus(int waitMs)
         delete adaptor;
         return std::nullopt;
     }
-    const QDeadlineTimer deadline(waitMs);
     // Twice at most: a holder may end between our request for the name and
     // our call, and then the name is ours to take.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -161,50 +172,113 @@ std::optional<SingleInstance::Claim> SingleInstance::claimOnBus(int waitMs)
     return Claim::handedOver;
 }
 
-SingleInstance::Claim SingleInstance::claimInFolder(const QString &folder, int waitMs)
+void SingleInstance::releaseName()
 {
-    const QString socketPath = folder + QStringLiteral("/instance.socket");
+    m_bus.unregisterService(busName());
+    m_bus.unregisterObject(objectPath());
+    m_ownsName = false;
+}
+
+SingleInstance::Claim SingleInstance::claimLock(const QDeadlineTimer &deadline)
+{
+    const QString folder = m_lockFolder.isEmpty() ? DataPaths::config() + QStringLiteral("/Fontlark") : m_lockFolder;
+    if (!QDir().mkpath(folder)) {
+        // Nothing to coordinate with beyond the bus, and refusing to start
+        // would help nobody.
+        warn(QStringLiteral("Fontlark cannot use %1: another instance cannot be found.").arg(folder));
+        return Claim::primary;
+    }
     auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/instance.lock"));
     // Held for as long as the instance runs: stale only when its process is
     // gone (QLockFile checks), never because of its age.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(waitMs)) {
+    bool locked = lock->tryLock(int(std::max<qint64>(deadline.remainingTime(), 0)));
+    // A lock taken on another machine that shares this home can be judged by
+    // neither its process nor its socket. The file system's own lock on the
+    // file, which its holder keeps while it runs, decides: what a crashed or
+    // restarted machine left behind is taken over.
+    if (!locked && lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host, application;
+        if (lock->getLockInfo(&pid, &host, &application) && !host.isEmpty() && host != QSysInfo::machineHostName()
+            && lock->removeStaleLockFile())
+            locked = lock->tryLock(0);
+    }
+    if (locked) {
         m_lock = std::move(lock);
-        m_server = std::make_unique<QLocalServer>();
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        // A socket left behind by a crashed holder would refuse the listen;
-        // with the lock held, nobody else listens there.
-        QLocalServer::removeServer(socketPath);
-        if (!m_server->listen(socketPath))
-            warn(QStringLiteral("Fontlark cannot listen at %1: %2").arg(socketPath, m_server->errorString()));
-        connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::serveConnection);
+        listen(folder);
         return Claim::primary;
     }
     if (lock->error() != QLockFile::LockFailedError) {
-        // The folder cannot hold a lock: there is nothing to coordinate with,
-        // and refusing to start would help nobody.
         warn(QStringLiteral("Fontlark cannot lock %1: another instance cannot be found.").arg(lock->fileName()));
         return Claim::primary;
     }
+    return handOverThroughSocket(folder);
+}
 
-    // The holder listens right after it takes the lock; a moment may pass
-    // in between.
+void SingleInstance::listen(const QString &lockFolder)
+{
+    const QString runtime = m_runtimeFolder.isEmpty() ? DataPaths::temporary() : m_runtimeFolder;
+    if (runtime.isEmpty()) {
+        warn(QStringLiteral("Fontlark has no runtime folder to listen in: a later launch cannot reach it."));
+        return;
+    }
+    // Named after the lock's folder: one runtime folder may serve homes
+    // (or configuration folders) of their own.
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(lockFolder), QCryptographicHash::Sha256).toHex().left(16);
+    const QString socketPath = runtime + QStringLiteral("/instance-") + QString::fromLatin1(key) + QStringLiteral(".socket");
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left behind by a crashed holder would refuse the listen;
+    // with the lock held, nobody else listens there.
+    QLocalServer::removeServer(socketPath);
+    if (!m_server->listen(socketPath)) {
+        warn(QStringLiteral("Fontlark cannot listen at %1: %2").arg(socketPath, m_server->errorString()));
+        return;
+    }
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::serveConnection);
+    QSaveFile address(lockFolder + QStringLiteral("/instance.address"));
+    if (address.open(QIODevice::WriteOnly) && address.write(QFile::encodeName(socketPath)) >= 0 && address.commit())
+        m_addressFile = address.fileName();
+    else
+        warn(QStringLiteral("Fontlark cannot write %1: a later launch cannot reach it.").arg(address.fileName()));
+}
+
+SingleInstance::Claim SingleInstance::handOverThroughSocket(const QString &lockFolder)
+{
+    // The holder listens and writes its address right after it takes the
+    // lock; a moment may pass in between, and until then an address a
+    // crashed holder left may lead nowhere.
     const QDeadlineTimer deadline(s_answerMs);
+    QFile addressFile(lockFolder + QStringLiteral("/instance.address"));
     QLocalSocket socket;
     for (;;) {
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(int(deadline.remainingTime())))
-            break;
+        QString address;
+        if (addressFile.open(QIODevice::ReadOnly)) {
+            address = QFile::decodeName(addressFile.readAll());
+            addressFile.close();
+        }
+        if (!address.isEmpty()) {
+            socket.connectToServer(address);
+            if (socket.waitForConnected(int(deadline.remainingTime())))
+                break;
+        }
         if (deadline.hasExpired())
             return Claim::unanswered;
         QThread::msleep(50);
     }
     socket.write(s_request);
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-        return Claim::unanswered;
+    // Writing may read the answer already: what has come is taken before
+    // waiting for more, and what came with the holder's closing too.
     QByteArray answer;
-    while (answer.size() < s_answer.size() && socket.waitForReadyRead(int(deadline.remainingTime())))
+    while (answer.size() < s_answer.size()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            answer += socket.read(s_answer.size() - answer.size());
+            break;
+        }
         answer += socket.read(s_answer.size() - answer.size());
+    }
     return answer == s_answer ? Claim::handedOver : Claim::unanswered;
 }
 
@@ -217,7 +291,10 @@ void SingleInstance::serveConnection()
                 return;
             // Anything but the request is answered by closing.
             if (socket->read(s_request.size()) == s_request) {
+                // On its way before the window comes forward: the launch
+                // waits for it, and this event loop may be busy for a while.
                 socket->write(s_answer);
+                socket->flush();
                 emit activationRequested();
             }
             socket->disconnectFromServer();

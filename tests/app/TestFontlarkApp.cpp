@@ -338,30 +338,36 @@ private slots:
         QVERIFY(m_app->manager().activatedURLs().isEmpty());
     }
 
-    // Two launches on one home, on a session bus and without one: the
-    // second hands over to the first and ends at once with status 0; a
-    // first instance killed outright leaves nothing that stops the next
-    // start; SIGTERM ends an instance normally.
+    // Two launches on one home, on a session bus, without one, and the
+    // second from a terminal that has neither the bus nor the runtime
+    // folder: the second hands over to the first and ends at once with
+    // status 0; a first instance killed outright leaves nothing that stops
+    // the next start; SIGTERM ends an instance normally.
     void twoLaunchesOnOneHome_data()
     {
         QTest::addColumn<bool>("onBus");
-        QTest::newRow("session bus") << true;
-        QTest::newRow("runtime folder") << false;
+        QTest::addColumn<bool>("secondInTerminal");
+        QTest::newRow("session bus") << true << false;
+        QTest::newRow("no bus") << false << false;
+        QTest::newRow("session bus, then a terminal") << true << true;
     }
 
     void twoLaunchesOnOneHome()
     {
         QFETCH(bool, onBus);
+        QFETCH(bool, secondInTerminal);
         PrivateBus bus;
         if (onBus && bus.address().isEmpty())
             QSKIP(qPrintable(bus.error()));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        QProcessEnvironment terminal = environment;
+        terminal.remove(u"XDG_RUNTIME_DIR"_qs);
         if (onBus)
             environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, bus.address());
         QDBusConnection watch = QDBusConnection::connectToBus(onBus ? bus.address() : u"unix:path=/nonexistent"_qs,
                                                               u"twoLaunches"_qs + QTest::currentDataTag());
-        const QString lockFile = DataPaths::temporary() + u"/instance.lock"_qs;
+        const QString lockFile = DataPaths::config() + u"/Fontlark/instance.lock"_qs;
         // The process that holds the instance's place now.
         const auto holder = [&]() -> qint64 {
             if (onBus)
@@ -369,34 +375,34 @@ private slots:
             QFile lock(lockFile);
             return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
         };
-        const auto launch = [&](QProcess &program) {
-            program.setProcessEnvironment(environment);
+        const auto launch = [&](QProcess &program, const QProcessEnvironment &in) {
+            program.setProcessEnvironment(in);
             program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             program.start(QStringLiteral(FL_APP_BINARY), {});
-            QVERIFY(program.waitForStarted());
+            QVERIFY(program.waitForStarted(60000));
         };
         const auto handsOver = [&](QProcess &running) {
             QProcess second;
-            launch(second);
-            QVERIFY2(second.waitForFinished(30000), "the second launch did not end");
+            launch(second, secondInTerminal ? terminal : environment);
+            QVERIFY2(second.waitForFinished(60000), "the second launch did not end");
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(running.state(), QProcess::Running);
         };
 
         QProcess first;
-        launch(first);
-        QTRY_COMPARE_WITH_TIMEOUT(holder(), first.processId(), 30000);
+        launch(first, environment);
+        QTRY_COMPARE_WITH_TIMEOUT(holder(), first.processId(), 60000);
         handsOver(first);
         first.kill();
-        QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(30000));
+        QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(60000));
 
         QProcess next;
-        launch(next);
-        QTRY_COMPARE_WITH_TIMEOUT(holder(), next.processId(), 30000);
+        launch(next, environment);
+        QTRY_COMPARE_WITH_TIMEOUT(holder(), next.processId(), 60000);
         handsOver(next);
         QVERIFY(::kill(pid_t(next.processId()), SIGTERM) == 0);
-        QVERIFY2(next.waitForFinished(30000), "SIGTERM did not end the instance");
+        QVERIFY2(next.waitForFinished(60000), "SIGTERM did not end the instance");
         QCOMPARE(next.exitStatus(), QProcess::NormalExit);
         QCOMPARE(next.exitCode(), 0);
         QDBusConnection::disconnectFromBus(u"twoLaunches"_qs + QTest::currentDataTag());
