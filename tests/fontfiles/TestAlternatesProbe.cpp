@@ -161,7 +161,7 @@ private slots:
             result = pairs;
             delivered = true;
         });
-        QTRY_VERIFY(delivered);
+        QTRY_VERIFY_WITH_TIMEOUT(delivered, TestSupport::waitMs);
         QCOMPARE(result.size(), 14);
         QCOMPARE(result.first(), (AlternatePair {QStringLiteral("a"), 17, 1}));
     }

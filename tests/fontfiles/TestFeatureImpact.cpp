@@ -96,7 +96,7 @@ private slots:
             result = affected;
             delivered = true;
         });
-        QTRY_VERIFY(delivered);
+        QTRY_VERIFY_WITH_TIMEOUT(delivered, TestSupport::waitMs);
         QCOMPARE(result, QStringLiteral("fi fl ffi"));
     }
 };

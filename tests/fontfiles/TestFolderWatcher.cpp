@@ -2,6 +2,7 @@
 // short latency.
 #include "fontfiles/FolderWatcher.h"
 
+#include "TestSupport.h"
 #include "Unprivileged.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ using Change = FolderWatcher::Change;
 namespace {
 
 constexpr double kLatency = 0.1;
-constexpr int kWait = 5000;
+constexpr int kWait = TestSupport::waitMs;
 // Long enough for a delivery that should not come to have come.
 constexpr int kQuiet = 600;
 
@@ -139,7 +140,9 @@ private slots:
     void deliveryWaitsForTheLatencyAndGathersABurst()
     {
         Recorder recorder;
-        auto watcher = FolderWatcher::create({m_root}, 0.5, recorder.callback());
+        // A whole second: a busy machine may pause this thread for a good
+        // part of one between the burst's writes.
+        auto watcher = FolderWatcher::create({m_root}, 1.0, recorder.callback());
         QVERIFY(watcher);
         QElapsedTimer clock;
         clock.start();
@@ -148,7 +151,7 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("sub/b.ttf"))));
         QVERIFY(writeFile(path(QStringLiteral("c.ttf"))));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.deliveries.isEmpty(), kWait);
-        QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
         QTest::qWait(kQuiet);
         QCOMPARE(recorder.deliveries.size(), 1);
         // One change per folder, in the order the folders first changed.
@@ -360,7 +363,10 @@ private slots:
     {
         QFETCH(QString, how);
         Recorder recorder;
-        auto watcher = FolderWatcher::create({m_root}, 0.3, recorder.callback());
+        // A whole second, so that a busy machine's pause after the write
+        // does not let the delivery come before the stop.
+        constexpr int latencyMs = 1000;
+        auto watcher = FolderWatcher::create({m_root}, latencyMs / 1000.0, recorder.callback());
         QVERIFY(watcher);
         QVERIFY(writeFile(path(QStringLiteral("a.ttf"))));
         QTest::qWait(50); // gathered, not yet delivered
@@ -372,7 +378,7 @@ private slots:
                 watcher->stop();
         }
         QVERIFY(writeFile(path(QStringLiteral("b.ttf"))));
-        QTest::qWait(kQuiet);
+        QTest::qWait(latencyMs + kQuiet);
         QVERIFY(recorder.deliveries.isEmpty());
     }
 

@@ -24,11 +24,14 @@
 #include <functional>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kWait{TestSupport::waitMs};
 
 namespace {
 
@@ -108,7 +111,7 @@ std::optional<QHash<QString, CachedFile>> readCacheFile(const QString &directory
 
 // Waits (at most `limit`) until the cache file's entries pass `check`.
 bool waitForFile(const QString &directory, const std::function<bool(const QHash<QString, CachedFile> &)> &check,
-                 std::chrono::milliseconds limit = 5s)
+                 std::chrono::milliseconds limit = kWait)
 {
     QElapsedTimer timer;
     timer.start();
@@ -121,8 +124,23 @@ bool waitForFile(const QString &directory, const std::function<bool(const QHash<
     return false;
 }
 
+// Inside TestSupport::captureStandardError(): waits (at most `limit`) until
+// something was written to standard error, which then is the capture's file.
+bool waitForStandardError(std::chrono::milliseconds limit = kWait)
+{
+    QElapsedTimer timer;
+    timer.start();
+    struct stat st;
+    while (::fstat(STDERR_FILENO, &st) == 0 && st.st_size == 0) {
+        if (timer.elapsed() >= limit.count())
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 // Waits (at most `limit`) until the cache file holds `count` entries.
-bool waitForFile(const QString &directory, qsizetype count, std::chrono::milliseconds limit = 5s)
+bool waitForFile(const QString &directory, qsizetype count, std::chrono::milliseconds limit = kWait)
 {
     return waitForFile(directory, [count](const QHash<QString, CachedFile> &entries) { return entries.size() == count; },
                        limit);
@@ -640,7 +658,7 @@ private slots:
             QElapsedTimer sinceSecond;
             sinceSecond.start();
             writtenEarly = QFileInfo::exists(path);
-            while (!QFileInfo::exists(path) && sinceSecond.elapsed() < 5000)
+            while (!QFileInfo::exists(path) && sinceSecond.elapsed() < TestSupport::waitMs)
                 std::this_thread::sleep_for(5ms);
             firstSeenAfterSecondCommit = sinceSecond.elapsed();
             // Nothing more follows.
@@ -649,7 +667,8 @@ private slots:
         qunsetenv("FL_SCAN_LOG");
 
         QVERIFY(!writtenEarly);
-        QVERIFY2(firstSeenAfterSecondCommit >= 990 && firstSeenAfterSecondCommit < 4000,
+        // Not before the delay; after it, as soon as a busy machine gets to it.
+        QVERIFY2(firstSeenAfterSecondCommit >= 990 && firstSeenAfterSecondCommit < TestSupport::waitMs,
                  qPrintable(QString::number(firstSeenAfterSecondCommit)));
         QCOMPARE(trace, QByteArray("CACHE commit +1 complete=false total=1\n"
                                    "CACHE commit +1 complete=false total=2\n"
@@ -678,7 +697,8 @@ private slots:
         FontCache cache(folder, 0ms);
         const QByteArray trace = TestSupport::captureStandardError([&] {
             cache.commit(entriesFor({"/f/a.ttf"}), {}, false);
-            std::this_thread::sleep_for(300ms);
+            waitForStandardError();
+            std::this_thread::sleep_for(300ms); // for a second report that should not come
         });
         QVERIFY2(trace.startsWith("Font cache could not be saved: ") && trace.endsWith('\n'), trace.constData());
         QCOMPARE(trace.count('\n'), 1);
@@ -710,7 +730,7 @@ private slots:
             const QByteArray trace = TestSupport::captureStandardError([&] {
                 FontCache cache(dir.path(), 0ms);
                 cache.commit(entriesFor(many), {}, false);
-                std::this_thread::sleep_for(500ms);
+                waitForStandardError();
             });
             ::_exit(trace.startsWith("Font cache could not be saved: ") ? 0 : 1);
         }

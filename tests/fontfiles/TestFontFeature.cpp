@@ -196,7 +196,7 @@ private slots:
             result = features;
             delivered = true;
         });
-        QTRY_VERIFY(delivered);
+        QTRY_VERIFY_WITH_TIMEOUT(delivered, TestSupport::waitMs);
         QCOMPARE(describe(result), QStringList {"17 Character Alternatives [0* 1 2 3]"});
     }
 

@@ -125,7 +125,7 @@ private slots:
         const FontInfo expected = FontInfo::read(record);
         QList<int> runs(16);
         QFuture<FontInfo> future = QtConcurrent::mapped(runs, [&](int) { return FontInfo::read(record); });
-        QTRY_VERIFY(future.isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), TestSupport::waitMs);
         for (const FontInfo &info : future.results())
             QCOMPARE(info, expected);
 
@@ -137,7 +137,7 @@ private slots:
             delivered = info;
             done = true;
         });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::waitMs);
         QCOMPARE(delivered, expected);
     }
 

@@ -416,7 +416,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QList<FontRecord> records = FontRecord::read(fixture(file));
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        // A hang, not a slow machine: how fast is the bench's concern.
+        QVERIFY2(timer.elapsed() < TestSupport::waitMs, qPrintable(QString::number(timer.elapsed())));
         if (empty)
             QVERIFY(records.isEmpty());
         for (const FontRecord &r : records) {

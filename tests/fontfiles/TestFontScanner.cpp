@@ -474,7 +474,7 @@ private slots:
             for (const ScannedFile &file : scanFolder(fonts.path(), cache.snapshot()).files())
                 scanned.insert(file.path, file.entry);
             cache.commit(scanned, {fonts.path()}, true);
-            QTRY_VERIFY(QFileInfo::exists(cache.filePath()));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache.filePath()), TestSupport::waitMs);
         }
         FontCache reloaded(data.path());
         FakeReader fake;
@@ -574,12 +574,17 @@ private slots:
                 stream->cancel();
         }
         if (how == "dropped") {
-            QTRY_VERIFY(calls->load() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(calls->load() > 0, TestSupport::waitMs);
             stream.reset();
-            // Running chunks finish; then nothing more is read.
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const int settled = calls->load();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Running chunks finish, as soon as a busy machine lets them;
+            // then nothing more is read: the count holds still.
+            int settled = -1;
+            QElapsedTimer settling;
+            settling.start();
+            while (calls->load() != settled && settling.elapsed() < TestSupport::waitMs) {
+                settled = calls->load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
             QCOMPARE(calls->load(), settled);
             QVERIFY(settled < count);
             return;
@@ -590,7 +595,7 @@ private slots:
         while (stream->next())
             ++batches;
         QCOMPARE(batches, 0);
-        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(timer.elapsed() < TestSupport::waitMs);
         // No chunk is taken up once the cancellation is seen: at most the
         // chunks in flight (and one taken up just before) were read.
         if (how == "before")

@@ -154,7 +154,7 @@ private slots:
             result = contents;
             delivered = true;
         });
-        QTRY_VERIFY(delivered);
+        QTRY_VERIFY_WITH_TIMEOUT(delivered, TestSupport::waitMs);
         QVERIFY(find(result, "Greek"));
         QCOMPARE(result, GlyphRepertoire::read(record));
     }

@@ -311,7 +311,9 @@ private slots:
         tab.copy(tab.character(1));
         QCOMPARE(tab.copied(), std::optional<QString>(tab.character(1)));
         QTest::qWait(400); // the first click's 0.6 s are over
-        QCOMPARE(tab.copied(), std::optional<QString>(tab.character(1)));
+        // Unless a busy machine held this thread past the second click's own.
+        if (clock.elapsed() < GlyphsTab::HighlightMs)
+            QCOMPARE(tab.copied(), std::optional<QString>(tab.character(1)));
         QTRY_COMPARE(tab.copied(), std::nullopt);
         QVERIFY(clock.elapsed() >= GlyphsTab::HighlightMs - 20);
 

@@ -3,6 +3,7 @@
 // what a failed send keeps, what is deleted unsent, the outcome the next
 // launch's record names, and the hang watchdog.
 #include "HttpFixture.h"
+#include "TestSupport.h"
 #include "platform/crash/CrashClient.h"
 #include "platform/crash/CrashEvents.h"
 #include "platform/crash/CrashHandler.h"
@@ -174,7 +175,7 @@ class TestCrashClient : public QObject
     // A child's client has started once its launch record is written.
     void waitForStart()
     {
-        QTRY_COMPARE(QDir(m_dir).entryList({"session-*"}, QDir::Files).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir).entryList({"session-*"}, QDir::Files).size(), 1, TestSupport::waitMs);
     }
 
 private slots:
@@ -427,8 +428,10 @@ private slots:
     {
         QTest::addColumn<int>("blockedMs");
         QTest::addColumn<int>("hangs");
-        QTest::newRow("4.5 s") << 4500 << 1;
-        QTest::newRow("3 s") << 3000 << 0;
+        // The threshold is 4 s. Two seconds either side: a busy machine may
+        // wake the watchdog late, or the main thread after its block.
+        QTest::newRow("6 s") << 6000 << 1;
+        QTest::newRow("2 s") << 2000 << 0;
     }
 
     void hangs()

@@ -2,6 +2,8 @@
 // when there is no session bus to ask a file manager on.
 #include "platform/FileRevealer.h"
 
+#include "TestSupport.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTest>
@@ -47,7 +49,9 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         FileRevealer::shared().reveal({QStringLiteral("/fonts/a b/One.ttf"), QStringLiteral("/fonts/a b/Two.ttf"),
                                        QStringLiteral("/other/Three.otf")});
-        QTRY_COMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile("/fonts/a b"), QUrl::fromLocalFile("/other")}));
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.opened,
+                                  (QList<QUrl>{QUrl::fromLocalFile("/fonts/a b"), QUrl::fromLocalFile("/other")}),
+                                  TestSupport::waitMs);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
@@ -57,7 +61,9 @@ private slots:
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         FileRevealer::shared().showFolders({QStringLiteral("/fonts/a b"), QStringLiteral("/other")});
-        QTRY_COMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile("/fonts/a b"), QUrl::fromLocalFile("/other")}));
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.opened,
+                                  (QList<QUrl>{QUrl::fromLocalFile("/fonts/a b"), QUrl::fromLocalFile("/other")}),
+                                  TestSupport::waitMs);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 

@@ -452,7 +452,8 @@ private slots:
             canvas.fill(0);
             QVERIFY(f.drawGlyph(g, fitTransform(box, 200, 240), canvas));
         }
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        // A hang, not a slow machine: how fast is the bench's concern.
+        QVERIFY2(timer.elapsed() < TestSupport::waitMs, qPrintable(QString::number(timer.elapsed())));
     }
 
     // A file cut short after it was opened: reads fail, nothing crashes.

@@ -2,6 +2,7 @@
 // before anything is sent, a redirect that is followed, and the one header a
 // POST carries.
 #include "HttpFixture.h"
+#include "TestSupport.h"
 #include "platform/HttpClient.h"
 
 #include <QSignalSpy>
@@ -142,7 +143,7 @@ private slots:
             HttpClient::send(request(HttpRequest::Method::Get, fixture.url("/x")), &context,
                              [&](HttpResponse) { called = true; });
         }
-        QTRY_COMPARE(fixture.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.requests().size(), 1, TestSupport::waitMs);
         QTest::qWait(100);
         QVERIFY(!called);
     }

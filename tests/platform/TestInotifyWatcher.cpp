@@ -73,17 +73,18 @@ private slots:
         QVERIFY(writeFile(one + QStringLiteral("/d/e/x.ttf")));
         QVERIFY(writeFile(two + QStringLiteral("/y.ttf")));
         QVERIFY(writeFile(one + QStringLiteral("/z.ttf")));
-        QTRY_VERIFY_WITH_TIMEOUT(events.contains(Event{one, false}) && events.contains(Event{two, false}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(Event{one, false}) && events.contains(Event{two, false}),
+                                 TestSupport::waitMs);
         QTest::qWait(200);
         QVERIFY(!events.contains(Event{one + QStringLiteral("/d/e"), false}));
 
         // A new subfolder is not watched either, and a moved root is still reported.
         events.clear();
         QVERIFY(QDir().mkpath(one + QStringLiteral("/new")));
-        QTRY_VERIFY_WITH_TIMEOUT(events.contains(Event{one, false}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(Event{one, false}), TestSupport::waitMs);
         QVERIFY(!events.contains(Event{one + QStringLiteral("/new"), false}));
         QVERIFY(QFile::rename(two, two + QStringLiteral(" Moved")));
-        QTRY_VERIFY_WITH_TIMEOUT(events.contains(Event{two, true}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(Event{two, true}), TestSupport::waitMs);
     }
 
     void removedTreeLeavesNoWatches()
@@ -103,8 +104,8 @@ private slots:
         QCOMPARE(watcher.watchCount(), ancestors + 1 + 1 + 30 + 300);
 
         QVERIFY(QDir(root + QStringLiteral("/tree")).removeRecursively());
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchCount(), ancestors + 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(events.contains(Event{root, false}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchCount(), ancestors + 1, TestSupport::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(Event{root, false}), TestSupport::waitMs);
         QVERIFY(!events.contains(Event{root, true}));
     }
 
@@ -118,9 +119,9 @@ private slots:
         InotifyWatcher watcher({root}, {50, 0}, [](const QList<Event> &) {});
         const int before = watcher.watchCount();
         QVERIFY(QFile::rename(root + QStringLiteral("/a"), dir.filePath(QStringLiteral("Outside"))));
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchCount(), before - 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchCount(), before - 2, TestSupport::waitMs);
         QVERIFY(QFile::rename(dir.filePath(QStringLiteral("Outside")), root + QStringLiteral("/a")));
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchCount(), before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.watchCount(), before, TestSupport::waitMs);
     }
 };
 

@@ -70,12 +70,12 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--change-then-wait"), QString::fromLatin1(how)});
         QVERIFY(child.waitForStarted());
         if (signal != 0) {
-            while (!child.canReadLine() && child.waitForReadyRead(20000)) {
+            while (!child.canReadLine() && child.waitForReadyRead(60000)) {
             }
             QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
             QVERIFY(::kill(pid_t(child.processId()), signal) == 0);
         }
-        QVERIFY2(child.waitForFinished(20000), "the child did not end");
+        QVERIFY2(child.waitForFinished(60000), "the child did not end");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
 

@@ -4,6 +4,7 @@
 // time, and the daily schedule.
 #include "FeedSigner.h"
 #include "HttpFixture.h"
+#include "TestSupport.h"
 #include "platform/UserDefaults.h"
 #include "platform/update/UpdateDelegate.h"
 #include "platform/update/Updater.h"
@@ -74,7 +75,7 @@ class TestUpdater : public QObject
         QSignalSpy prompts(&updater, &Updater::promptChanged);
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.checkForUpdates();
-        if (!finished.wait(5000))
+        if (!finished.wait(TestSupport::waitMs))
             return {};
         QList<UpdatePrompt> shown;
         for (const QList<QVariant> &prompt : prompts)
@@ -276,7 +277,7 @@ private slots:
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.checkForUpdates();
         updater.checkForUpdates();
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(TestSupport::waitMs));
         QTest::qWait(300);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(fixture.requestCount("/feed.xml"), 1);
@@ -311,7 +312,7 @@ private slots:
         QSignalSpy prompts(&updater, &Updater::promptChanged);
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.start();
-        QCOMPARE(finished.wait(checks ? 5000 : 500), checks);
+        QCOMPARE(finished.wait(checks ? TestSupport::waitMs : 500), checks);
         // A scheduled find tells the delegate but shows no prompt of its own.
         QCOMPARE(delegate.calls, checks ? QStringList({"channels", "found 1.4"}) : QStringList());
         QCOMPARE(prompts.count(), 0);

@@ -420,7 +420,8 @@ private slots:
             r->componentShares(false);
         }
         QVERIFY(rasters > 0);
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        // A hang, not a slow machine: how fast is the bench's concern.
+        QVERIFY2(timer.elapsed() < TestSupport::waitMs, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

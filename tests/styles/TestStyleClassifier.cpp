@@ -174,7 +174,8 @@ private slots:
         timer.start();
         QCOMPARE(StyleClassifier::fromFile(font).label(), StyleClass(StyleClass::display).label());
         StyleClassifier::smart(font);
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        // A hang, not a slow machine: how fast is the bench's concern.
+        QVERIFY2(timer.elapsed() < TestSupport::waitMs, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

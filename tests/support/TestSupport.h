@@ -12,6 +12,11 @@ struct FontRecord;
 
 namespace TestSupport {
 
+// How long a test waits for work that takes moments on an idle machine: a
+// busy machine, or a sanitizer build, may take many times as long, and only
+// a failing test waits it out.
+constexpr int waitMs = 30000;
+
 // Empties the application's data folder once every write queued for it has
 // landed: a write an earlier test queued (the measured substyle verdicts go
 // to the pool) would otherwise bring its file back under the next test. The
