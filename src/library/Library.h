@@ -329,6 +329,8 @@ signals:
 private:
     // Drives the watcher's mapping with made-up changes.
     friend class TestLibrary;
+    // Waits for the watcher, which is made in the background.
+    friend class TestLibraryFolders;
 
     QStringList rootsOf(BuiltInLibrary location) const;
     // Rescans a built-in location with its roots; the curated collection

@@ -2,6 +2,7 @@
 // breadcrumbs filter, a build without an endpoint starting nothing, and a
 // started client sending what waits once the first window shows.
 #include "HttpFixture.h"
+#include "TestSupport.h"
 #include "app/CrashReporting.h"
 #include "fontfiles/AppFiles.h"
 #include "platform/UserDefaults.h"
@@ -78,7 +79,7 @@ private slots:
 
         QWidget window;
         window.show();
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(TestSupport::waitMs));
         QCOMPARE(fixture.requests().size(), 1); // this launch's record
         const QJsonObject session = QJsonDocument::fromJson(fixture.requests().first().body).object();
         QCOMPARE(session.value("type").toString(), QStringLiteral("session"));

@@ -4,6 +4,7 @@
 // opening its page and writing nothing but the defaults file.
 #include "FeedSigner.h"
 #include "HttpFixture.h"
+#include "TestSupport.h"
 #include "UrlCatcher.h"
 #include "app/UpdateStatus.h"
 #include "app/UpdaterDelegate.h"
@@ -88,7 +89,7 @@ class TestUpdaterDelegate : public QObject
     {
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.checkForUpdates();
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(TestSupport::waitMs));
         QTest::qWait(0); // the delegate's notices arrive on the next turn
         QCoreApplication::processEvents();
     }

@@ -4,6 +4,7 @@
 // length (no arrow buttons) and widens under the pointer, and a thumb that
 // is grabbed where it is painted.
 #include "DesignTesting.h"
+#include "TestSupport.h"
 
 #include "design/AppStyle.h"
 #include "preferences/ViewOptions.h"
@@ -113,9 +114,9 @@ private slots:
         const QPoint over(a.bar()->width() / 2, a.bar()->height() / 2);
         QTest::mouseMove(a.bar(), over);
         QTRY_VERIFY(a.bar()->underMouse());
-        QTRY_COMPARE_WITH_TIMEOUT(a.paintedThumb().width() >= AppStyle::WideThumb, true, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.paintedThumb().width() >= AppStyle::WideThumb, true, TestSupport::waitMs);
         QTest::mouseMove(a.area->viewport(), QPoint(20, 20));
-        QTRY_COMPARE_WITH_TIMEOUT(a.paintedThumb().width() <= AppStyle::ThinThumb + 1, true, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.paintedThumb().width() <= AppStyle::ThinThumb + 1, true, TestSupport::waitMs);
     }
 
     // The thumb is taken where it shows: dragging it scrolls, and a press

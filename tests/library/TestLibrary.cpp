@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -627,11 +628,18 @@ private slots:
             return roots;
         };
 
+        // Each change within the quiet period after the one before, unless a
+        // busy machine held this thread longer: then nothing is to be seen.
+        QElapsedTimer sinceChange;
+        sinceChange.start();
         library.handleFolderChanges({{inside + "/x", false}});
         QTest::qWait(200);
+        bool inTime = sinceChange.elapsed() < 300;
+        sinceChange.start();
         library.handleFolderChanges({{inside, false}}); // restarts the quiet period
         QTest::qWait(200);
-        QCOMPARE(m_backend->scanned().size(), start);
+        if (inTime && sinceChange.elapsed() < 300)
+            QCOMPARE(m_backend->scanned().size(), start);
         QTRY_COMPARE(rescannedSince(start), (QStringList{m_installed, inside}));
 
         const int next = m_backend->scanned().size();

@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kWait = 10000;
+constexpr int kWait = TestSupport::waitMs;
 
 std::atomic<int> s_reads{0};
 // Files named "Slow..." wait here while the gate is closed.
@@ -85,6 +85,9 @@ private:
     std::shared_ptr<ScanBackend> m_backend;
 
     QString cacheFolder() const { return m_root.filePath(QStringLiteral("cache")); }
+
+    // The watcher is made in the background: a change before it is unseen.
+    static bool watching(const Library &library) { return library.m_watcher != nullptr; }
 
     // Scans outlive their library and still commit to the cache: let them
     // end before the cache goes.
@@ -193,7 +196,7 @@ private slots:
         QDir().mkpath(installed);
         Library library(options());
         QTRY_VERIFY_WITH_TIMEOUT(library.scanning().isEmpty(), kWait);
-        QTest::qWait(300); // the watcher is made in the background
+        QTRY_VERIFY_WITH_TIMEOUT(watching(library), kWait);
         addFont(installed, QStringLiteral("Installed_Regular.ttf"));
         QTRY_COMPARE_WITH_TIMEOUT(familyNames(library.familiesByScope().value(Library::Scope::builtIn(BuiltInLibrary::installed))),
                                   QStringList{"Installed/1"}, kWait);
@@ -216,7 +219,7 @@ private slots:
 
         Library roomy(options());
         QTRY_VERIFY_WITH_TIMEOUT(roomy.scanning().isEmpty(), kWait);
-        QTest::qWait(300); // the watcher is made in the background
+        QTRY_VERIFY_WITH_TIMEOUT(watching(roomy), kWait);
         QVERIFY(!roomy.watchLimitReached());
         QDir(installed).removeRecursively();
     }
@@ -230,7 +233,7 @@ private slots:
             return familyNames(library.familiesByScope().value(Library::Scope::builtIn(BuiltInLibrary::installed)));
         };
         QTRY_VERIFY_WITH_TIMEOUT(library.scanning().isEmpty(), kWait);
-        QTest::qWait(300); // the watcher is made in the background
+        QTRY_VERIFY_WITH_TIMEOUT(watching(library), kWait);
         addFont(installed, QStringLiteral("Fresh_Regular.ttf"));
         QTRY_COMPARE_WITH_TIMEOUT(installedFamilies(), QStringList{"Fresh/1"}, kWait);
         // From then on the folder is watched like one that was there at start.
@@ -290,7 +293,7 @@ private slots:
             FontManager manager(library.movesFollowedAtStart());
             connect(&library, &Library::sourceMoved, &manager, &FontManager::followMove);
             QTRY_VERIFY_WITH_TIMEOUT(library.scanning().isEmpty() && !library.allFamilies().isEmpty(), kWait);
-            QTest::qWait(300); // the watcher is made in the background
+            QTRY_VERIFY_WITH_TIMEOUT(watching(library), kWait);
             manager.activate(library.allFamilies());
             QVERIFY(activeAt(manager, library, fonts));
 
@@ -340,9 +343,16 @@ private slots:
             families = first.allFamilies();
         }
         QCOMPARE(s_reads.load(), 3);
-        // Let the cache reach its file, then start over from disk.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cacheFolder() + QLatin1Char('/') + FontCache::fileName()), kWait);
-        QTest::qWait(200);
+        // Let the cache reach its file with every file read, then start over
+        // from disk.
+        const auto cachedAll = [&] {
+            QFile file(cacheFolder() + QLatin1Char('/') + FontCache::fileName());
+            const auto entries = file.open(QIODevice::ReadOnly) ? FontCache::decode(file.readAll()) : std::nullopt;
+            return entries && entries->contains(fonts + QStringLiteral("/Alpha_Regular.ttf"))
+                && entries->contains(fonts + QStringLiteral("/Alpha_Italic.ttf"))
+                && entries->contains(fonts + QStringLiteral("/Beta_Regular.ttf"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(cachedAll(), kWait);
         openCache();
         s_reads = 0;
 

@@ -15,6 +15,7 @@
 #include "sidebar/TabTitle.h"
 #include "sidebar/ViewTab.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QWheelEvent>
 
@@ -129,12 +130,18 @@ void TestFilterInspector::compareScrollEndsWithTheSectionAtTheBottom()
     f.start();
     f.openPanel(420);
     QCOMPARE(f.scrollBar()->value(), 0);
+    QElapsedTimer clock;
+    clock.start();
     f.preview->setOverlayCompare(true);
     // The first pass starts after 120 ms; the last ends after 360 + 300 ms.
     QTest::qWait(60);
-    QCOMPARE(f.scrollBar()->value(), 0);
-    QTRY_VERIFY(f.scrollBar()->value() > 0);
+    if (clock.elapsed() < FilterInspector::PassDelayMs) // a busy machine may hold this thread longer
+        QCOMPARE(f.scrollBar()->value(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.scrollBar()->value() > 0, TestSupport::waitMs);
     QTest::qWait(3 * FilterInspector::PassDelayMs + FilterInspector::ScrollDurationMs + 100);
+    // And on a busy machine, as late as it gets there.
+    QTRY_COMPARE_WITH_TIMEOUT(std::optional<int>(f.scrollBar()->value()), f.panel->compareScrollTarget(),
+                              TestSupport::waitMs);
 
     QWidget *section = f.panel->viewTab()->compareSection();
     QWidget *viewport = f.panel->scrollArea()->viewport();

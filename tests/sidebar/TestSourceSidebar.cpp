@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(f.row(QStringLiteral("All Fonts")).trailing, SidebarRow::Trailing::count);
         QVERIFY(f.sidebar->spinner()->isRunning());
         QSignalSpy stepped(f.sidebar->spinner(), &SidebarSpinner::stepped);
-        QVERIFY(stepped.wait(1000));
+        QVERIFY(stepped.wait(TestSupport::waitMs));
 
         // Removed mid-scan: no row, no spinner left turning.
         f.sidebar->removeFolder(f.library->sources().first().id);

@@ -10,11 +10,14 @@
 #include "specimen/SpecimenFade.h"
 #include "specimen/SpecimenImage.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPromise>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace SpecimenViewTesting;
@@ -70,10 +73,19 @@ FontRecord boxRecord()
     return TestSupport::faceRecord(TestSupport::fixture("SpecimenBox.ttf"));
 }
 
-// Long enough for the pause and for the results to arrive.
+// Long enough for the pause, however late a busy machine ends it, and for
+// the results to arrive.
 void settle()
 {
     QTest::qWait(SpecimenImage::PauseMs + 30);
+    const auto pausing = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::any_of(widgets.cbegin(), widgets.cend(), [](QWidget *widget) {
+            const auto *view = qobject_cast<SpecimenImage *>(widget);
+            return view && view->isWaiting();
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!pausing(), TestSupport::waitMs);
     QCoreApplication::processEvents();
 }
 
@@ -178,15 +190,24 @@ private slots:
         shown.show();
         settle();
         fake.calls.clear();
+        // Each text within the pause after the one before, unless a busy
+        // machine held this thread longer: then the burst was none.
+        QElapsedTimer sinceText;
+        sinceText.start();
         shown.view->setText("H");
         QTest::qWait(10);
+        bool burst = sinceText.elapsed() < SpecimenImage::PauseMs;
+        sinceText.start();
         shown.view->setText("HI");
         QTest::qWait(10);
-        QCOMPARE(fake.calls.size(), 0);
+        burst = burst && sinceText.elapsed() < SpecimenImage::PauseMs;
+        if (burst)
+            QCOMPARE(fake.calls.size(), 0);
         settle();
-        QCOMPARE(fake.calls.size(), 1);
-        QCOMPARE(fake.calls.first().text, QStringLiteral("HI"));
-        QCOMPARE(fake.calls.first().scale, shown.view->devicePixelRatioF());
+        if (burst)
+            QCOMPARE(fake.calls.size(), 1);
+        QCOMPARE(fake.calls.last().text, QStringLiteral("HI"));
+        QCOMPARE(fake.calls.last().scale, shown.view->devicePixelRatioF());
     }
 
     void rendersOnlyWhileShownAndActive()

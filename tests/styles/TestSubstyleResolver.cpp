@@ -5,6 +5,7 @@
 // and can be held back.
 #include "styles/SubstyleResolver.h"
 
+#include "TestSupport.h"
 #include "fontfiles/AppFiles.h"
 #include "platform/StoreProblems.h"
 #include "styles/MeasuredSubstyleStore.h"
@@ -125,7 +126,7 @@ private:
         QSignalSpy merged(&resolver, &SubstyleResolver::tagsChanged);
         resolver.schedule(families);
         QVERIFY(resolver.inFlightCount() > 0);
-        QVERIFY(merged.wait(5000));
+        QVERIFY(merged.wait(TestSupport::waitMs));
         QCOMPARE(resolver.inFlightCount(), 0);
     }
 
@@ -428,7 +429,7 @@ private slots:
         merged.clear();
 
         fake.gate->release();
-        QVERIFY(merged.wait(5000));
+        QVERIFY(merged.wait(TestSupport::waitMs));
         QCOMPARE(resolver.tags(fam), (Tags{u"Geometric"_qs, u"Display"_qs, u"Rounded"_qs}));
         // Switching "Display" off now hides it although it is both added and measured.
         resolver.userToggle(u"Display"_qs, fam);
