@@ -7,20 +7,35 @@
 //     specimens following (goals 4 and 16 ms);
 //   - a size drag over 100 live specimens and an axis-slider step (goals 33
 //     and 16 ms), Font::open of a TrueType face and of a WOFF2, a pasted text
-//     of 100,000 characters, and the memory after the drags.
+//     of 100,000 characters, and the memory after the drags;
+//   - wrapping in the main window's grid of cards, each card a face of its
+//     own, with a custom text of 5,000 and of 40,000 characters: the longest
+//     stop of the main thread as wrapping is switched on, off and on again,
+//     and as a key is typed into a card (goal: each under 100 ms).
 //
-//   bench specimen-views [font folder] [parts: images,live,drag,fonts]
+//   bench specimen-views [font folder] [parts: images,live,drag,fonts,wrap] [--chars N]
 // Scale 2: QT_SCALE_FACTOR=2 bench specimen-views. Given a platform
 // (QT_QPA_PLATFORM=xcb) the windows stay open for a person to try the views.
 #include "Bench.h"
 
+#include "MemoryScanBackend.h"
+
+#include "design/AppStyle.h"
+#include "fontfiles/AppFiles.h"
 #include "fontfiles/FontActivator.h"
+#include "fontfiles/FontManager.h"
 #include "fontfiles/FontRecord.h"
+#include "library/FontSelection.h"
+#include "library/Library.h"
+#include "mainwindow/BrowserArea.h"
+#include "mainwindow/ContentView.h"
+#include "mainwindow/FamilyCardsView.h"
 #include "platform/UserDefaults.h"
 #include "platform/text/Font.h"
 #include "platform/text/FontFile.h"
 #include "platform/text/FontTag.h"
 #include "preferences/PreviewSettings.h"
+#include "preferences/ViewOptions.h"
 #include "specimen/EditableSpecimen.h"
 #include "specimen/SpecimenImage.h"
 #include "specimen/SpecimenRenderer.h"
@@ -34,12 +49,14 @@
 #include <QGridLayout>
 #include <QScrollArea>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -371,6 +388,149 @@ void benchLive(const QList<FontRecord> &faces, const QStringList &parts)
                 Count, timer.nsecsElapsed() / 1e6, rssMegabytes());
 }
 
+// ---- Wrapping in the grid of cards ------------------------------------------------
+
+// The longest stretch the main thread spends away from the event loop, over
+// `act` and the `settleMs` after it: a zero timer notes every turn of the
+// loop, and the widest gap between two notes is the longest time the window
+// could neither paint nor take input.
+double longestStop(const std::function<void()> &act, int settleMs)
+{
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 widest = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        widest = std::max(widest, now - last);
+        last = now;
+    });
+    beat.start();
+    last = clock.nsecsElapsed();
+    act();
+    QEventLoop loop;
+    QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return widest / 1e6;
+}
+
+// The main window over a library of the faces' files, each face's family a
+// card of its own, as a person sees it: sidebar, grid and panel, 1280 x 800.
+struct CardWindow
+{
+    QTemporaryDir dir;
+    std::unique_ptr<ViewOptions> options;
+    std::unique_ptr<Library> library;
+    std::unique_ptr<PreviewSettings> preview;
+    std::unique_ptr<FontSelection> selection;
+    std::unique_ptr<FontManager> manager;
+    std::unique_ptr<ContentView> window;
+
+    CardWindow(const QString &folder, const QList<FontRecord> &faces)
+    {
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, dir.filePath(QString::fromLatin1(name)).toLocal8Bit());
+        AppFiles::resetForTesting();
+        UserDefaults::installStandard(UserDefaults::inMemory());
+        AppStyle::apply();
+        auto backend = std::make_shared<MemoryScanBackend>();
+        QList<ScanSession::File> files;
+        QSet<QString> seen;
+        for (const FontRecord &face : faces) {
+            if (seen.contains(face.url))
+                continue;
+            seen.insert(face.url);
+            files.append({face.url, QDateTime::currentDateTimeUtc(), FontRecord::read(face.url)});
+        }
+        backend->files.insert(folder, files);
+        Library::Options libraryOptions;
+        libraryOptions.scanBackend = backend;
+        libraryOptions.builtInRoots = [folder](BuiltInLibrary location) {
+            return location == BuiltInLibrary::installed ? QStringList{folder} : QStringList();
+        };
+        options = std::make_unique<ViewOptions>();
+        library = std::make_unique<Library>(libraryOptions);
+        preview = std::make_unique<PreviewSettings>();
+        selection = std::make_unique<FontSelection>();
+        manager = std::make_unique<FontManager>();
+        preview->setDemoLayout(PreviewSettings::DemoLayout::columns);
+        waitUntil([&] { return library->scanning().isEmpty() && !library->visibleFamilies().isEmpty(); }, 120000);
+        window = std::make_unique<ContentView>(ContentView::Shared{*options, *library, *preview, *selection, *manager});
+        window->resize(1280, 800);
+        window->show();
+        settle(1000);
+    }
+
+    FamilyCardsView *cards() const { return window->browser()->cardsView(); }
+
+    static void settle(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+
+QString longText(int length)
+{
+    const QString words = QStringLiteral("Sphinx of black quartz, judge my vow. The five boxing wizards jump quickly. "
+                                         "How vexingly quick daft zebras jump! ");
+    QString text;
+    while (text.size() < length)
+        text += words;
+    text.truncate(length);
+    return text;
+}
+
+void benchWrap(const QString &folder, const QList<FontRecord> &faces, const QList<int> &lengths)
+{
+    CardWindow w(folder, faces);
+    if (!w.cards()) {
+        std::fprintf(stderr, "no grid of cards\n");
+        return;
+    }
+    std::printf("wrapping in the grid: %lld families, %d columns, 48 pt, 1280 x 800 window\n",
+                qlonglong(w.window->families().size()), w.cards()->columns());
+    const int settleMs = 3000;
+    for (int length : lengths) {
+        PreviewSettings &preview = *w.preview;
+        preview.setWrapsSample(false);
+        preview.setSample(PreviewSettings::Sample::familyName);
+        CardWindow::settle(500);
+        const double set = longestStop([&] {
+            preview.setCustomText(longText(length));
+            preview.setSample(PreviewSettings::Sample::custom);
+        }, settleMs);
+        const double on = longestStop([&] { preview.setWrapsSample(true); }, settleMs);
+        const int cardHeight = w.cards()->liveCards().isEmpty() ? 0 : w.cards()->liveCards().first()->height();
+        const double off = longestStop([&] { preview.setWrapsSample(false); }, settleMs);
+        const double again = longestStop([&] { preview.setWrapsSample(true); }, settleMs);
+        // A key typed at the end of the first visible line of a card.
+        double typing = 0;
+        if (!w.cards()->liveCards().isEmpty()) {
+            SpecimenTextView *view = w.cards()->liveCards().first()->findChild<SpecimenTextView *>();
+            view->setFocus(Qt::MouseFocusReason);
+            CardWindow::settle(300);
+            sendKey(view, Qt::Key_End);
+            for (const QChar c : QStringLiteral("ab")) {
+                typing = std::max(typing, longestStop([&] {
+                    sendKey(view, Qt::Key_A + (c.unicode() - 'a'), {}, QString(c));
+                }, 1000));
+            }
+            w.window->setFocus();
+            CardWindow::settle(500);
+        }
+        std::printf("  %d characters: longest main-thread stop (goal 100 ms each): text set %.0f ms, "
+                    "wrapping on %.0f ms, off %.0f ms, on again %.0f ms, a key typed in a card %.0f ms; "
+                    "wrapped card %d px high, %lld cards live; memory %.0f MB\n",
+                    length, set, on, off, again, typing, cardHeight,
+                    qlonglong(w.cards()->liveCards().size()), rssMegabytes());
+    }
+}
+
 void benchOpen()
 {
     const QStringList files {QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
@@ -392,7 +552,7 @@ void benchOpen()
 int benchSpecimenViews(const QStringList &args)
 {
     const QString folder = args.value(0, QStringLiteral("/usr/share/fonts/truetype"));
-    const QStringList parts = args.value(1, QStringLiteral("images,live,drag,fonts")).split(QLatin1Char(','));
+    const QStringList parts = args.value(1, QStringLiteral("images,live,drag,fonts,wrap")).split(QLatin1Char(','));
     const QList<FontRecord> faces = facesIn(folder, Count);
     if (faces.isEmpty()) {
         std::fprintf(stderr, "no faces in %s\n", qPrintable(folder));
@@ -409,6 +569,9 @@ int benchSpecimenViews(const QStringList &args)
         benchImages(faces);
     if (parts.contains(QLatin1String("live")))
         benchLive(faces, parts);
+    if (parts.contains(QLatin1String("wrap")))
+        benchWrap(folder, faces, args.contains(QLatin1String("--chars"))
+                      ? QList<int>{Bench::optionValue(args, QStringLiteral("--chars"), 5000)} : QList<int>{5000, 40000});
     if (parts.contains(QLatin1String("fonts"))) {
         std::printf("fonts\n");
         benchOpen();
@@ -424,7 +587,8 @@ int benchSpecimenViews(const QStringList &args)
     return 0;
 }
 
-FL_BENCH("specimen-views", "[font folder]: image and live specimens under load (sizes, flings, typing, drags)",
+FL_BENCH("specimen-views", "[font folder] [parts] [--chars N]: image and live specimens under load (sizes, flings, typing, drags, "
+                           "wrapping long texts in the grid)",
          benchSpecimenViews);
 
 } // namespace
