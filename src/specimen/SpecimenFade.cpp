@@ -62,13 +62,15 @@ void paintStrip(QPainter &painter, const QRect &strip, const QList<QLinearGradie
 
 namespace SpecimenFade {
 
-void paint(QPainter &painter, const QRect &area, const Edges &edges, const std::function<void(QPainter &)> &draw)
+void paint(QPainter &painter, const QRect &area, const Edges &edges, const std::function<void(QPainter &)> &draw,
+           const QRect &exposed)
 {
-    if (area.isEmpty())
+    const QRect drawn = exposed.isEmpty() ? area : area.intersected(exposed);
+    if (drawn.isEmpty())
         return;
     painter.save();
     if (!edges.any()) {
-        painter.setClipRect(area, Qt::IntersectClip);
+        painter.setClipRect(drawn, Qt::IntersectClip);
         draw(painter);
         painter.restore();
         return;
@@ -94,6 +96,8 @@ void paint(QPainter &painter, const QRect &area, const Edges &edges, const std::
         plain.setBottom(fadeTop - 1);
     }
 
+    // The gradients span the whole area; only what is drawn is painted.
+    plain &= drawn;
     if (!plain.isEmpty()) {
         painter.save();
         painter.setClipRect(plain, Qt::IntersectClip);
@@ -105,9 +109,9 @@ void paint(QPainter &painter, const QRect &area, const Edges &edges, const std::
         trailingGradients.append(trailingGradient(area, edges.direction));
     if (edges.bottom)
         trailingGradients.append(bottomGradient(area));
-    paintStrip(painter, trailing, trailingGradients, draw);
+    paintStrip(painter, trailing & drawn, trailingGradients, draw);
     if (edges.bottom)
-        paintStrip(painter, bottom, {bottomGradient(area)}, draw);
+        paintStrip(painter, bottom & drawn, {bottomGradient(area)}, draw);
     painter.restore();
 }
 

@@ -32,7 +32,11 @@ struct Edges
 };
 
 // Paints `draw` (which paints in the painter's coordinates) clipped to
-// `area`, with the chosen edges of `area` fading out.
-void paint(QPainter &painter, const QRect &area, const Edges &edges, const std::function<void(QPainter &)> &draw);
+// `area`, with the chosen edges of `area` fading out. Only the part of `area`
+// inside `exposed` (a paint event's rectangle; empty: all of it) is drawn, and
+// the faded strips' layers are no larger than that part: a view many screens
+// tall costs what is repainted of it, not its whole height.
+void paint(QPainter &painter, const QRect &area, const Edges &edges, const std::function<void(QPainter &)> &draw,
+           const QRect &exposed = {});
 
 } // namespace SpecimenFade

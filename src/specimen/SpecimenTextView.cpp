@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyleHints>
@@ -966,7 +967,7 @@ void SpecimenTextView::resizeEvent(QResizeEvent *event)
     reportHeightIfWrapping();
 }
 
-void SpecimenTextView::paintEvent(QPaintEvent *)
+void SpecimenTextView::paintEvent(QPaintEvent *event)
 {
     if (!m_font.isValid() || m_opacity <= 0)
         return;
@@ -979,7 +980,7 @@ void SpecimenTextView::paintEvent(QPaintEvent *)
     edges.trailing = m_fadeTrailing;
     edges.bottom = m_fadeBottom;
     edges.direction = layoutDirection();
-    SpecimenFade::paint(painter, rect(), edges, [this](QPainter &p) { paintContent(p); });
+    SpecimenFade::paint(painter, rect(), edges, [this](QPainter &p) { paintContent(p); }, event->rect());
 }
 
 void SpecimenTextView::paintContent(QPainter &painter)

@@ -1,11 +1,13 @@
 // Laid-out text painted into images and measured: alignment and wrap widths
 // where the ink lands, and the two ways of drawing glyphs (cached masks on
 // plain painters, a widget's among them, outlines under any other transform)
-// agreeing, also when many threads paint at once.
+// agreeing, also when many threads paint at once; faded edges drawn for the
+// exposed part of a tall area only, as a full paint draws it there.
 #include "TestSupport.h"
 
 #include "platform/text/Font.h"
 #include "platform/text/FontFile.h"
+#include "specimen/SpecimenFade.h"
 #include "specimen/SpecimenLayout.h"
 #include "specimen/SpecimenPainter.h"
 
@@ -202,6 +204,63 @@ private slots:
         const QImage image = paint(layout, QSize(100, 100), QTransform::fromTranslate(-1000, -5000));
         QCOMPARE(qAlpha(image.pixel(50, 50)), 255);
         QCOMPARE(qAlpha(image.pixel(0, 99)), 255);
+    }
+
+    void fadesDrawOnlyWhatIsExposed_data()
+    {
+        QTest::addColumn<QRect>("exposed");
+        // The area is 300 x 4,000: the bottom fade starts at 3,280, the
+        // trailing one at x 268.
+        QTest::addRow("in the middle") << QRect(0, 1000, 300, 120);
+        QTest::addRow("across the bottom fade's start") << QRect(40, 3230, 200, 100);
+        QTest::addRow("the trailing strip alone") << QRect(270, 2000, 30, 50);
+        QTest::addRow("the last rows") << QRect(0, 3900, 300, 100);
+    }
+
+    void fadesDrawOnlyWhatIsExposed()
+    {
+        // A wrapped specimen many screens tall is repainted a strip at a
+        // time: neither the drawing nor the faded strips' layers may cover
+        // more than that strip, and the fades there fall off as they do over
+        // the whole area.
+        QFETCH(QRect, exposed);
+        const QRect area(0, 0, 300, 4000);
+        SpecimenFade::Edges edges;
+        edges.trailing = true;
+        edges.bottom = true;
+        QList<QRectF> clips;
+        QList<QSize> layers;
+        QImage target(area.size(), QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        {
+            QPainter painter(&target);
+            SpecimenFade::paint(painter, area, edges, [&](QPainter &p) {
+                clips.append(p.clipBoundingRect());
+                if (p.device() != &target)
+                    layers.append(QSize(p.device()->width(), p.device()->height()));
+                p.fillRect(area, Qt::black);
+            }, exposed);
+        }
+        QVERIFY(!clips.isEmpty());
+        for (const QRectF &clip : std::as_const(clips))
+            QVERIFY(QRectF(exposed).contains(clip));
+        for (const QSize &layer : std::as_const(layers))
+            QVERIFY(layer.width() <= exposed.width() && layer.height() <= exposed.height());
+        // Opaque ink, faded over the last 32 points across and the lower 18 % down.
+        const auto falloff = [](qreal at, qreal start, qreal end) {
+            return std::clamp<qreal>((end - at) / (end - start), 0, 1);
+        };
+        for (int y = 0; y < area.height(); y += 7)
+            for (int x = 0; x < area.width(); x += 3) {
+                const int alpha = qAlpha(target.pixel(x, y));
+                if (!exposed.contains(x, y)) {
+                    QCOMPARE(alpha, 0);
+                    continue;
+                }
+                const qreal expected = 255 * falloff(x + 0.5, 268, 300) * falloff(y + 0.5, 3280, 4000);
+                QVERIFY2(std::abs(alpha - expected) <= 3, qPrintable(QString("%1,%2: %3, not %4")
+                                                                     .arg(x).arg(y).arg(alpha).arg(expected)));
+            }
     }
 
     void manyThreadsShareTheCaches()
