@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
 
 // How a paragraph becomes lines:
 //  1. Grapheme clusters (QTextBoundaryFinder) are the unit of everything that
@@ -24,6 +27,9 @@
 //     hangs past the width.
 //  4. A line takes the glyphs of its clusters from the shaped runs, splits them
 //     into pieces of one level, orders the pieces visually and places them.
+//     Given a shown area, only the lines near it are made so (and, along a
+//     line, only the glyphs near it); the others keep their range and width,
+//     which is all the line count, the heights and the alignment need.
 
 namespace {
 
@@ -88,7 +94,16 @@ public:
     {
     }
 
-    void layout(QList<SpecimenLine> &out);
+    // Segments and shapes the paragraph.
+    void prepare();
+    // The lines, as [first, end) grapheme ranges.
+    QList<std::pair<int, int>> breakLines() const;
+    // A line with its range, direction, width and advance, without glyphs or clusters.
+    SpecimenLine placeLine(int firstGrapheme, int endGrapheme) const;
+    // The whole line; with `xRange` (line-relative pen positions) only the
+    // glyphs whose advance meets it.
+    SpecimenLine buildLine(int firstGrapheme, int endGrapheme,
+                           const std::optional<std::pair<qreal, qreal>> &xRange) const;
 
 private:
     const Font &fontOf(int style) const
@@ -99,9 +114,7 @@ private:
     void shape();
     void fillRun(Run &run, int runIndex, QList<ShapedGlyph> shaped, int clusterBase, int from, int to,
                  QList<qreal> *widths) const;
-    QList<std::pair<int, int>> breakLines() const;
     QList<Run> runsForLine(int firstGrapheme, int endGrapheme) const;
-    SpecimenLine buildLine(int firstGrapheme, int endGrapheme, const QList<Run> &runs) const;
     bool isSpace(int grapheme) const
     {
         return m_para[m_graphemes[grapheme]].isSpace();
@@ -327,7 +340,26 @@ QList<Run> ParagraphLayout::runsForLine(int firstGrapheme, int endGrapheme) cons
     return runs;
 }
 
-SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme, const QList<Run> &runs) const
+SpecimenLine ParagraphLayout::placeLine(int firstGrapheme, int endGrapheme) const
+{
+    SpecimenLine line;
+    const int from = m_graphemes[firstGrapheme];
+    const int to = m_graphemes[endGrapheme];
+    line.start = m_start + from;
+    line.length = to - from;
+    line.rightToLeft = m_paragraphLevel % 2;
+    line.built = false;
+    qreal trailing = 0;
+    for (int g = endGrapheme - 1; g >= firstGrapheme && isSpace(g); --g)
+        trailing += m_widths[g];
+    for (int g = firstGrapheme; g < endGrapheme; ++g)
+        line.advance += m_widths[g];
+    line.width = std::max<qreal>(0, line.advance - trailing);
+    return line;
+}
+
+SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme,
+                                        const std::optional<std::pair<qreal, qreal>> &xRange) const
 {
     SpecimenLine line;
     const int from = m_graphemes[firstGrapheme];
@@ -337,6 +369,7 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme, cons
     line.rightToLeft = m_paragraphLevel % 2;
     if (from == to)
         return line;
+    const QList<Run> runs = runsForLine(firstGrapheme, endGrapheme);
 
     QList<quint8> levels = m_levels.mid(from, to - from);
     BidiLevels::resetTrailingWhitespace(m_para.mid(from, to - from), levels, m_paragraphLevel);
@@ -396,6 +429,13 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme, cons
                 const WorkGlyph &g = *glyphs[k];
                 if (rtl && g.lastOfCluster)
                     pen += g.kernAfter;
+                if (xRange && (pen + std::max<qreal>(g.advance, 0) < xRange->first || pen > xRange->second)) {
+                    // Out of sight: placed, not made.
+                    pen += g.advance;
+                    if (!rtl && g.lastOfCluster)
+                        pen += g.kernAfter;
+                    continue;
+                }
                 SpecimenGlyph out;
                 out.id = g.id;
                 out.origin = QPointF(pen + g.offset.x(), g.offset.y());
@@ -470,19 +510,11 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme, cons
     return line;
 }
 
-void ParagraphLayout::layout(QList<SpecimenLine> &out)
+void ParagraphLayout::prepare()
 {
     segment();
-    if (m_graphemes.size() < 2) {
-        SpecimenLine empty;
-        empty.start = m_start;
-        empty.rightToLeft = m_paragraphLevel % 2;
-        out.append(empty);
-        return;
-    }
-    shape();
-    for (const auto &[first, end] : breakLines())
-        out.append(buildLine(first, end, runsForLine(first, end)));
+    if (m_graphemes.size() >= 2)
+        shape();
 }
 
 } // namespace
@@ -491,15 +523,8 @@ SpecimenLayout SpecimenLayout::layout(const QString &text, const Font &font,
                                       const SpecimenLayoutOptions &options,
                                       const QList<SpecimenStyleRun> &styleRuns)
 {
-    SpecimenLayout result;
+    SpecimenLayout result = geometry(font, options);
     result.m_text = text;
-    result.m_size = font.size();
-    const qreal cap = font.metrics().capHeight;
-    result.m_capHeight = cap > 0 ? cap : 0.7 * result.m_size;
-    result.m_lineBox = options.lineBox > 0 ? options.lineBox : 1.2 * result.m_size;
-    result.m_firstLineBox = options.firstLineBox > 0 ? options.firstLineBox : result.m_lineBox;
-    const qreal multiple = options.lineHeightMultiple > 0 ? options.lineHeightMultiple : 1;
-    result.m_pitch = result.m_lineBox * multiple;
 
     QList<Style> styles;
     QList<int> styleOfUnit(text.size(), -1);
@@ -521,12 +546,25 @@ SpecimenLayout SpecimenLayout::layout(const QString &text, const Font &font,
         colour.append(options.outlines ? ColourGlyphs::of(f) : nullptr);
     }
 
+    // Every paragraph is broken into lines first; then the lines are built
+    // where they can be seen (all of them without a shown area).
+    std::vector<std::unique_ptr<ParagraphLayout>> paragraphs;
+    struct Planned {
+        const ParagraphLayout *paragraph;
+        int first;
+        int end;
+    };
+    QList<Planned> planned;
     int start = 0;
     for (int i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !SpecimenLayout::isLineSeparator(text[i]))
             continue;
-        ParagraphLayout(text, start, i, font, options, styles, styleOfUnit, coverage, outlineKeys, colour)
-            .layout(result.m_lines);
+        paragraphs.push_back(std::make_unique<ParagraphLayout>(text, start, i, font, options, styles, styleOfUnit,
+                                                               coverage, outlineKeys, colour));
+        ParagraphLayout &paragraph = *paragraphs.back();
+        paragraph.prepare();
+        for (const auto &[first, end] : paragraph.breakLines())
+            planned.append(Planned{&paragraph, first, end});
         // A pasted Windows line end is one break, not two.
         if (i + 1 < text.size() && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
             ++i;
@@ -534,22 +572,81 @@ SpecimenLayout SpecimenLayout::layout(const QString &text, const Font &font,
     }
 
     const qreal first = result.firstBaseline();
+    const qreal factor = options.alignment & Qt::AlignHCenter ? 0.5 : options.alignment & Qt::AlignRight ? 1.0 : 0.0;
+    // Where a line goes across: its own width against the width available.
+    // Hanging white space lies at the line's logical end: right of the
+    // visible text in a left-to-right paragraph, left of it otherwise.
+    const auto placeAcross = [factor](SpecimenLine &line, qreal available) {
+        const qreal hanging = line.rightToLeft ? line.advance - line.width : 0;
+        line.x = std::max<qreal>(0, available - line.width) * factor - hanging;
+        if (line.glyphs.isEmpty() && line.clusters.isEmpty() && (line.built || line.length == 0))
+            line.x = std::max<qreal>(0, available) * factor;
+    };
+    result.m_lines.reserve(planned.size());
+    if (!options.shown) {
+        for (const Planned &p : planned)
+            result.m_lines.append(p.paragraph->buildLine(p.first, p.end, std::nullopt));
+    } else {
+        result.m_shown = options.shown;
+        const QRectF &shown = *options.shown;
+        qreal widest = 0;
+        for (const Planned &p : planned) {
+            result.m_lines.append(p.paragraph->placeLine(p.first, p.end));
+            widest = std::max(widest, result.m_lines.last().width);
+        }
+        const qreal available = options.width > 0 ? options.width : widest;
+        // Glyphs reach past their boxes (accents, swashes, tight line
+        // heights): what lies within a point size of the area is built too.
+        const qreal reach = result.m_size;
+        for (int i = 0; i < planned.size() && !shown.isEmpty(); ++i) {
+            const qreal top = first - result.m_capHeight / 2 - result.m_lineBox / 2 + i * result.m_pitch;
+            if (top - reach >= shown.bottom() || top + result.m_lineBox + reach <= shown.top())
+                continue;
+            SpecimenLine &line = result.m_lines[i];
+            placeAcross(line, available);
+            const std::pair<qreal, qreal> across{shown.left() - line.x - reach, shown.right() - line.x + reach};
+            line = planned[i].paragraph->buildLine(planned[i].first, planned[i].end, across);
+        }
+    }
+
     qreal widest = 0;
     for (const SpecimenLine &line : result.m_lines)
         widest = std::max(widest, line.width);
     const qreal available = options.width > 0 ? options.width : widest;
-    const qreal factor = options.alignment & Qt::AlignHCenter ? 0.5 : options.alignment & Qt::AlignRight ? 1.0 : 0.0;
     for (int i = 0; i < result.m_lines.size(); ++i) {
         SpecimenLine &line = result.m_lines[i];
         line.baseline = first + i * result.m_pitch;
-        // Hanging white space lies at the line's logical end: right of the
-        // visible text in a left-to-right paragraph, left of it otherwise.
-        const qreal hanging = line.rightToLeft ? line.advance - line.width : 0;
-        line.x = std::max<qreal>(0, available - line.width) * factor - hanging;
-        if (line.glyphs.isEmpty() && line.clusters.isEmpty())
-            line.x = std::max<qreal>(0, available) * factor;
+        placeAcross(line, available);
     }
     return result;
+}
+
+bool SpecimenLayout::covers(const QRectF &area) const
+{
+    return !m_shown || area.isEmpty() || m_shown->contains(area);
+}
+
+SpecimenLayout SpecimenLayout::geometry(const Font &font, const SpecimenLayoutOptions &options)
+{
+    SpecimenLayout result;
+    result.m_size = font.size();
+    result.m_capHeight = capHeightOf(font);
+    result.m_lineBox = options.lineBox > 0 ? options.lineBox : 1.2 * result.m_size;
+    result.m_firstLineBox = options.firstLineBox > 0 ? options.firstLineBox : result.m_lineBox;
+    const qreal multiple = options.lineHeightMultiple > 0 ? options.lineHeightMultiple : 1;
+    result.m_pitch = result.m_lineBox * multiple;
+    return result;
+}
+
+qreal SpecimenLayout::capHeightOf(const Font &font)
+{
+    const qreal cap = font.metrics().capHeight;
+    return cap > 0 ? cap : 0.7 * font.size();
+}
+
+qreal SpecimenLayout::firstBaselineOf(const Font &font, const SpecimenLayoutOptions &options)
+{
+    return geometry(font, options).firstBaseline();
 }
 
 qreal SpecimenLayout::firstBaseline() const

@@ -27,6 +27,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
+
 class Font;
 
 struct SpecimenLayoutOptions {
@@ -38,6 +40,16 @@ struct SpecimenLayoutOptions {
     qreal lineBox = 0;            // line box height; 0 = 1.2 x size
     qreal firstLineBox = 0;       // box the first cap band is centred in; 0 = lineBox
     bool outlines = true;         // fetch glyph outlines (off when only measuring)
+    // The part of the layout that will be seen, in layout coordinates; none:
+    // all of it. Lines whose line box lies farther than the point size from
+    // it are broken and placed as the others (range, baseline, width) but get
+    // no glyphs or clusters, and the other lines get no glyphs that lie
+    // beyond its left or right edge by more than the point size (their
+    // clusters are all there).
+    // Line breaks, line count and heights do not depend on it: an empty area
+    // measures a text without building any line, and a view many screens
+    // tall, or one long clipped line, builds what can be seen of it.
+    std::optional<QRectF> shown;
 };
 
 // How a stretch of text is inked.
@@ -95,6 +107,9 @@ struct SpecimenLine {
     qreal advance = 0;    // typographic width, trailing white space and letter spacing included
     qreal width = 0;      // width without trailing white space (what alignment and wrapping use)
     bool rightToLeft = false; // the paragraph's direction
+    // False for a line outside the shown area: it has no glyphs or clusters,
+    // and its width and advance are the sums of its clusters' shaped widths.
+    bool built = true;
     QList<SpecimenGlyph> glyphs;      // visual order, left to right
     QList<SpecimenCluster> clusters;  // logical order
 };
@@ -112,6 +127,11 @@ public:
     static SpecimenLayout layout(const QString &text, const Font &font,
                                  const SpecimenLayoutOptions &options = {},
                                  const QList<SpecimenStyleRun> &styles = {});
+    // The cap height layouts of `font` use: the face's, or 0.7 x the size
+    // for a face without one.
+    static qreal capHeightOf(const Font &font);
+    // The first baseline a layout of `font` with `options` has (below).
+    static qreal firstBaselineOf(const Font &font, const SpecimenLayoutOptions &options);
     // The newline set above: the characters that end a line.
     static bool isLineSeparator(QChar c)
     {
@@ -121,6 +141,9 @@ public:
 
     const QString &text() const { return m_text; }
     const QList<SpecimenLine> &lines() const { return m_lines; }
+    // Every line that meets `area` (layout coordinates) was built, with the
+    // glyphs that can reach it: it lies within the shown area.
+    bool covers(const QRectF &area) const;
     qreal pointSize() const { return m_size; }
     qreal capHeight() const { return m_capHeight; }
     qreal lineBox() const { return m_lineBox; }
@@ -151,8 +174,12 @@ public:
     qreal lineTop(int line) const;
 
 private:
+    // A layout without lines: the sizes and line boxes alone.
+    static SpecimenLayout geometry(const Font &font, const SpecimenLayoutOptions &options);
+
     QString m_text;
     QList<SpecimenLine> m_lines;
+    std::optional<QRectF> m_shown;
     qreal m_size = 0;
     qreal m_capHeight = 0;
     qreal m_lineBox = 0;

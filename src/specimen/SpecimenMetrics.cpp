@@ -56,6 +56,8 @@ qreal extraHeight(const QString &text, const Font &font, qreal kern, qreal lineH
     options.width = width;
     options.firstLineBox = firstLineBox;
     options.outlines = false;
+    // The height needs the line breaks only, not the lines' glyphs.
+    options.shown = QRectF();
     const qreal extra = SpecimenLayout::layout(text, font, options).extraHeight();
 
     QMutexLocker lock(&m.mutex);

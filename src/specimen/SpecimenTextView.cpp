@@ -1,6 +1,7 @@
 #include "SpecimenTextView.h"
 
 #include "specimen/SpecimenFade.h"
+#include "specimen/SpecimenMetrics.h"
 #include "specimen/SpecimenPainter.h"
 
 #include <QClipboard>
@@ -20,9 +21,14 @@
 
 // How the view keeps its layout: the whole text (with any preedit spliced in
 // at the caret) is laid out by SpecimenLayout on first use after a change and
-// kept until the next change of text, font, typography or width. Specimen
-// texts are short, so a full layout per keystroke costs far less than a frame;
-// glyph outlines come from the shared path cache either way.
+// kept until the next change of text, font, typography or width. Every line
+// is broken and placed, but only those the window can show (and a screenful
+// either side) are made with their glyphs: a preset's text of thousands of
+// words wraps to a view many screens tall, and a long line left unwrapped
+// runs far past the view's edge. A paint or a caret move that reaches lines
+// not made lays the text out again with them. The height report comes from
+// the wrapped-text metrics, which remember the specimen's own prediction.
+// Glyph outlines come from the shared path cache either way.
 //
 // Editing focus is not Qt's focus one to one: Qt takes focus away when the
 // window is deactivated or a popup opens and gives it back later; the view
@@ -433,6 +439,44 @@ void SpecimenTextView::invalidateLayout()
     m_layout.reset();
 }
 
+SpecimenLayoutOptions SpecimenTextView::layoutOptions() const
+{
+    SpecimenLayoutOptions options;
+    options.letterSpacing = m_kern;
+    options.lineHeightMultiple = m_lineHeightMultiple;
+    options.wraps = m_wraps;
+    options.width = std::max(0, width());
+    options.alignment = m_alignment;
+    options.firstLineBox = m_wraps && m_firstLineBox > 0 ? m_firstLineBox : 0;
+    return options;
+}
+
+QString SpecimenTextView::shownText() const
+{
+    QString shown = m_document.text();
+    if (!m_preedit.isEmpty())
+        shown.insert(m_caret, m_preedit);
+    return shown;
+}
+
+QRectF SpecimenTextView::shownArea() const
+{
+    // A long wrapped text makes a view many screens tall, of which a window
+    // shows one; a long line without wrapping is cut at the view's edge.
+    QRect visible = visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        return QRectF();
+    visible.adjust(0, -visible.height(), 0, visible.height());
+    return QRectF(visible).translated(-textOrigin());
+}
+
+void SpecimenTextView::buildLayout(const QRectF &shown) const
+{
+    SpecimenLayoutOptions options = layoutOptions();
+    options.shown = shown;
+    m_layout = SpecimenLayout::layout(shownText(), m_font, options);
+}
+
 const SpecimenLayout &SpecimenTextView::currentLayout() const
 {
     if (!m_layout) {
@@ -440,17 +484,35 @@ const SpecimenLayout &SpecimenTextView::currentLayout() const
             m_layout = SpecimenLayout();
             return *m_layout;
         }
-        SpecimenLayoutOptions options;
-        options.letterSpacing = m_kern;
-        options.lineHeightMultiple = m_lineHeightMultiple;
-        options.wraps = m_wraps;
-        options.width = std::max(0, width());
-        options.alignment = m_alignment;
-        options.firstLineBox = m_wraps && m_firstLineBox > 0 ? m_firstLineBox : 0;
-        QString shown = m_document.text();
-        if (!m_preedit.isEmpty())
-            shown.insert(m_caret, m_preedit);
-        m_layout = SpecimenLayout::layout(shown, m_font, options);
+        buildLayout(shownArea());
+    }
+    return *m_layout;
+}
+
+const SpecimenLayout &SpecimenTextView::layoutCovering(const QRectF &viewArea) const
+{
+    const SpecimenLayout &layout = currentLayout();
+    if (!m_font.isValid())
+        return layout;
+    const QRectF area = viewArea.translated(-textOrigin());
+    if (!layout.covers(area))
+        buildLayout(shownArea() | area);
+    return *m_layout;
+}
+
+const SpecimenLayout &SpecimenTextView::layoutWithLines(int first, int last) const
+{
+    const SpecimenLayout &layout = currentLayout();
+    const QList<SpecimenLine> &lines = layout.lines();
+    first = std::max(first, 0);
+    last = std::min(last, int(lines.size()) - 1);
+    bool built = true;
+    for (int i = first; i <= last; ++i)
+        built = built && lines[i].built;
+    if (!built) {
+        const QRectF box(0, layout.lineTop(first), std::max(1, width()),
+                         layout.lineTop(last) + layout.lineBox() - layout.lineTop(first));
+        buildLayout(shownArea() | box);
     }
     return *m_layout;
 }
@@ -460,14 +522,14 @@ qreal SpecimenTextView::firstBaselineY() const
     if (m_anchorBaseline)
         return *m_anchorBaseline;
     const qreal centre = m_wraps && m_firstLineBox > 0 ? m_firstLineBox * 0.5 : height() * 0.5;
-    return centre + currentLayout().capHeight() * 0.5;
+    return centre + SpecimenLayout::capHeightOf(m_font) * 0.5;
 }
 
 QPointF SpecimenTextView::textOrigin() const
 {
     if (!m_font.isValid())
         return QPointF();
-    return QPointF(0, firstBaselineY() - currentLayout().firstBaseline());
+    return QPointF(0, firstBaselineY() - SpecimenLayout::firstBaselineOf(m_font, layoutOptions()));
 }
 
 int SpecimenTextView::documentToDisplay(int position) const
@@ -484,10 +546,11 @@ int SpecimenTextView::displayToDocument(int position) const
 
 int SpecimenTextView::hitTest(const QPointF &point) const
 {
-    const SpecimenLayout &layout = currentLayout();
-    if (layout.lines().isEmpty())
+    if (currentLayout().lines().isEmpty())
         return 0;
-    const int position = layout.hitTest(point - textOrigin());
+    const QPointF at = point - textOrigin();
+    const int line = currentLayout().lineAt(at.y());
+    const int position = layoutWithLines(line, line).xToPosition(line, at.x());
     return m_document.graphemeFloor(displayToDocument(position));
 }
 
@@ -496,7 +559,8 @@ QRect SpecimenTextView::caretRectangle() const
     if (!m_font.isValid())
         return QRect(0, 0, 1, height());
     const int shown = m_preedit.isEmpty() ? m_caret : m_caret + m_preeditCursor;
-    const QRectF r = currentLayout().caretRect(shown).translated(textOrigin());
+    const int line = currentLayout().lineForPosition(shown);
+    const QRectF r = layoutWithLines(line, line).caretRect(shown).translated(textOrigin());
     const qreal width = std::max<qreal>(1, std::round(m_font.size() / 40));
     return QRectF(r.x() - width / 2, r.y(), width, r.height()).toAlignedRect();
 }
@@ -515,16 +579,17 @@ void SpecimenTextView::reportHeightIfWrapping()
 {
     if (!m_wraps || !m_font.isValid() || width() <= 0)
         return;
-    const SpecimenLayout &layout = currentLayout();
     qreal extra;
-    if (m_firstLineBox > 0 && !m_anchorBaseline) {
-        // The layout was made with the box, so its answer is the view's: the
-        // same arithmetic the wrapped-text metrics predict with.
-        extra = layout.extraHeight();
-    } else if (m_firstLineBox > 0) {
-        extra = std::ceil(layout.bottom() + textOrigin().y() - m_firstLineBox - 1e-6);
+    const QString shown = shownText();
+    if (m_firstLineBox > 0 && !m_anchorBaseline && !shown.isEmpty()) {
+        // Laid out with the box, the view's answer is the wrapped-text
+        // metrics' own: asked there, it is the answer the specimen predicted
+        // a moment ago, and a long text is not broken into lines twice.
+        extra = SpecimenMetrics::extraHeight(shown, m_font, m_kern, m_lineHeightMultiple, width(), m_firstLineBox);
+    } else if (m_firstLineBox > 0 && m_anchorBaseline) {
+        extra = std::ceil(currentLayout().bottom() + textOrigin().y() - m_firstLineBox - 1e-6);
     } else {
-        extra = layout.extraHeight(); // measured against one line box
+        extra = currentLayout().extraHeight(); // measured against one line box (or the box, for no text)
     }
     extra = std::max<qreal>(extra, 0);
     if (std::abs(extra - m_lastReportedExtra) > ReportThreshold) {
@@ -715,8 +780,8 @@ void SpecimenTextView::keyPressEvent(QKeyEvent *event)
                 moveCaret(home ? 0 : m_document.size(), shift);
                 break;
             }
-            const SpecimenLayout &layout = currentLayout();
-            const int lineIndex = layout.lineForPosition(documentToDisplay(m_caret));
+            const int lineIndex = currentLayout().lineForPosition(documentToDisplay(m_caret));
+            const SpecimenLayout &layout = layoutWithLines(lineIndex, lineIndex);
             const SpecimenLine &line = layout.lines().at(lineIndex);
             int target = home ? line.start : line.start + line.length;
             // A line that wrapped ends where the next begins: stop before its
@@ -766,14 +831,14 @@ int SpecimenTextView::verticalMove(int position, int lines)
 {
     if (!m_font.isValid())
         return lines < 0 ? 0 : m_document.size();
-    const SpecimenLayout &layout = currentLayout();
     const int shown = documentToDisplay(position);
-    const int line = layout.lineForPosition(shown);
+    const int line = currentLayout().lineForPosition(shown);
     const int target = line + lines;
     if (target < 0)
         return 0;
-    if (target >= layout.lines().size())
+    if (target >= currentLayout().lines().size())
         return m_document.size();
+    const SpecimenLayout &layout = layoutWithLines(std::min(line, target), std::max(line, target));
     if (!m_goalX)
         m_goalX = layout.positionToX(shown);
     return displayToDocument(layout.xToPosition(target, *m_goalX));
@@ -971,6 +1036,8 @@ void SpecimenTextView::paintEvent(QPaintEvent *event)
 {
     if (!m_font.isValid() || m_opacity <= 0)
         return;
+    // Lines come into sight as the view moves in its window.
+    layoutCovering(QRectF(event->rect()));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // The opacity is the painter's, not the ink's: dimmed clusters take a
@@ -1015,6 +1082,9 @@ void SpecimenTextView::paintContent(QPainter &painter)
         }
     }
 
-    if (m_editing && hasFocus() && m_caretVisible && m_editable && !hasSelection())
+    // A caret on a line not built is out of what is painted.
+    const int caretShown = m_preedit.isEmpty() ? m_caret : m_caret + m_preeditCursor;
+    if (m_editing && hasFocus() && m_caretVisible && m_editable && !hasSelection() && !layout.lines().isEmpty()
+        && layout.lines().at(layout.lineForPosition(caretShown)).built)
         painter.fillRect(caretRectangle(), ink);
 }

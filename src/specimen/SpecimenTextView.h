@@ -147,7 +147,10 @@ public:
 
     // ---- Geometry ------------------------------------------------------------
     // The layout as drawn (the preedit included), in layout coordinates; add
-    // textOrigin() for the view's.
+    // textOrigin() for the view's. Its lines are built (glyphs and clusters)
+    // where the view can be seen, with a screenful of slack above and below;
+    // the others are only placed (see SpecimenLayoutOptions::shown), and are
+    // built when they are painted or the caret goes there.
     const SpecimenLayout &currentLayout() const;
     // Where the layout's (0, 0) sits in the view: (0, first baseline − the
     // layout's own first baseline).
@@ -203,6 +206,17 @@ private:
     bool paragraphIsRightToLeft(int position) const;
     void markNeedsLayout();
     void reportHeightIfWrapping();
+    SpecimenLayoutOptions layoutOptions() const;
+    // The text as drawn: the document with the preedit at the caret.
+    QString shownText() const;
+    // What the view can show now, with a screenful of slack above and below,
+    // in layout coordinates; empty when none of it can be seen.
+    QRectF shownArea() const;
+    void buildLayout(const QRectF &shown) const;
+    // The layout, built first where `viewArea` (view coordinates) meets lines it has not built.
+    const SpecimenLayout &layoutCovering(const QRectF &viewArea) const;
+    // The layout, built first where lines [first, last] are not.
+    const SpecimenLayout &layoutWithLines(int first, int last) const;
     // Leaves the editing state (once) and reports it; the focus is left as it is.
     void finishEditing();
     void invalidateLayout();

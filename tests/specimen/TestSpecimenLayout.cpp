@@ -426,6 +426,84 @@ private slots:
         }
     }
 
+    void buildsOnlyWhereShown_data()
+    {
+        QTest::addColumn<bool>("wraps");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QRectF>("shown");
+        // 20-point text wrapped to 200 points: about 80 lines, 24 apart.
+        QTest::addRow("wrapped, a band in the middle") << true << int(Qt::AlignLeft) << QRectF(0, 600, 200, 120);
+        QTest::addRow("wrapped and centred, the top") << true << int(Qt::AlignHCenter) << QRectF(0, -50, 200, 100);
+        QTest::addRow("wrapped, nothing") << true << int(Qt::AlignLeft) << QRectF();
+        // One line thousands of points long, cut at the view's edge.
+        QTest::addRow("one line, its start") << false << int(Qt::AlignLeft) << QRectF(0, 0, 200, 30);
+        QTest::addRow("one line right-aligned, its start") << false << int(Qt::AlignRight) << QRectF(0, 0, 200, 30);
+    }
+
+    void buildsOnlyWhereShown()
+    {
+        // A text the view shows a part of: the lines (and, along one long
+        // line, the glyphs) out of sight are not made, and everything else
+        // is as a layout of the whole.
+        QFETCH(bool, wraps);
+        QFETCH(int, alignment);
+        QFETCH(QRectF, shown);
+        const Font font = openFont(TestSupport::fixture("SpecimenBox.ttf"), 20);
+        QString text;
+        while (text.size() < 1500)
+            text += QStringLiteral("HIxp pH ");
+        SpecimenLayoutOptions options;
+        options.wraps = wraps;
+        options.width = 200;
+        options.alignment = Qt::Alignment(alignment);
+        options.firstLineBox = 30;
+        const SpecimenLayout whole = SpecimenLayout::layout(text, font, options);
+        options.shown = shown;
+        const SpecimenLayout part = SpecimenLayout::layout(text, font, options);
+
+        QCOMPARE(part.lines().size(), whole.lines().size());
+        QCOMPARE(part.extraHeight(), whole.extraHeight());
+        QVERIFY(part.covers(shown));
+        QVERIFY(!part.covers(QRectF(0, 5000, 10, 10)));
+        int built = 0;
+        for (int i = 0; i < whole.lines().size(); ++i) {
+            const SpecimenLine &w = whole.lines()[i];
+            const SpecimenLine &p = part.lines()[i];
+            QCOMPARE(p.start, w.start);
+            QCOMPARE(p.length, w.length);
+            QCOMPARE(p.baseline, w.baseline);
+            QVERIFY(qAbs(p.x - w.x) < 1e-6);
+            QVERIFY(qAbs(p.width - w.width) < 1e-6);
+            // Built: the line box within a point size (20) of the area.
+            const qreal top = whole.lineTop(i);
+            const bool near = !shown.isEmpty() && top - 20 < shown.bottom() && top + whole.lineBox() + 20 > shown.top();
+            QCOMPARE(p.built, near);
+            if (!p.built) {
+                QVERIFY(p.glyphs.isEmpty() && p.clusters.isEmpty());
+                continue;
+            }
+            ++built;
+            QCOMPARE(p.clusters.size(), w.clusters.size());
+            for (int c = 0; c < w.clusters.size(); ++c)
+                QVERIFY(p.clusters[c].start == w.clusters[c].start && p.clusters[c].left == w.clusters[c].left);
+            // The glyphs made are the whole layout's, in order; those that
+            // start before the area's right edge (all areas start at 0) are
+            // all there.
+            int at = 0;
+            for (const SpecimenGlyph &g : w.glyphs) {
+                const bool reaches = w.x + g.origin.x() < shown.right();
+                const bool made = at < p.glyphs.size() && p.glyphs[at].id == g.id && p.glyphs[at].origin == g.origin;
+                if (reaches)
+                    QVERIFY(made);
+                at += made;
+            }
+            QCOMPARE(at, p.glyphs.size());
+            if (!wraps)
+                QVERIFY(p.glyphs.size() < w.glyphs.size() / 10);
+        }
+        QVERIFY(shown.isEmpty() ? built == 0 : built > 0 && built < 10);
+    }
+
     void glyphOutlinesComeWithTheLayout()
     {
         const Font font = openFont(TestSupport::fixture("SpecimenBox.ttf"), 100);

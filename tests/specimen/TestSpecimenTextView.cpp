@@ -2,7 +2,8 @@
 // events on the offscreen platform: editing keys, mouse selection, the
 // clipboard, undo, window shortcuts held off while typing, focus reports, the
 // first-baseline rule and typography measured in rendered pixels, coverage
-// dimming, the height report against the wrapped-text metrics, and a variable
+// dimming, the height report against the wrapped-text metrics, a view many
+// screens tall making only what can be seen, and a variable
 // face drawn with the axis values and features it was given. Also writes
 // images of the view for a person to look at (test-output/specimen-view).
 #include "SpecimenViewTesting.h"
@@ -18,6 +19,8 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -598,6 +601,83 @@ private slots:
         press(w.view, "type: HH HH");
         QCoreApplication::processEvents();
         QCOMPARE(reports, (QList<qreal>{0, 120, 120}));
+    }
+
+    void aTallViewBuildsWhatCanBeSeen()
+    {
+        // A long wrapped text makes the view many screens tall in a scrolled
+        // list. Only what can be seen is made (outlines are fetched for it
+        // alone), what scrolls into sight is drawn, the height report is the
+        // whole text's, and the caret still moves by lines out of sight.
+        const Font font = boxFont(20);
+        QString text;
+        while (text.size() < 4000)
+            text += QStringLiteral("HIxp pH ");
+        SpecimenLayoutOptions options;
+        options.wraps = true;
+        options.width = 280;
+        options.firstLineBox = 24;
+        const SpecimenLayout whole = SpecimenLayout::layout(text, font, options);
+        int glyphs = 0;
+        for (const SpecimenLine &line : whole.lines())
+            glyphs += int(line.glyphs.size());
+
+        QScrollArea area;
+        area.resize(300, 200);
+        auto *view = new SpecimenTextView;
+        QList<qreal> reports;
+        view->onHeightChange = [&](qreal extra) { reports.append(extra); };
+        view->apply(font);
+        view->setFirstLineBox(24);
+        view->setWraps(true);
+        view->setText(text);
+        view->setFixedSize(280, int(std::ceil(24 + whole.extraHeight())));
+        area.setWidget(view);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        QTRY_VERIFY(!reports.isEmpty());
+        QCOMPARE(reports.last(), whole.extraHeight());
+
+        const auto fetched = [] { return GlyphPathCache::shared().hits() + GlyphPathCache::shared().misses(); };
+        view->setText(text); // laid out afresh
+        const quint64 before = fetched();
+        QCOMPARE(view->currentLayout().lines().size(), whole.lines().size());
+        QVERIFY2(fetched() - before < quint64(glyphs / 4), qPrintable(QString::number(fetched() - before)));
+
+        // The end scrolled into sight is drawn.
+        const auto inked = [&] {
+            const QImage shot = area.viewport()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    n += qGray(shot.pixel(x, y)) < 128;
+            return n;
+        };
+        const int top = inked();
+        QVERIFY(top > 0);
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QVERIFY(inked() > top / 4);
+        QVERIFY(view->currentLayout().lines().last().built);
+
+        // Back at the top, the caret goes to the end of the text, out of
+        // sight, and one line up keeps its column.
+        area.verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        view->setFocus(Qt::MouseFocusReason);
+        press(view, "Ctrl+End");
+        QCOMPARE(view->caretPosition(), int(text.size()));
+        QVERIFY(!view->currentLayout().lines().at(whole.lines().size() - 3).built);
+        press(view, "Up");
+        press(view, "Up");
+        const int last = int(whole.lines().size()) - 1;
+        QCOMPARE(view->caretPosition(), whole.xToPosition(last - 2, whole.positionToX(int(text.size()))));
+        press(view, "Home");
+        QCOMPARE(view->caretPosition(), whole.lines().at(last - 2).start);
+        press(view, "End");
+        QCOMPARE(view->caretPosition(), whole.lines().at(last - 2).clusters.last().start);
     }
 
     void inputMethodPreeditAndCommit()
