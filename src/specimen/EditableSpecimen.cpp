@@ -541,7 +541,10 @@ void EditableSpecimen::layoutParts()
 
 int EditableSpecimen::heightForWidth(int width) const
 {
-    const double ownExtra = width == this->width() ? effectiveWrapExtra() : ownExtraFor(width);
+    // A grid's specimen reserves the grid's shared height, whatever its own
+    // text needs: a long text is not laid out for a width it is not shown at.
+    const bool ownHeight = m_preview.wrapsSample() && !m_fixedWrapHeight;
+    const double ownExtra = !ownHeight ? 0 : width == this->width() ? effectiveWrapExtra() : ownExtraFor(width);
     int height = int(std::ceil(Rules::demoHeight(m_size, m_preview, m_fixedWrapHeight, ownExtra)));
     if (m_panel && showsPanel())
         height += PanelSpacing + panelHeight(width);

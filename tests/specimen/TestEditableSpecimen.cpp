@@ -3,7 +3,8 @@
 // edit going back to the family name, the editing marks of one and of two
 // specimens with the close check, deletion and a new face while editing, the
 // frame following a scroll, the grid's shared wrap height after a longer line
-// and the bottom fade, the compare overlay with its guides, the alternates
+// and the bottom fade, a grid specimen measured at another width without a
+// layout, the compare overlay with its guides, the alternates
 // sample of a face without alternates, a face whose file has gone, and a huge
 // paste. Writes light and dark images (test-output/specimen-views).
 #include "SpecimenViewTesting.h"
@@ -17,6 +18,7 @@
 #include "specimen/EditableSpecimen.h"
 #include "specimen/SpecimenImage.h"
 #include "specimen/SpecimenMetricGuides.h"
+#include "specimen/SpecimenMetrics.h"
 #include "specimen/SpecimenTextView.h"
 
 #include <QClipboard>
@@ -367,6 +369,31 @@ private slots:
         QVERIFY(a->effectiveWrapExtra() > extra);
         QCOMPARE(host.preview.gridWrapExtra(), a->effectiveWrapExtra());
         QTRY_COMPARE(b->height(), int(std::ceil(28.8 + a->effectiveWrapExtra())));
+    }
+
+    void gridSpecimenMeasuresOnlyItsOwnWidth()
+    {
+        // A grid card is measured at its column's width before it is placed
+        // there. A grid specimen reserves the grid's shared height, so that
+        // measure must not lay its (long) text out at a width it is never
+        // shown at; a specimen of the rows view, sized by its own text, does.
+        QString text;
+        while (text.size() < 3000)
+            text += QStringLiteral("HIx pH ");
+        Host host({box(), box()}, 24, 260);
+        host.preview.setDemoLayout(PreviewSettings::DemoLayout::columns);
+        host.preview.setWrapsSample(true);
+        host.preview.setEdited(text);
+        EditableSpecimen *grid = host.specimens[0];
+        EditableSpecimen *rows = host.specimens[1];
+        grid->setFixedWrapHeight(true);
+        host.show();
+        QTRY_VERIFY(host.preview.gridWrapExtra() > 0);
+        const int layouts = SpecimenMetrics::layoutCount();
+        QCOMPARE(grid->heightForWidth(grid->width() - 37), grid->heightForWidth(grid->width()));
+        QCOMPARE(SpecimenMetrics::layoutCount(), layouts);
+        QVERIFY(rows->heightForWidth(rows->width() - 37) > rows->heightForWidth(rows->width()));
+        QCOMPARE(SpecimenMetrics::layoutCount(), layouts + 1);
     }
 
     void tallerTextFadesInTheGrid()
