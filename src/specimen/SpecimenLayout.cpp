@@ -112,7 +112,7 @@ private:
     }
     void segment();
     void shape();
-    void fillRun(Run &run, int runIndex, QList<ShapedGlyph> shaped, int clusterBase, int from, int to,
+    void fillRun(Run &run, int runIndex, const QList<ShapedGlyph> &shaped, int clusterBase, int from, int to,
                  QList<qreal> *widths) const;
     QList<Run> runsForLine(int firstGrapheme, int endGrapheme) const;
     bool isSpace(int grapheme) const
@@ -164,8 +164,19 @@ void ParagraphLayout::segment()
         const int style = m_styleOfUnit[m_start + m_graphemes[g]];
         const SpecimenInk ink = style >= 0 ? m_styles[style].ink : SpecimenInk::Coverage;
         if (ink == SpecimenInk::Coverage) {
-            const QString cluster = m_para.mid(m_graphemes[g], m_graphemes[g + 1] - m_graphemes[g]).toString();
-            m_dimmed[g] = !m_coverage[style + 1].containsAll(cluster);
+            const CharacterSet &covered = m_coverage[style + 1];
+            bool all = true;
+            for (int u = m_graphemes[g]; all && u < m_graphemes[g + 1]; ++u) {
+                const QChar c = m_para[u];
+                if (c.isHighSurrogate() && u + 1 < m_graphemes[g + 1] && m_para[u + 1].isLowSurrogate()) {
+                    all = covered.contains(QChar::surrogateToUcs4(c, m_para[u + 1]));
+                    ++u;
+                } else {
+                    // A lone surrogate counts as the replacement character.
+                    all = covered.contains(c.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : c.unicode());
+                }
+            }
+            m_dimmed[g] = !all;
         } else {
             m_dimmed[g] = ink == SpecimenInk::Dimmed;
         }
@@ -201,47 +212,51 @@ void ParagraphLayout::shape()
 
 // `shaped` is in HarfBuzz's visual order; `clusterBase` turns its clusters
 // into paragraph offsets; [from, to) is the stretch shaped.
-void ParagraphLayout::fillRun(Run &run, int runIndex, QList<ShapedGlyph> shaped, int clusterBase, int from, int to,
-                              QList<qreal> *widths) const
+void ParagraphLayout::fillRun(Run &run, int runIndex, const QList<ShapedGlyph> &shaped, int clusterBase, int from,
+                              int to, QList<qreal> *widths) const
 {
-    if (run.level % 2)
-        std::reverse(shaped.begin(), shaped.end());
-    run.glyphs.clear();
-    run.glyphs.reserve(shaped.size());
-    for (const auto &s : shaped) {
-        WorkGlyph g;
+    // Plain pointers below: a paragraph may have tens of thousands of glyphs.
+    const bool reversed = run.level % 2;
+    const int count = int(shaped.size());
+    run.glyphs.resize(count);
+    WorkGlyph *glyphs = run.glyphs.data();
+    const ShapedGlyph *source = shaped.constData();
+    for (int i = 0; i < count; ++i) {
+        const ShapedGlyph &s = source[reversed ? count - 1 - i : i];
+        WorkGlyph &g = glyphs[i];
+        g = WorkGlyph();
         g.id = s.glyph;
         g.cluster = std::clamp(s.cluster - clusterBase, from, to - 1);
         g.advance = s.xAdvance;
         g.offset = QPointF(s.xOffset, -s.yOffset);
         g.run = runIndex;
-        run.glyphs.append(g);
     }
     // Cluster ends: the next larger cluster start in logical order.
-    for (int i = int(run.glyphs.size()) - 1, end = to; i >= 0; --i) {
-        if (i + 1 < run.glyphs.size() && run.glyphs[i + 1].cluster > run.glyphs[i].cluster)
-            end = run.glyphs[i + 1].cluster;
-        run.glyphs[i].clusterEnd = std::max(end, run.glyphs[i].cluster + 1);
-        run.glyphs[i].lastOfCluster = i + 1 == run.glyphs.size() || run.glyphs[i + 1].cluster != run.glyphs[i].cluster;
+    for (int i = count - 1, end = to; i >= 0; --i) {
+        if (i + 1 < count && glyphs[i + 1].cluster > glyphs[i].cluster)
+            end = glyphs[i + 1].cluster;
+        glyphs[i].clusterEnd = std::max(end, glyphs[i].cluster + 1);
+        glyphs[i].lastOfCluster = i + 1 == count || glyphs[i + 1].cluster != glyphs[i].cluster;
     }
     // Advances per grapheme, ligatures split evenly; letter spacing after
     // every grapheme, owed by the shaping cluster holding its last unit.
-    for (int i = 0; i < run.glyphs.size();) {
+    qreal *widthOf = widths ? widths->data() : nullptr;
+    for (int i = 0; i < count;) {
         int j = i;
         qreal advance = 0;
-        while (j < run.glyphs.size() && run.glyphs[j].cluster == run.glyphs[i].cluster)
-            advance += run.glyphs[j++].advance;
-        const int firstG = m_graphemeOfUnit[run.glyphs[i].cluster];
-        const int lastG = m_graphemeOfUnit[run.glyphs[i].clusterEnd - 1];
+        while (j < count && glyphs[j].cluster == glyphs[i].cluster)
+            advance += glyphs[j++].advance;
+        const int firstG = m_graphemeOfUnit[glyphs[i].cluster];
+        const int lastG = m_graphemeOfUnit[glyphs[i].clusterEnd - 1];
         const int shares = lastG - firstG + 1;
         int kerns = 0;
         for (int g = firstG; g <= lastG; ++g) {
-            if (widths)
-                (*widths)[g] += advance / shares;
-            if (m_graphemes[g + 1] - 1 < run.glyphs[i].clusterEnd)
+            if (widthOf)
+                widthOf[g] += advance / shares;
+            if (m_graphemes[g + 1] - 1 < glyphs[i].clusterEnd)
                 ++kerns;
         }
-        run.glyphs[j - 1].kernAfter = kerns * m_options.letterSpacing;
+        glyphs[j - 1].kernAfter = kerns * m_options.letterSpacing;
         i = j;
     }
 }
@@ -400,10 +415,12 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme,
         pieceLevels.append(quint8(p.level));
     const QList<int> order = BidiLevels::visualOrder(pieceLevels);
 
+    // Plain arrays: a line left unwrapped may hold a whole paragraph.
     const int graphemeCount = endGrapheme - firstGrapheme;
-    QList<qreal> left(graphemeCount, std::numeric_limits<qreal>::max());
-    QList<qreal> right(graphemeCount, std::numeric_limits<qreal>::lowest());
-    QList<bool> rtlOf(graphemeCount, false);
+    std::vector<qreal> left(graphemeCount, std::numeric_limits<qreal>::max());
+    std::vector<qreal> right(graphemeCount, std::numeric_limits<qreal>::lowest());
+    std::vector<bool> rtlOf(graphemeCount, false);
+    std::vector<const WorkGlyph *> glyphs;
 
     qreal pen = 0;
     for (int index : order) {
@@ -411,18 +428,19 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme,
         const bool rtl = piece.level % 2;
         // Glyphs are in logical order, clusters ascending: a long paragraph's
         // lines each look at their own glyphs only.
-        QList<const WorkGlyph *> glyphs;
+        glyphs.clear();
         const QList<WorkGlyph> &runGlyphs = runs[piece.run].glyphs;
-        auto it = std::lower_bound(runGlyphs.begin(), runGlyphs.end(), piece.from,
+        auto it = std::lower_bound(runGlyphs.cbegin(), runGlyphs.cend(), piece.from,
                                    [](const WorkGlyph &g, int unit) { return g.cluster < unit; });
-        for (; it != runGlyphs.end() && it->cluster < piece.to; ++it)
-            glyphs.append(&*it);
+        for (; it != runGlyphs.cend() && it->cluster < piece.to; ++it)
+            glyphs.push_back(&*it);
         if (rtl)
             std::reverse(glyphs.begin(), glyphs.end());
-        for (int i = 0; i < glyphs.size();) {
+        const int glyphCount = int(glyphs.size());
+        for (int i = 0; i < glyphCount;) {
             // One shaping cluster at a time, so its extent can be shared out.
             int j = i;
-            while (j < glyphs.size() && glyphs[j]->cluster == glyphs[i]->cluster)
+            while (j < glyphCount && glyphs[j]->cluster == glyphs[i]->cluster)
                 ++j;
             const qreal clusterLeft = pen;
             for (int k = i; k < j; ++k) {
@@ -491,9 +509,11 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme,
 
     // A cluster that kept no glyph (shaped away) sits at its neighbour's edge.
     qreal lastEdge = line.rightToLeft ? line.advance : 0;
+    line.clusters.resize(graphemeCount);
+    SpecimenCluster *clusters = line.clusters.data();
     for (int g = firstGrapheme; g < endGrapheme; ++g) {
         const int i = g - firstGrapheme;
-        SpecimenCluster c;
+        SpecimenCluster &c = clusters[i];
         c.start = m_start + m_graphemes[g];
         c.length = m_graphemes[g + 1] - m_graphemes[g];
         c.rightToLeft = rtlOf[i] || (left[i] > right[i] && line.rightToLeft);
@@ -505,7 +525,6 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme,
             c.right = right[i];
             lastEdge = c.rightToLeft ? c.left : c.right;
         }
-        line.clusters.append(c);
     }
     return line;
 }

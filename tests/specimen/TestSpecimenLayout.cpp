@@ -187,6 +187,8 @@ private slots:
         // A cluster of two scalars, only the second uncovered: dimmed whole.
         QTest::newRow("uncovered mark") << QString("HI\u0301x") << QList<bool>{false, true, false};
         QTest::newRow("outside the BMP") << QString("H\U0001F600") << QList<bool>{false, true};
+        QTest::newRow("a lone surrogate") << (QStringLiteral("H") + QChar(0xD83D) + QStringLiteral("I"))
+                                          << QList<bool>{false, true, false};
     }
 
     void dimsClustersTheFaceDoesNotCover()

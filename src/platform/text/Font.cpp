@@ -630,6 +630,9 @@ ShapedRun Font::shape(const QString &text, qsizetype start, qsizetype length, co
         return run;
 
     hb_buffer_t *buffer = hb_buffer_create();
+    // Room for the whole run at once: a long text grown character by
+    // character is copied over and over.
+    hb_buffer_pre_allocate(buffer, unsigned(length));
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.utf16()), int(text.size()),
                         unsigned(start), int(length));
     if (const hb_direction_t dir = toHb(options.direction); dir != HB_DIRECTION_INVALID)
@@ -652,16 +655,16 @@ ShapedRun Font::shape(const QString &text, qsizetype start, qsizetype length, co
     unsigned count = 0;
     const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, &count);
-    run.glyphs.reserve(count);
+    run.glyphs.resize(count);
+    ShapedGlyph *glyphs = run.glyphs.data();
     for (unsigned i = 0; i < count; ++i) {
-        ShapedGlyph g;
+        ShapedGlyph &g = glyphs[i];
         g.glyph = infos[i].codepoint;
         g.cluster = int(infos[i].cluster);
         g.xAdvance = positions[i].x_advance * d->scale;
         g.yAdvance = positions[i].y_advance * d->scale;
         g.xOffset = positions[i].x_offset * d->scale;
         g.yOffset = positions[i].y_offset * d->scale;
-        run.glyphs.append(g);
     }
     run.direction = fromHb(hb_buffer_get_direction(buffer));
     char script[5] = {};
