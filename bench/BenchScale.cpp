@@ -9,15 +9,30 @@
 //       the same files with a cache of its own, cold and warm: its time to
 //       the end of the listing and its peak memory.
 //
+// The same files in many folders:
+//   bench scale-folders [folder] [--files N] [--runs R]
+//       N font files of the folder (1,000 spread evenly over the sorted
+//       list) hard-linked into one folder, into 300 folders and into N
+//       folders of one file each, every folder a user folder of the
+//       library's stored list, as a start finds them. For each layout, in
+//       fresh processes: the peak memory and the processor time of a cold
+//       start and of warm ones (R runs, 3) to settled, and the time a
+//       SIGTERM takes to end the process at Q moments (5) of a cold start
+//       and the metadata cache's write that follows it.
+//
 // Each process is the library alone (no window), with its own data and
-// settings folders; the library scans only that folder. Figures are printed,
-// never asserted; the machine may be shared, so compare the ratios of one run.
+// settings folders; the library scans only those folders. Figures are
+// printed, never asserted; the machine may be shared, so compare the ratios
+// of one run.
 #include "Bench.h"
+#include "BenchFonts.h"
 
 #include "fontfiles/AppFiles.h"
 #include "fontfiles/FontCache.h"
 #include "fontfiles/FontScanner.h"
 #include "library/Library.h"
+#include "library/SourceStore.h"
+#include "platform/TerminationSignals.h"
 #include "styles/SubstyleResolver.h"
 
 #include <QCoreApplication>
@@ -32,6 +47,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -70,23 +86,62 @@ Memory ownMemory()
     return memory;
 }
 
-// In the child: the library over one folder, to its first families, then
-// settled (scans done, the cache written if it is going to be, no substyle
-// measuring left). Prints "families <n>" at the first families and
-// "settled <rss KiB> <peak KiB> <cache written 0/1>" at the end.
-int scaleChild(const QStringList &args)
+double cpuSeconds()
 {
-    if (args.isEmpty())
+    struct rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The value after `name` in `args`, both then removed; empty when absent.
+QString takeValue(QStringList &args, const QString &name)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0 || at + 1 >= args.size())
+        return {};
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
+// In the child: the library over its folders, to its first families, then
+// settled (scans done, the cache written if it is going to be, no substyle
+// measuring left). The folders: the one argument, added as the user adds a
+// folder, or with --list FILE those in the file (one a line), stored before
+// the library starts, as a start finds the folders added before. With
+// --signals a SIGTERM quits as it quits the application.
+// Prints "families <n>" at the first families, "idle" once nothing runs any
+// more, and "settled <rss KiB> <peak KiB> <cache written 0/1> <processor
+// seconds>" at the end.
+int scaleChild(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    const QString listFile = takeValue(args, QStringLiteral("--list"));
+    const bool quitsOnSignals = args.removeAll(QStringLiteral("--signals")) > 0;
+    if (args.isEmpty() == listFile.isEmpty())
         return 2;
-    const QString folder = args.first();
+    if (quitsOnSignals)
+        TerminationSignals::install();
     const QString cachePath = AppFiles::directory() + QLatin1Char('/') + FontCache::fileName();
     const QDateTime cacheBefore = QFileInfo(cachePath).lastModified();
+
+    if (!listFile.isEmpty() && SourceStore::load().isEmpty()) {
+        QFile list(listFile);
+        if (!list.open(QIODevice::ReadOnly))
+            return 2;
+        QList<FontSource> sources;
+        for (const QByteArray &line : list.readAll().split('\n'))
+            if (!line.isEmpty())
+                sources.append(FontSource::make(QFile::decodeName(line)));
+        SourceStore::save(sources);
+    }
 
     Library::Options options;
     options.builtInRoots = [](BuiltInLibrary) { return QStringList(); };
     Library library(options);
-    if (library.sources().isEmpty())
-        library.addSource(folder);
+    if (listFile.isEmpty() && library.sources().isEmpty())
+        library.addSource(args.first());
 
     bool listed = false;
     QObject::connect(&library, &Library::allFamiliesChanged, [&] {
@@ -99,36 +154,46 @@ int scaleChild(const QStringList &args)
     QElapsedTimer sinceScans;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!listed || !library.scanning().isEmpty() || library.substyleResolver()->inFlightCount() > 0) {
+        if (!listed || !library.scanning().isEmpty() || library.isBuilding()
+            || library.substyleResolver()->inFlightCount() > 0) {
             sinceScans.invalidate();
             return;
         }
-        if (!sinceScans.isValid())
+        if (!sinceScans.isValid()) {
             sinceScans.start();
+            static bool told = false;
+            if (!told) {
+                told = true;
+                std::printf("idle\n");
+                std::fflush(stdout);
+            }
+        }
         // The cache is written a second after the last commit; what follows
         // is the memory the library keeps.
         if (sinceScans.elapsed() < 3000)
             return;
         const Memory memory = ownMemory();
         const bool written = QFileInfo(cachePath).lastModified() != cacheBefore;
-        std::printf("settled %lld %lld %d\n", memory.rssKb, memory.peakKb, written ? 1 : 0);
+        std::printf("settled %lld %lld %d %.3f\n", memory.rssKb, memory.peakKb, written ? 1 : 0, cpuSeconds());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
     poll.start(20);
     QTimer::singleShot(600000, [] { QCoreApplication::exit(3); });
-    return QCoreApplication::exec();
+    return quitsOnSignals ? TerminationSignals::exec() : QCoreApplication::exec();
 }
 
 struct OurRun
 {
     double familiesMs = -1;
+    double idleMs = -1;
     qlonglong families = 0;
     Memory memory;
     bool cacheWritten = false;
+    double cpuSeconds = 0;
 };
 
-std::optional<OurRun> runOurs(const QString &folder, const QProcessEnvironment &env)
+std::optional<OurRun> runChild(const QStringList &args, const QProcessEnvironment &env)
 {
     QProcess child;
     child.setProcessEnvironment(env);
@@ -142,18 +207,47 @@ std::optional<OurRun> runOurs(const QString &folder, const QProcessEnvironment &
             if (words.value(0) == "families") {
                 run.familiesMs = clock.nsecsElapsed() / 1e6;
                 run.families = words.value(1).toLongLong();
-            } else if (words.value(0) == "settled" && words.size() == 4) {
+            } else if (words.value(0) == "idle") {
+                run.idleMs = clock.nsecsElapsed() / 1e6;
+            } else if (words.value(0) == "settled" && words.size() == 5) {
                 run.memory = {words[1].toLongLong(), words[2].toLongLong()};
                 run.cacheWritten = words[3] == "1";
+                run.cpuSeconds = words[4].toDouble();
                 settled = true;
             }
         }
     });
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("scale-child"), folder});
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("scale-child")} + args);
     if (!child.waitForFinished(660000) || !settled || run.familiesMs < 0)
         return std::nullopt;
     return run;
+}
+
+std::optional<OurRun> runOurs(const QString &folder, const QProcessEnvironment &env)
+{
+    return runChild({folder}, env);
+}
+
+// The children's environment: data, settings, cache and runtime folders
+// and a home of their own under `base`, emptied first when `fresh`.
+QProcessEnvironment childEnvironment(const QString &base, bool fresh)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList names = {QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                               QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_RUNTIME_DIR"),
+                               QStringLiteral("HOME")};
+    for (const QString &name : names) {
+        const QString path = base + QLatin1Char('/') + (name == QLatin1String("HOME") ? QStringLiteral("home") : name);
+        if (fresh)
+            QDir(path).removeRecursively();
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(name, path);
+    }
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
 }
 
 struct FcRun
@@ -261,17 +355,7 @@ int scale(const QStringList &arguments)
                    + "</cachedir>\n</fontconfig>\n");
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    QDir().mkpath(dir.filePath(QStringLiteral("home")));
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment env = childEnvironment(dir.path(), false);
 
     std::printf("cold (no cache on either side)...\n");
     std::fflush(stdout);
@@ -323,9 +407,178 @@ int scale(const QStringList &arguments)
     return 0;
 }
 
+// Milliseconds from a SIGTERM sent `afterMs` into a start of the child to
+// the child's end; none when it ended before or did not end within a minute.
+std::optional<double> quitMs(const QStringList &args, const QProcessEnvironment &env, int afterMs)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("scale-child"), QStringLiteral("--signals")} + args);
+    if (!child.waitForStarted(10000))
+        return std::nullopt;
+    const qint64 left = afterMs - clock.elapsed();
+    if (left > 0 && child.waitForFinished(int(left)))
+        return std::nullopt;
+    QElapsedTimer quitting;
+    quitting.start();
+    ::kill(pid_t(child.processId()), SIGTERM);
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    return quitting.nsecsElapsed() / 1e6;
+}
+
+int scaleFolders(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    const int fileCount = BenchFonts::takeOption(args, QStringLiteral("--files"), 1000);
+    const int runs = BenchFonts::takeOption(args, QStringLiteral("--runs"), 3);
+    const int moments = BenchFonts::takeOption(args, QStringLiteral("--quits"), 5);
+    const QString from = QDir::cleanPath(QDir(args.value(0, QStringLiteral("/usr/share/fonts"))).absolutePath());
+
+    const QStringList all = BenchFonts::fontFiles(from);
+    if (all.isEmpty()) {
+        std::fprintf(stderr, "scale-folders: no font files under %s\n", qPrintable(from));
+        return 1;
+    }
+    // Spread over the sorted list, so every kind of file the folder holds comes in.
+    QStringList files;
+    const qsizetype count = std::min<qsizetype>(fileCount, all.size());
+    for (qsizetype i = 0; i < count; ++i)
+        files.append(all.at(i * all.size() / count));
+
+    QTemporaryDir dir;
+    QList<int> layouts = {1, 300, int(count)};
+    layouts.erase(std::unique(layouts.begin(), layouts.end()), layouts.end());
+    layouts.removeIf([&](int folders) { return folders > count; });
+    std::printf("scale-folders: %lld font files of %s, in", qlonglong(count), qPrintable(from));
+    for (const int folders : std::as_const(layouts))
+        std::printf(" %d", folders);
+    std::printf(" folders\n");
+
+    struct Row
+    {
+        int folders = 0;
+        OurRun cold;
+        double warmPeakKb = 0, warmCpu = 0, warmIdleMs = 0;
+        QList<std::pair<int, std::optional<double>>> quits;
+    };
+    QList<Row> rows;
+    for (const int folders : std::as_const(layouts)) {
+        const QString root = dir.filePath(QStringLiteral("fonts%1").arg(folders));
+        QStringList lines;
+        for (int f = 0; f < folders; ++f) {
+            const QString folder = root + QStringLiteral("/f%1").arg(f, 4, 10, QLatin1Char('0'));
+            QDir().mkpath(folder);
+            lines.append(folder);
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            // The index keeps apart files of one name from different packages.
+            const QString target = lines.at(i % folders) + QStringLiteral("/%1-").arg(i, 4, 10, QLatin1Char('0'))
+                + QFileInfo(files.at(i)).fileName();
+            if (::link(QFile::encodeName(files.at(i)).constData(), QFile::encodeName(target).constData()) != 0) {
+                std::fprintf(stderr, "scale-folders: could not link %s: %s%s\n", qPrintable(target),
+                             std::strerror(errno),
+                             errno == EXDEV ? " (set TMPDIR to a folder on the fonts' file system)" : "");
+                return 1;
+            }
+        }
+        const QString listFile = root + QStringLiteral(".list");
+        {
+            QFile list(listFile);
+            if (!list.open(QIODevice::WriteOnly))
+                return 1;
+            list.write(QFile::encodeName(lines.join(QLatin1Char('\n'))) + '\n');
+        }
+        const QStringList childArgs = {QStringLiteral("--list"), listFile};
+        const QString base = dir.filePath(QStringLiteral("home%1").arg(folders));
+
+        std::printf("%d folders: cold...\n", folders);
+        std::fflush(stdout);
+        Row row;
+        row.folders = folders;
+        const std::optional<OurRun> cold = runChild(childArgs, childEnvironment(base, true));
+        if (!cold || cold->idleMs < 0) {
+            std::fprintf(stderr, "scale-folders: the cold run over %d folders did not finish\n", folders);
+            return 1;
+        }
+        row.cold = *cold;
+        QList<double> peaks, cpus, idles;
+        for (int run = 0; run < runs; ++run) {
+            const std::optional<OurRun> warm = runChild(childArgs, childEnvironment(base, false));
+            if (!warm) {
+                std::fprintf(stderr, "scale-folders: a warm run over %d folders did not finish\n", folders);
+                return 1;
+            }
+            peaks.append(double(warm->memory.peakKb));
+            cpus.append(warm->cpuSeconds);
+            idles.append(warm->idleMs);
+        }
+        row.warmPeakKb = median(peaks);
+        row.warmCpu = median(cpus);
+        row.warmIdleMs = median(idles);
+        // Moments spread over a cold start and the cache's write a second
+        // after it, each in a start of its own.
+        for (int m = 1; m <= moments; ++m) {
+            const int after = int((row.cold.idleMs + 1500) * (2 * m - 1) / (2 * moments));
+            std::printf("%d folders: SIGTERM %d ms into a cold start...\n", folders, after);
+            std::fflush(stdout);
+            row.quits.append({after, quitMs(childArgs, childEnvironment(base, true), after)});
+        }
+        rows.append(row);
+    }
+
+    std::printf("\n%-8s %10s %9s %10s %10s %9s %10s %10s\n", "folders", "cold start", "cold peak", "cold cpu",
+                "warm start", "warm peak", "warm cpu", "worst quit");
+    const Row &one = rows.first();
+    for (const Row &row : std::as_const(rows)) {
+        double worst = 0;
+        bool allEnded = true;
+        for (const auto &[after, ms] : row.quits) {
+            allEnded = allEnded && ms.has_value();
+            worst = std::max(worst, ms.value_or(0));
+        }
+        std::printf("%-8d %8.0f ms %6.1f MB %8.2f s %7.0f ms %6.1f MB %8.2f s %7.0f ms%s\n", row.folders,
+                    row.cold.idleMs, megabytes(row.cold.memory.peakKb), row.cold.cpuSeconds, row.warmIdleMs,
+                    megabytes(qint64(row.warmPeakKb)), row.warmCpu, worst, allEnded ? "" : " (some did not end)");
+    }
+    std::printf("\nagainst one folder:  %14s %10s %10s %10s\n", "cold peak", "cold cpu", "warm peak", "warm cpu");
+    for (const Row &row : std::as_const(rows))
+        std::printf("%5d folders        %13.2fx %9.2fx %9.2fx %9.2fx\n", row.folders,
+                    double(row.cold.memory.peakKb) / double(std::max<qint64>(1, one.cold.memory.peakKb)),
+                    row.cold.cpuSeconds / std::max(0.001, one.cold.cpuSeconds),
+                    row.warmPeakKb / std::max(1.0, one.warmPeakKb), row.warmCpu / std::max(0.001, one.warmCpu));
+    std::printf("\nSIGTERM during a cold start (ms into the start: ms to the end of the process):\n");
+    for (const Row &row : std::as_const(rows)) {
+        std::printf("%5d folders:", row.folders);
+        for (const auto &[after, ms] : row.quits) {
+            if (ms)
+                std::printf("  %d: %.0f", after, *ms);
+            else
+                std::printf("  %d: -", after);
+        }
+        std::printf("\n");
+    }
+    std::printf("(medians of %d warm runs; goals: %lld folders of one file take at most 1.5x the peak memory and "
+                "2x the processor time of one folder of the same files; a SIGTERM ends the process within "
+                "1000 ms at any moment of a start)\n",
+                runs, qlonglong(count));
+    return 0;
+}
+
 } // namespace
 
 FL_BENCH("scale", "[folder] [--copies N] [--runs R]: the library over N hard-linked copies of a folder, cold and warm, "
                   "vs fc-list",
          scale);
-FL_BENCH("scale-child", "(run by scale)", scaleChild);
+FL_BENCH("scale-folders", "[folder] [--files N] [--runs R] [--quits Q]: N files of a folder in one folder, 300 "
+                          "and N user folders: peak memory, processor time, quit time",
+         scaleFolders);
+FL_BENCH("scale-child", "(run by scale and scale-folders)", scaleChild);
