@@ -407,27 +407,60 @@ Merged mergeSplitFamilies(const FaceMap &faces, const DateMap &dates)
 
 Output build(Input input)
 {
+    Output output;
+    // The locations whose input changed since the build that made `known`.
+    QHash<LibraryScope, FaceMap> faces;
+    QHash<LibraryScope, DateMap> dates;
+    for (auto it = input.faces.cbegin(); it != input.faces.cend(); ++it) {
+        const DateMap scopeDates = input.dates.value(it.key());
+        const auto known = input.known.constFind(it.key());
+        if (known != input.known.cend() && known->facesIn.isSharedWith(it.value())
+            && known->datesIn.isSharedWith(scopeDates) && known->mergesSplitFamilies == input.mergesSplitFamilies) {
+            output.scopes.insert(it.key(), *known);
+            continue;
+        }
+        faces.insert(it.key(), it.value());
+        dates.insert(it.key(), scopeDates);
+    }
+    input.known.clear();
     if (input.mergesSplitFamilies) {
-        for (auto it = input.faces.begin(); it != input.faces.end(); ++it) {
-            Merged merged = mergeSplitFamilies(it.value(), input.dates.value(it.key()));
+        for (auto it = faces.begin(); it != faces.end(); ++it) {
+            Merged merged = mergeSplitFamilies(it.value(), dates.value(it.key()));
             it.value() = std::move(merged.faces);
-            input.dates.insert(it.key(), std::move(merged.dates));
+            dates.insert(it.key(), std::move(merged.dates));
         }
     }
     // Once for the locations and the pool alike: a list without repeats
     // pooled alone stays without them.
-    dropRepeatedIds(input.faces);
+    dropRepeatedIds(faces);
     SortKeys sortKeys;
-    Output output;
-    for (auto it = input.faces.cbegin(); it != input.faces.cend(); ++it)
-        output.familiesByScope.insert(
-            it.key(), familiesOf(it.value(), input.dates.value(it.key()), true, [](const QString &) { return false; },
-                                 &sortKeys));
-    if (!input.includesSystemFonts) {
-        input.faces.remove(LibraryScope::builtIn(BuiltInLibrary::system));
-        input.dates.remove(LibraryScope::builtIn(BuiltInLibrary::system));
+    for (auto it = faces.cbegin(); it != faces.cend(); ++it) {
+        const DateMap &scopeDates = dates[it.key()];
+        output.scopes.insert(
+            it.key(), ScopeBuild{input.faces.value(it.key()), input.dates.value(it.key()), input.mergesSplitFamilies,
+                                 it.value(), scopeDates,
+                                 familiesOf(it.value(), scopeDates, true, [](const QString &) { return false; },
+                                            &sortKeys)});
     }
-    output.allFamilies = pooled(input.faces.values(), input.dates.values(), true, &sortKeys);
+    faces.clear();
+    dates.clear();
+
+    // The pool takes the locations in the input's order, as the faces of a
+    // family found in several locations keep it.
+    QList<FaceMap> pooledFaces;
+    QList<DateMap> pooledDates;
+    pooledFaces.reserve(input.faces.size());
+    pooledDates.reserve(input.faces.size());
+    const LibraryScope system = LibraryScope::builtIn(BuiltInLibrary::system);
+    for (auto it = input.faces.cbegin(); it != input.faces.cend(); ++it) {
+        const ScopeBuild &made = output.scopes[it.key()];
+        output.familiesByScope.insert(it.key(), made.families);
+        if (!input.includesSystemFonts && it.key() == system)
+            continue;
+        pooledFaces.append(made.faces);
+        pooledDates.append(made.dates);
+    }
+    output.allFamilies = pooled(pooledFaces, pooledDates, true, &sortKeys);
     return output;
 }
 

@@ -60,12 +60,32 @@ struct Merged
 };
 Merged mergeSplitFamilies(const FaceMap &faces, const DateMap &dates);
 
+// What a build made of one location, kept for the next build: a location
+// whose faces and dates are still the very maps it was made from (shared
+// data, not merely equal) is taken over as it is. With a thousand folders
+// finishing their scans one after another, building every location again
+// at each finish made a start cost the square of the folders.
+struct ScopeBuild
+{
+    // The input it was made from, held so that the data stay the same.
+    FaceMap facesIn;
+    DateMap datesIn;
+    bool mergesSplitFamilies = true;
+    // The faces and dates as the pool takes them (split families merged,
+    // repeated ids dropped), and the location's families.
+    FaceMap faces;
+    DateMap dates;
+    QList<FontFamily> families;
+};
+
 struct Input
 {
     QHash<LibraryScope, FaceMap> faces;
     QHash<LibraryScope, DateMap> dates;
     bool mergesSplitFamilies = true;
     bool includesSystemFonts = true;
+    // An earlier build's Output::scopes; empty builds every location.
+    QHash<LibraryScope, ScopeBuild> known;
 };
 
 struct Output
@@ -74,6 +94,8 @@ struct Output
     QHash<LibraryScope, QList<FontFamily>> familiesByScope;
     // The pooled families, without the system location when it is excluded.
     QList<FontFamily> allFamilies;
+    // What was made of each location of the input, for the next build.
+    QHash<LibraryScope, ScopeBuild> scopes;
 };
 
 // How many pool threads to ask to help with per-family work over this many

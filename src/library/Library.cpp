@@ -1,5 +1,6 @@
 #include "library/Library.h"
 
+#include "fontfiles/FontScanner.h"
 #include "library/ScanBackend.h"
 #include "library/SidebarStore.h"
 #include "library/SourceStore.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <numeric>
 #include <cstdio>
 #include <optional>
@@ -26,7 +29,8 @@
 #include <vector>
 
 // How a scan runs. rescan() (main thread) cancels the location's previous
-// scan, empties the location's slots and starts a pool task. The task asks
+// scan, empties the location's slots and starts a pool task once the scan's
+// turn comes (ScanSlots: a few scans run at once). The task asks
 // which roots are unreadable, opens a session over a snapshot of the
 // metadata cache, and takes the scanner's events root after root: totals
 // and progress go to the main thread (posted, never waited for: a task that
@@ -35,8 +39,10 @@
 // whose token was cancelled stops taking events, but still commits what it
 // read, as an incomplete scan, so nothing it learnt is lost; only a scan that
 // ran to its end hands its faces to finishScan(), which rebuilds the
-// families. The build runs in its own pool task; its result is published
-// only when no newer build started meanwhile.
+// families. The build runs in its own pool task, one at a time; its result
+// is published only when no newer build was asked for meanwhile, and the
+// next build then starts (while scans still run, not sooner than
+// s_buildSpacingMs after the last one began).
 
 namespace {
 
@@ -45,6 +51,12 @@ const QString s_starredKey = QStringLiteral("starredFamilies");
 
 // Progress reaches the main thread in steps of at least this many files.
 constexpr int s_progressStep = 64;
+
+// While scans still run, family builds start at most this often.
+constexpr int s_buildSpacingMs = 250;
+
+// A scan's faces are grouped by family over a thread for each this many.
+constexpr size_t s_facesPerShard = 4096;
 
 bool traceEnabled()
 {
@@ -173,6 +185,16 @@ struct ScannedBatches
     std::vector<BatchGroups> groups;
     std::vector<std::pair<int, qsizetype>> starts;
 
+    // The faces of every batch.
+    size_t placeCount() const
+    {
+        size_t places = 0;
+        for (const BatchGroups &batch : groups)
+            for (const BatchGroups::Group &group : batch.groups)
+                places += group.places.size();
+        return places;
+    }
+
     // Readers finish their chunks in an order of their own, different at
     // every scan; a family's faces that tie in the face order (a font found
     // in several folders) must not change places, nor its representative
@@ -238,13 +260,8 @@ GroupedFaces groupShard(const ScannedBatches &batches, size_t shard, size_t shar
 // of thousands of faces the families are shared out by key among threads.
 GroupedFaces groupBatches(const ScannedBatches &batches)
 {
-    size_t places = 0;
-    for (const BatchGroups &batch : batches.groups)
-        for (const BatchGroups::Group &group : batch.groups)
-            places += group.places.size();
-    constexpr size_t facesPerShard = 4096;
-    const size_t shards =
-        std::clamp<size_t>(places / facesPerShard, 1, size_t(std::max(1, QThread::idealThreadCount())));
+    const size_t shards = std::clamp<size_t>(batches.placeCount() / s_facesPerShard, 1,
+                                             size_t(std::max(1, QThread::idealThreadCount())));
     if (shards == 1)
         return groupShard(batches, 0, 1);
 
@@ -283,6 +300,57 @@ GroupedFaces groupBatches(const ScannedBatches &batches)
 
 } // namespace
 
+// The scans of one library that run at once; the others wait their turn in
+// the order they were started. Each running scan holds a pool task and
+// threads of its own, and reads its files over as many threads as there
+// are processors: a thousand folders scanned side by side held two thousand
+// threads and read hundreds of files at once, a peak of memory sixteen times
+// that of one folder of the same files, and slower than reading them in turn.
+class Library::ScanSlots : public std::enable_shared_from_this<ScanSlots>
+{
+public:
+    explicit ScanSlots(int count) : m_slots(count) {}
+
+    void start(std::function<void()> scan)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_running >= m_slots) {
+                m_waiting.push_back(std::move(scan));
+                return;
+            }
+            ++m_running;
+        }
+        run(std::move(scan));
+    }
+
+private:
+    void run(std::function<void()> scan)
+    {
+        // The next scan goes to the pool as a task of its own, behind the
+        // work queued meanwhile (a build waits for no folder's turn).
+        Tasks::start(TaskPriority::UserInitiated, [queue = shared_from_this(), scan = std::move(scan)] {
+            scan();
+            std::function<void()> next;
+            {
+                std::lock_guard lock(queue->m_mutex);
+                if (queue->m_waiting.empty()) {
+                    --queue->m_running;
+                    return;
+                }
+                next = std::move(queue->m_waiting.front());
+                queue->m_waiting.pop_front();
+            }
+            queue->run(std::move(next));
+        });
+    }
+
+    const int m_slots;
+    std::mutex m_mutex;
+    int m_running = 0;
+    std::deque<std::function<void()>> m_waiting;
+};
+
 Library::Library(QObject *parent) : Library(Options(), parent) {}
 
 Library::Library(Options options, QObject *parent)
@@ -291,16 +359,29 @@ Library::Library(Options options, QObject *parent)
 {
     if (!m_backend)
         m_backend = StandardScanBackend::shared();
+    m_scanSlots = std::make_shared<ScanSlots>(FontScanner::width());
     m_watchRescanTimer = new QTimer(this);
     m_watchRescanTimer->setSingleShot(true);
     m_watchRescanTimer->setInterval(m_options.quietPeriodMs);
     connect(m_watchRescanTimer, &QTimer::timeout, this, &Library::flushWatchRescans);
+    m_buildTimer = new QTimer(this);
+    m_buildTimer->setSingleShot(true);
+    connect(m_buildTimer, &QTimer::timeout, this, [this] {
+        if (!m_buildInFlight)
+            startBuild();
+    });
 
     // First, so the resolver has read its files before anything else runs.
     m_substyleResolver = new SubstyleResolver(this);
     loadStoredState();
     QPointer<Library> self(this);
-    m_substyleResolver->setLivingFamilyIDs([self] { return self ? self->livingFamilyIDs() : QSet<QString>(); });
+    // While scans run, or the build of what they found is still to come, the
+    // lists lack the families of the locations not back yet: pruned against
+    // them, the verdicts of every family a later folder brings were dropped,
+    // and measured again as each folder came back. Nothing is pruned then.
+    m_substyleResolver->setLivingFamilyIDs([self] {
+        return self && self->m_scanning.isEmpty() && !self->m_building ? self->livingFamilyIDs() : QSet<QString>();
+    });
     startInitialScans();
     restartWatcher();
     initQueries();
@@ -308,8 +389,14 @@ Library::Library(Options options, QObject *parent)
 
 Library::~Library()
 {
-    // Scans and builds in flight find the library gone and skip their
-    // hand-offs; scans still commit what they read to the cache.
+    // Nobody takes what scans and builds would hand over any more. Scans
+    // under way stop at their next event and commit what they read, as
+    // incomplete; those still waiting for their turn, and a build not begun,
+    // do nothing. Left to run, a thousand folders' scans held up the end of
+    // the process by seconds.
+    m_ending.cancel();
+    for (const CancellationToken &scan : std::as_const(m_scanTasks))
+        scan.cancel();
     if (m_watcher)
         m_watcher->stop();
 }
@@ -768,8 +855,14 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
     const QPointer<QObject> guard(this);
     Library *const self = this;
     std::shared_ptr<ScanBackend> backend = m_backend;
-    Tasks::start(TaskPriority::UserInitiated, [guard, self, backend, scope, kept, cancellation] {
+    m_scanSlots->start([guard, self, backend, scope, kept, cancellation] {
         // Runs on the pool; touches the library only through hand-offs.
+        if (cancellation.isCancelled()) {
+            // Cancelled before its turn came: it read nothing.
+            if (traceEnabled())
+                trace(QStringLiteral("SCAN done ") + scope.traceText() + QStringLiteral(" files=0 finished=false"));
+            return;
+        }
         QStringList blocked, readable;
         for (const QString &root : kept)
             (backend->isReadable(root) ? readable : blocked).append(root);
@@ -797,6 +890,10 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
             return session->next();
         };
         for (int rootIndex = 0; rootIndex < readable.size(); ++rootIndex) {
+            if (cancellation.isCancelled()) {
+                finished = false;
+                break;
+            }
             const QString &root = readable.at(rootIndex);
             session->beginRoot(root, cancellation);
             while (std::optional<ScanSession::Event> event = nextEvent()) {
@@ -842,12 +939,18 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         }
         // Both the cache's commit and the grouping of the faces stand between
         // the end of a scan and its families, and neither needs the other:
-        // the commit runs on a thread of its own meanwhile.
+        // the commit runs on a thread of its own meanwhile, unless grouping
+        // the faces is a moment's work (a small folder, which a thread of its
+        // own cost more than it saved).
         std::optional<std::thread> committing;
-        try {
-            committing.emplace([&session, &readable] { session->commit(readable, true); });
-        } catch (const std::system_error &) {
+        if (batches.placeCount() < s_facesPerShard) {
             session->commit(readable, true);
+        } else {
+            try {
+                committing.emplace([&session, &readable] { session->commit(readable, true); });
+            } catch (const std::system_error &) {
+                session->commit(readable, true);
+            }
         }
         batches.putInReadingOrder();
         GroupedFaces grouped = groupBatches(batches);
@@ -1091,13 +1194,48 @@ void Library::setBuilding(bool building)
 
 void Library::rebuild()
 {
-    const quint64 generation = m_rebuildGeneration.advance();
+    m_rebuildGeneration.advance();
     setBuilding(true);
+    // One build at a time. A build started while another runs would be
+    // dropped all the same if any request came after it, and a thousand
+    // folders finishing their scans one after another started a thousand
+    // builds side by side, each of every location: gigabytes, and the
+    // processor for tens of seconds. The build under way is dropped when its
+    // result arrives (a newer request came), and the next one starts then,
+    // from the library as it is by that time.
+    if (!m_buildInFlight)
+        scheduleBuild();
+}
+
+void Library::scheduleBuild()
+{
+    // While other locations are still being scanned, their finishes would
+    // each start a build of everything, to be dropped at the next finish:
+    // builds start at most every s_buildSpacingMs then. The last finish
+    // builds at once.
+    if (!m_scanning.isEmpty() && m_lastBuildStart.isValid()) {
+        const qint64 wait = s_buildSpacingMs - m_lastBuildStart.elapsed();
+        if (wait > 0) {
+            if (!m_buildTimer->isActive())
+                m_buildTimer->start(int(wait));
+            return;
+        }
+    }
+    m_buildTimer->stop();
+    startBuild();
+}
+
+void Library::startBuild()
+{
+    m_buildInFlight = true;
+    m_lastBuildStart.start();
+    const quint64 generation = m_rebuildGeneration.current();
     FamilyBuilder::Input input;
     input.faces = m_facesByScope;
     input.dates = m_datesByScope;
     input.mergesSplitFamilies = m_mergesSplitFamilies;
     input.includesSystemFonts = m_includesSystemFonts;
+    input.known = m_builtScopes;
     // The comparison with the lists in force runs in the background too;
     // the revision tells whether they are still the ones compared with.
     const QHash<Scope, QList<FontFamily>> oldByScope = m_familiesByScope;
@@ -1114,8 +1252,13 @@ void Library::rebuild()
     // Taken here, on the main thread; the tasks only ever post through it.
     const QPointer<QObject> guard(this);
     Library *const self = this;
+    const CancellationToken ending = m_ending;
     Tasks::start(TaskPriority::UserInitiated, [guard, self, input = std::move(input), oldByScope, oldAll, revision,
-                                               generation, answers, overrides, state = std::move(state), visibleBefore]() mutable {
+                                               generation, answers, overrides, state = std::move(state), visibleBefore,
+                                               ending]() mutable {
+        // Nobody would take the result: the library is going.
+        if (ending.isCancelled())
+            return;
         auto built = std::make_shared<Built>();
         built->output = FamilyBuilder::build(std::move(input));
         built->sameByScope = built->output.familiesByScope == oldByScope;
@@ -1136,8 +1279,13 @@ void Library::rebuild()
         built->queries = prepareQueries(built->state, *built, visibleBefore, answers);
         built->livingIDs = livingIDsOf(built->output.allFamilies, built->output.familiesByScope);
         Tasks::post(guard, [self, built = std::move(built), revision, generation]() mutable {
+            self->m_buildInFlight = false;
+            // What it made of each location stands for those locations'
+            // input, whether or not the build is still the newest.
+            std::swap(self->m_builtScopes, built->output.scopes);
             if (!self->m_rebuildGeneration.isCurrent(generation)) {
                 Tasks::start(TaskPriority::Background, [built = std::move(built)]() mutable { built.reset(); });
+                self->scheduleBuild();
                 return;
             }
             if (revision == self->m_familiesRevision) {

@@ -9,7 +9,9 @@
 // watcher and its family builds. Main thread only: background work (one scan
 // per location, the family build, the watcher's creation) hands its results
 // back to the main thread before it touches the store, and a result is
-// applied only while no newer request has started.
+// applied only while no newer request has started. Scans run as many at once
+// as there are processors, the others waiting their turn; builds run one at
+// a time. Destroying the library stops its scans and builds.
 //
 // Every property has a <name>Changed signal, emitted only when an assignment
 // changes the value. The exceptions: assigning sortOrder writes "librarySort"
@@ -46,6 +48,7 @@
 #include "platform/text/Font.h"
 #include "styles/StyleClass.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -359,6 +362,9 @@ private:
 
     // Families.
     void rebuild();
+    // Starts a build now, or once builds are due again.
+    void scheduleBuild();
+    void startBuild();
     void setBuilding(bool building);
 
     // What the sidebar counts, the folder tree, the facets and the visible
@@ -521,6 +527,9 @@ private:
     QSet<Scope> m_scanning;
     // The last scan started for each location; cancelling the token ends it.
     QHash<Scope, CancellationToken> m_scanTasks;
+    // Where the scans wait for their turn; shared with the scans' tasks.
+    class ScanSlots;
+    std::shared_ptr<ScanSlots> m_scanSlots;
     QHash<Scope, QStringList> m_blockedFolders;
     QSet<QUuid> m_missingSources;
     std::shared_ptr<FolderWatcher> m_watcher;
@@ -531,6 +540,16 @@ private:
     QTimer *m_watchRescanTimer = nullptr;
     double m_scanFraction = 0;
     Generation m_rebuildGeneration;
+    // A build's task has started and its result has not arrived yet.
+    bool m_buildInFlight = false;
+    // Since the last build started; the wait for the next while scans run.
+    QElapsedTimer m_lastBuildStart;
+    QTimer *m_buildTimer = nullptr;
+    // What the last build that arrived made of each location.
+    QHash<Scope, FamilyBuilder::ScopeBuild> m_builtScopes;
+    // Cancelled as the library goes: scans and builds still waiting for a
+    // thread, or under way, stop.
+    CancellationToken m_ending;
     bool m_building = false;
     // Counts writes of the family lists, so a build can tell whether the
     // lists it compared with in the background are still the current ones.

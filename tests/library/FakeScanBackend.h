@@ -38,6 +38,9 @@ public:
     mutable QMutex mutex;
     QStringList scannedRoots;
     QList<Commit> commits;
+    // Sessions open now, and the most open at once.
+    std::atomic<int> openSessions{0};
+    std::atomic<int> mostOpenSessions{0};
 
     QStringList scanned() const
     {
@@ -62,7 +65,14 @@ private:
     class Session : public ScanSession
     {
     public:
-        Session(FakeScanBackend *backend, QHash<QString, QList<File>> files) : m_backend(backend), m_files(std::move(files)) {}
+        Session(FakeScanBackend *backend, QHash<QString, QList<File>> files) : m_backend(backend), m_files(std::move(files))
+        {
+            const int open = ++m_backend->openSessions;
+            int most = m_backend->mostOpenSessions;
+            while (open > most && !m_backend->mostOpenSessions.compare_exchange_weak(most, open)) {
+            }
+        }
+        ~Session() override { --m_backend->openSessions; }
 
         void beginRoot(const QString &root, const CancellationToken &) override
         {

@@ -5,6 +5,7 @@
 #include "library/Library.h"
 
 #include "fontfiles/AppFiles.h"
+#include "fontfiles/FontScanner.h"
 #include "library/FamilyBuilder.h"
 #include "library/SidebarStore.h"
 #include "library/SourceStore.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +91,24 @@ private:
     }
 
     static bool idle(const Library &library) { return library.scanning().isEmpty(); }
+
+    // `count` folders of one font each (family "Family <n>"), stored as the
+    // user's folders, as a start finds them; scans of them wait at the gate
+    // when `gated`.
+    QList<FontSource> storedFolders(int count, bool gated)
+    {
+        QList<FontSource> sources;
+        for (int i = 0; i < count; ++i) {
+            const QString path = folder(QStringLiteral("Folder %1").arg(i));
+            const QString font = path + QStringLiteral("/f.ttf");
+            m_backend->files.insert(path, {file(font, {face(QStringLiteral("Family %1").arg(i), "Regular", font)})});
+            if (gated)
+                m_backend->gatedRoots.insert(path);
+            sources.append(FontSource::make(path));
+        }
+        SourceStore::save(sources);
+        return sources;
+    }
 
 private slots:
     void init()
@@ -445,6 +465,109 @@ private slots:
         QCOMPARE(m_backend->scanned().size(), afterRemoval);
         QCOMPARE(library.blockedFolders().value(Scope::source(lockedId)), QStringList{locked});
         QCOMPARE(library.blockedFoldersInView(), QStringList{locked}); // starred: every location's list
+    }
+
+    // Many folders are scanned a few at a time, as many as the processors,
+    // the others waiting their turn (still counted as scanning): side by
+    // side, each with its threads and its files being read, a thousand
+    // folders took gigabytes.
+    void manyFoldersScanAFewAtATime()
+    {
+        const int running = FontScanner::width();
+        const QList<FontSource> sources = storedFolders(running + 3, true);
+        m_backend->gateOpen = false;
+        const auto reopen = qScopeGuard([this] { m_backend->gateOpen = true; });
+        Library library(options());
+        QTRY_COMPARE(m_backend->openSessions.load(), running);
+        QCOMPARE(library.scanning().size(), sources.size());
+        m_backend->gateOpen = true;
+        QTRY_VERIFY(idle(library));
+        QTRY_COMPARE(library.allFamilies().size(), sources.size() + 1);
+        QCOMPARE(m_backend->mostOpenSessions.load(), running);
+    }
+
+    // A library that goes stops its scans: those under way commit what they
+    // read, as incomplete, and those still waiting for their turn never
+    // begin. Left to run, a thousand folders' scans held up the end of the
+    // process by seconds.
+    void goingLibraryStopsItsScans()
+    {
+        const int running = FontScanner::width();
+        storedFolders(running + 3, true);
+        m_backend->gateOpen = false;
+        const auto reopen = qScopeGuard([this] { m_backend->gateOpen = true; });
+        auto library = std::make_unique<Library>(options());
+        QTRY_COMPARE(m_backend->openSessions.load(), running);
+        const qsizetype begun = m_backend->scanned().size();
+        const qsizetype committed = m_backend->committed().size(); // the system folder's
+        library.reset();
+        m_backend->gateOpen = true;
+        QTRY_COMPARE(m_backend->committed().size(), committed + running);
+        QTRY_COMPARE(m_backend->openSessions.load(), 0);
+        for (const FakeScanBackend::Commit &commit : m_backend->committed().mid(committed))
+            QVERIFY(!commit.complete);
+        // Nothing to wait for here: a waiting scan would begin right after
+        // the others ended. A moment gives one the time to show.
+        QTest::qWait(100);
+        QCOMPARE(m_backend->scanned().size(), begun);
+    }
+
+    // A build takes over the families of the locations whose faces did not
+    // change since the last build (the very lists): with a thousand folders
+    // finishing one after another, every build made every location's again.
+    void unchangedLocationsKeepTheirFamilies()
+    {
+        const QList<FontSource> sources = storedFolders(2, false);
+        Library library(options());
+        QTRY_VERIFY(idle(library) && !library.isBuilding());
+        QTRY_COMPARE(library.allFamilies().size(), 3);
+        const Scope first = Scope::source(sources[0].id), second = Scope::source(sources[1].id);
+        const QList<FontFamily> kept = library.familiesByScope().value(first);
+        QCOMPARE(familyNames(kept), QStringList{"Family 0"});
+
+        const QString font = sources[1].url + QStringLiteral("/g.ttf");
+        m_backend->files[sources[1].url].append(file(font, {face("Other", "Regular", font)}));
+        library.refreshAfterRemoval({sources[1].url + QStringLiteral("/gone.ttf")});
+        QTRY_COMPARE(familyNames(library.familiesByScope().value(second)), (QStringList{"Family 1", "Other"}));
+        QTRY_VERIFY(!library.isBuilding());
+        QVERIFY(library.familiesByScope().value(first).constData() == kept.constData());
+    }
+
+    // While folders are still being scanned the lists lack their families:
+    // measurements of those families are kept, not pruned as gone and
+    // measured again when their folder comes back.
+    void measurementsOfFoldersNotBackYetAreKept()
+    {
+        const QList<FontSource> sources = storedFolders(2, false);
+        const QString late = sources[1].url;
+        m_backend->gatedRoots.insert(late);
+        m_backend->gateOpen = false;
+        const auto reopen = qScopeGuard([this] { m_backend->gateOpen = true; });
+        Library library(options());
+        SubstyleResolver *resolver = library.substyleResolver();
+        std::atomic<int> measured{0};
+        resolver->setMeasureFunction([&measured](const FontRecord &, const FontRecord &) {
+            ++measured;
+            return QSet<QString>();
+        });
+        QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Family 0", "Sysfont"}));
+        QTRY_VERIFY(!library.isBuilding() && resolver->inFlightCount() == 0);
+
+        // Measured at an earlier start.
+        const FontRecord lateFace = m_backend->files.value(late).first().records.first();
+        MeasuredSubstyleStore::Entries entries;
+        entries.insert(lateFace.familyKey(), {lateFace.id, lateFace.familyName, {QStringLiteral("Stencil")}});
+        resolver->mergeVerdicts(entries);
+        const int measuredBefore = measured;
+
+        m_backend->gateOpen = true;
+        QTRY_VERIFY(idle(library));
+        QTRY_COMPARE(library.allFamilies().size(), 3);
+        QTRY_VERIFY(!library.isBuilding() && resolver->inFlightCount() == 0);
+        const FontFamily family = library.allFamilies().at(1);
+        QCOMPARE(family.name, QStringLiteral("Family 1"));
+        QCOMPARE(resolver->tags(family), QSet<QString>{QStringLiteral("Stencil")});
+        QCOMPARE(measured.load(), measuredBefore);
     }
 
     void newScanCancelsTheOld()
