@@ -77,7 +77,13 @@ SubstyleResolver::SubstyleResolver(const QString &dataFolder, QObject *parent)
     m_overrides = corrections.overrides;
 }
 
-SubstyleResolver::~SubstyleResolver() = default;
+SubstyleResolver::~SubstyleResolver()
+{
+    // Nobody takes a batch's verdicts any more; the process waits for what
+    // runs on the pool as it ends, and a batch of hundreds of families
+    // measured on for a second or more after a quit.
+    m_going.cancel();
+}
 
 QString SubstyleResolver::overrideKey(const QString &familyName)
 {
@@ -136,10 +142,12 @@ void SubstyleResolver::scheduleUnmeasured(const QList<FontFamily> &families)
 
     Tasks::run(
         TaskPriority::Utility, this,
-        [work = std::move(work), measure = m_measure]() {
+        [work = std::move(work), measure = m_measure, going = m_going]() {
             MeasuredSubstyleStore::Entries results;
             results.reserve(work.size());
             for (const FontFamily &family : work) {
+                if (going.isCancelled())
+                    break;
                 const FontRecord *face = family.representativeFace();
                 const FontRecord representative = face ? *face : FontRecord();
                 const QSet<QString> tags = measure(representative, heaviestFace(family, representative));

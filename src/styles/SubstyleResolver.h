@@ -29,6 +29,7 @@
 
 #include "fontfiles/FontFamily.h"
 #include "fontfiles/FontRecord.h"
+#include "platform/Tasks.h"
 #include "styles/MeasuredSubstyleStore.h"
 #include "styles/StyleClass.h"
 #include "styles/SubstyleAnswers.h"
@@ -157,4 +158,6 @@ private:
     std::function<void(Change)> m_onVerdicts;
     std::function<QSet<QString>()> m_livingFamilyIDs;
     MeasureFunction m_measure;
+    // Cancelled as the resolver goes: running batches stop.
+    CancellationToken m_going;
 };

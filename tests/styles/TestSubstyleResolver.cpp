@@ -456,6 +456,27 @@ private slots:
         QCOMPARE(resolver.tags(fam), Tags{u"Grotesque"_qs});
     }
 
+    // A resolver that goes (the application quits) stops its running batch
+    // after the family being measured: the process waits for the pool as it
+    // ends, and a batch of hundreds of families held up the quit.
+    void goingAwayStopsTheBatch()
+    {
+        QList<FontFamily> families;
+        for (int i = 0; i < 20; ++i)
+            families.append(family(u"Quillmark %1"_qs.arg(i)));
+        FakeMeasure fake;
+        fake.gate = std::make_shared<QSemaphore>(1);
+        auto resolver = std::make_unique<SubstyleResolver>(m_folder);
+        resolver->setMeasureFunction(fake.function());
+        resolver->schedule(families);
+        QTRY_COMPARE(fake.calls->load(), 1); // the second family waits at the gate
+        resolver.reset();
+        fake.gate->release(int(families.size()));
+        // The batch holds a copy of the measuring function until it ends.
+        QTRY_COMPARE(fake.calls.use_count(), 1L);
+        QCOMPARE(fake.calls->load(), 2);
+    }
+
     void pruneToLivingFamilies_data()
     {
         QTest::addColumn<bool>("libraryKnowsFamilies");
