@@ -31,8 +31,8 @@
 #include <vector>
 
 // How a scan runs. The walk and the coordination run on one thread of the
-// scan's own; it then starts width() - 1 reader threads and reads chunks
-// itself too. Readers take chunks from a shared queue (ChunkQueue), each
+// scan's own; it then starts up to width() - 1 reader threads (for a small
+// folder no more than it has files to read) and reads chunks itself too. Readers take chunks from a shared queue (ChunkQueue), each
 // checking for cancellation before it takes one and before each file, and
 // put each finished chunk into the stream, so batches come in the order the
 // chunks finish. The last
@@ -334,7 +334,15 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
     // Folders waiting to be listed, and how many are being listed.
     std::vector<WalkedFolder *> pending{&top};
     int listing = 0;
-    auto walk = [&] {
+    // Helpers start only once folders wait to be listed: a folder without
+    // subfolders is walked by the scan's own thread alone. Starting three
+    // helpers for every scan was most of the cost of a folder of one font.
+    constexpr size_t walkers = 4;
+    std::vector<std::thread> helpers;
+    // No more helpers: none could be had, or the walk is over.
+    bool noMoreHelpers = false;
+    std::function<void()> walk;
+    walk = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
             changed.wait(lock, [&] { return !pending.empty() || listing == 0 || cancellation.isCancelled(); });
@@ -351,20 +359,27 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
             --listing;
             for (auto it = folder->subfolders.rbegin(); it != folder->subfolders.rend(); ++it)
                 pending.push_back(it->get());
+            // One folder waiting is this thread's next; more are work for a helper.
+            if (pending.size() > 1 && helpers.size() + 1 < walkers && !noMoreHelpers) {
+                try {
+                    helpers.emplace_back(walk);
+                } catch (const std::system_error &) {
+                    noMoreHelpers = true; // no more threads to be had: walk with fewer
+                }
+            }
             changed.notify_all();
         }
     };
-    constexpr int walkers = 4;
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < walkers; ++i) {
-        try {
-            helpers.emplace_back(walk);
-        } catch (const std::system_error &) {
-            break; // no more threads to be had: walk with fewer
-        }
-    }
     walk();
-    for (std::thread &helper : helpers)
+    // A cancelled walk ends while helpers may still be listing: none starts
+    // after this.
+    std::vector<std::thread> started;
+    {
+        std::lock_guard lock(mutex);
+        noMoreHelpers = true;
+        started.swap(helpers);
+    }
+    for (std::thread &helper : started)
         helper.join();
 
     std::vector<Candidate> result;
@@ -412,8 +427,10 @@ public:
     // Blocks until every candidate has been checked.
     void wait() { m_unchecked.wait(); }
 
-private:
+    // Candidates checked by one work() call at a time.
     static constexpr size_t sliceSize = 256;
+
+private:
     std::vector<Candidate> &m_candidates;
     const QHash<QString, CachedFile> &m_cache;
     const size_t m_slices;
@@ -536,7 +553,16 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
     // Opened once the candidates are in their reading order.
     std::latch ordered(1);
 
-    const size_t readers = std::min(size_t(width()), candidates.size());
+    size_t readers = std::min(size_t(width()), candidates.size());
+    // The look-ups of a small folder are one slice, done here first, and
+    // only files to be read get a thread: a folder the cache knows needs
+    // none. A thousand small folders started threads for nothing at a start.
+    if (candidates.size() <= ReuseCheck::sliceSize) {
+        reuseCheck.work();
+        const auto toRead = std::count_if(candidates.cbegin(), candidates.cend(),
+                                          [](const Candidate &candidate) { return !candidate.reused; });
+        readers = std::min(readers, std::max<size_t>(1, size_t(toRead)));
+    }
     ChunkQueue queue(candidates.size(), readers);
     auto readChunks = [&] {
         for (;;) {
