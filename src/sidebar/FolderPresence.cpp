@@ -17,6 +17,8 @@ struct FolderPresence::Shared
     // Null once the owner is gone; answers are then dropped and the job ends.
     FolderPresence *owner = nullptr;
     QStringList queue;
+    // What `queue` holds, for look-ups.
+    QSet<QString> queued;
     bool running = false;
     // The folder being checked now; empty between checks.
     QString current;
@@ -35,6 +37,7 @@ struct FolderPresence::Shared
                     return;
                 }
                 path = shared->queue.takeFirst();
+                shared->queued.remove(path);
                 shared->current = path;
                 shared->startedAt = Clock::now();
             }
@@ -67,6 +70,7 @@ FolderPresence::~FolderPresence()
     QMutexLocker lock(&m_shared->mutex);
     m_shared->owner = nullptr;
     m_shared->queue.clear();
+    m_shared->queued.clear();
 }
 
 bool FolderPresence::isChecking() const
@@ -86,7 +90,7 @@ void FolderPresence::setFolders(const QStringList &paths)
         }
     QStringList added;
     for (const QString &path : std::as_const(folders))
-        if (!m_folders.contains(path))
+        if (!m_folderSet.contains(path))
             added.append(path);
     bool forgot = false;
     for (auto it = m_missing.begin(); it != m_missing.end();) {
@@ -98,6 +102,7 @@ void FolderPresence::setFolders(const QStringList &paths)
         }
     }
     m_folders = folders;
+    m_folderSet = std::move(seen);
     enqueue(added);
     if (forgot)
         emit presenceChanged();
@@ -108,6 +113,15 @@ void FolderPresence::refresh()
     enqueue(m_folders);
 }
 
+void FolderPresence::refresh(const QStringList &paths)
+{
+    QStringList kept;
+    for (const QString &path : paths)
+        if (m_folderSet.contains(path))
+            kept.append(path);
+    enqueue(kept);
+}
+
 void FolderPresence::enqueue(const QStringList &paths)
 {
     if (paths.isEmpty())
@@ -116,8 +130,10 @@ void FolderPresence::enqueue(const QStringList &paths)
     {
         QMutexLocker lock(&m_shared->mutex);
         for (const QString &path : paths)
-            if (path != m_shared->current && !m_shared->queue.contains(path))
+            if (path != m_shared->current && !m_shared->queued.contains(path)) {
                 m_shared->queue.append(path);
+                m_shared->queued.insert(path);
+            }
         if (!m_shared->running && !m_shared->queue.isEmpty()) {
             m_shared->running = true;
             start = true;
@@ -145,14 +161,14 @@ void FolderPresence::checkDeadline()
                 nextMs = int(TimeoutMs - elapsed.count());
         }
     }
-    if (!late.isEmpty() && m_folders.contains(late))
+    if (!late.isEmpty() && m_folderSet.contains(late))
         setMissing(late, true);
     m_deadline->start(nextMs);
 }
 
 void FolderPresence::answer(const QString &path, bool present)
 {
-    if (m_folders.contains(path))
+    if (m_folderSet.contains(path))
         setMissing(path, !present);
 }
 

@@ -50,6 +50,8 @@ public:
     QStringList folders() const { return m_folders; }
     // Queues every folder not queued already.
     void refresh();
+    // The same for those of `paths` it keeps answers for.
+    void refresh(const QStringList &paths);
 
     // The cached answer; true for a folder never checked or not known.
     bool isPresent(const QString &path) const { return !m_missing.contains(path); }
@@ -71,6 +73,9 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     QStringList m_folders;
+    // m_folders, for look-ups: a thousand folders, each looked for in the list
+    // at every refresh, cost seconds of a start.
+    QSet<QString> m_folderSet;
     QSet<QString> m_missing;
     QTimer *m_deadline = nullptr;
 };

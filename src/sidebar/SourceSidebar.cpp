@@ -111,7 +111,7 @@ void SourceSidebar::connectSignals()
         scheduleRebuild();
     });
     connect(&m_library, &Library::scanningChanged, this, [this] {
-        refreshPresence();
+        refreshScanningPresence();
         refreshCuratedRow();
         scheduleRebuild();
     });
@@ -237,6 +237,28 @@ void SourceSidebar::refreshPresence()
         paths.append(source.url);
     m_presence->setFolders(paths);
     m_presence->refresh();
+}
+
+void SourceSidebar::refreshScanningPresence()
+{
+    // Only the folders whose scan started or ended: every scan start and end
+    // of a thousand folders checked all thousand again.
+    const QSet<Library::Scope> &scanning = m_library.scanning();
+    QSet<Library::Scope> changed = scanning;
+    changed.unite(m_scanningSeen);
+    changed.subtract(QSet<Library::Scope>(scanning).intersect(m_scanningSeen));
+    m_scanningSeen = scanning;
+    QSet<QUuid> ids;
+    for (const Library::Scope &scope : std::as_const(changed))
+        if (scope.isSource())
+            ids.insert(scope.sourceId());
+    if (ids.isEmpty())
+        return;
+    QStringList paths;
+    for (const FontSource &source : m_library.sources())
+        if (ids.contains(source.id))
+            paths.append(source.url);
+    m_presence->refresh(paths);
 }
 
 void SourceSidebar::refreshCuratedRow()

@@ -30,6 +30,7 @@
 #pragma once
 
 #include "library/FontSource.h"
+#include "library/LibraryScope.h"
 #include "library/SmartCollection.h"
 #include "sidebar/FolderPresence.h"
 #include "sidebar/SidebarRows.h"
@@ -134,6 +135,8 @@ private:
     SidebarRows::Input rowsInput() const;
     void rebuild();
     void refreshPresence();
+    // Checks again the folders whose scan started or ended.
+    void refreshScanningPresence();
     void refreshCuratedRow();
     void followSelection();
     void select(int row);
@@ -168,6 +171,8 @@ private:
     QStringList m_droppedFolders;
     QPointer<QMessageBox> m_dropDialog;
     bool m_rebuildPending = false;
+    // The library's running scans when they last changed.
+    QSet<LibraryScope> m_scanningSeen;
     // ViewOptions::shows() of the curated collection, asked only when it may change.
     bool m_showsCurated = false;
     QString m_systemSymbol;

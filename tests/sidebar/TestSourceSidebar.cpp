@@ -466,6 +466,43 @@ private slots:
         release->release(100);
     }
 
+    // A folder's scan starting or ending checks that folder again, not every
+    // folder: with a thousand folders, each scan's start and end checked all
+    // thousand, seconds of a start.
+    void aScanChecksOnlyItsOwnFolder()
+    {
+        struct Log
+        {
+            QMutex mutex;
+            QStringList checked;
+        };
+        auto log = std::make_shared<Log>();
+        SidebarFixture f;
+        f.open([log](const QString &path) {
+            QMutexLocker lock(&log->mutex);
+            log->checked.append(path);
+            return true;
+        });
+        f.addFolder(QStringLiteral("Alpha"));
+        const QString beta = f.addFolder(QStringLiteral("Beta"));
+        f.addFolder(QStringLiteral("Gamma"));
+        QVERIFY(f.settled());
+        // New counts check every folder again: the last build's are in.
+        QTRY_VERIFY(!f.library->isBuilding() && !f.sidebar->presence()->isChecking());
+        {
+            QMutexLocker lock(&log->mutex);
+            log->checked.clear();
+        }
+
+        f.library->refreshAfterRemoval({beta + QStringLiteral("/gone.ttf")});
+        QVERIFY(f.library->scanning().contains(LibraryScope::source(f.library->sources().at(1).id)));
+        QVERIFY(f.settled());
+        QTRY_VERIFY(!f.library->isBuilding() && !f.sidebar->presence()->isChecking());
+        QMutexLocker lock(&log->mutex);
+        QVERIFY(!log->checked.isEmpty());
+        QCOMPARE(QSet<QString>(log->checked.cbegin(), log->checked.cend()), QSet<QString>{beta});
+    }
+
     void aRealFolderDeletedAndRestored()
     {
         SidebarFixture f;
