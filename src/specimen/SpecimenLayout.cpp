@@ -115,6 +115,8 @@ private:
     void fillRun(Run &run, int runIndex, const QList<ShapedGlyph> &shaped, int clusterBase, int from, int to,
                  QList<qreal> *widths) const;
     QList<Run> runsForLine(int firstGrapheme, int endGrapheme) const;
+    // A line with its range and direction only.
+    SpecimenLine lineSpan(int firstGrapheme, int endGrapheme) const;
     bool isSpace(int grapheme) const
     {
         return m_para[m_graphemes[grapheme]].isSpace();
@@ -355,14 +357,19 @@ QList<Run> ParagraphLayout::runsForLine(int firstGrapheme, int endGrapheme) cons
     return runs;
 }
 
-SpecimenLine ParagraphLayout::placeLine(int firstGrapheme, int endGrapheme) const
+SpecimenLine ParagraphLayout::lineSpan(int firstGrapheme, int endGrapheme) const
 {
     SpecimenLine line;
     const int from = m_graphemes[firstGrapheme];
-    const int to = m_graphemes[endGrapheme];
     line.start = m_start + from;
-    line.length = to - from;
+    line.length = m_graphemes[endGrapheme] - from;
     line.rightToLeft = m_paragraphLevel % 2;
+    return line;
+}
+
+SpecimenLine ParagraphLayout::placeLine(int firstGrapheme, int endGrapheme) const
+{
+    SpecimenLine line = lineSpan(firstGrapheme, endGrapheme);
     line.built = false;
     qreal trailing = 0;
     for (int g = endGrapheme - 1; g >= firstGrapheme && isSpace(g); --g)
@@ -376,12 +383,9 @@ SpecimenLine ParagraphLayout::placeLine(int firstGrapheme, int endGrapheme) cons
 SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme,
                                         const std::optional<std::pair<qreal, qreal>> &xRange) const
 {
-    SpecimenLine line;
+    SpecimenLine line = lineSpan(firstGrapheme, endGrapheme);
     const int from = m_graphemes[firstGrapheme];
     const int to = m_graphemes[endGrapheme];
-    line.start = m_start + from;
-    line.length = to - from;
-    line.rightToLeft = m_paragraphLevel % 2;
     if (from == to)
         return line;
     const QList<Run> runs = runsForLine(firstGrapheme, endGrapheme);

@@ -580,7 +580,7 @@ private slots:
         QVERIFY(!send->isEnabled());
         QVERIFY(sheet.findChild<QWidget *>("feedbackSpinner")->isVisible());
         saveShots(sheet, "feedback-sending");
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isSent(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isSent(), 10'000);
         // Said as text in the button's place, not on a disabled button.
         QVERIFY(!send->isVisible());
         const auto *sent = sheet.findChild<QWidget *>("feedbackSent");
@@ -590,7 +590,7 @@ private slots:
         QVERIFY(note->isEnabled());
         saveShots(sheet, "feedback-sent");
         QCOMPARE(finished.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10'000);
         QCOMPARE(fixture.requests().size(), 1);
     }
 

@@ -478,6 +478,9 @@ private slots:
         m_backend->gateOpen = false;
         const auto reopen = qScopeGuard([this] { m_backend->gateOpen = true; });
         Library library(options());
+        // The built-in locations' scans are not held at the gate: once they
+        // are done, the folders' fill every turn, the others wait.
+        QTRY_COMPARE(library.scanning().size(), sources.size());
         QTRY_COMPARE(m_backend->openSessions.load(), running);
         QCOMPARE(library.scanning().size(), sources.size());
         m_backend->gateOpen = true;
@@ -493,13 +496,16 @@ private slots:
     void goingLibraryStopsItsScans()
     {
         const int running = FontScanner::width();
-        storedFolders(running + 3, true);
+        const QList<FontSource> sources = storedFolders(running + 3, true);
         m_backend->gateOpen = false;
         const auto reopen = qScopeGuard([this] { m_backend->gateOpen = true; });
         auto library = std::make_unique<Library>(options());
+        // Only the folders' scans are held at the gate: the built-in
+        // locations' end first, or they would commit complete below.
+        QTRY_COMPARE(library->scanning().size(), sources.size());
         QTRY_COMPARE(m_backend->openSessions.load(), running);
         const qsizetype begun = m_backend->scanned().size();
-        const qsizetype committed = m_backend->committed().size(); // the system folder's
+        const qsizetype committed = m_backend->committed().size(); // the built-in locations'
         library.reset();
         m_backend->gateOpen = true;
         QTRY_COMPARE(m_backend->committed().size(), committed + running);
