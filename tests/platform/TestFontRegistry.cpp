@@ -1,15 +1,20 @@
-// The process's registered fonts: registration once per file, lookups by
-// file and PostScript name together, by name through fontconfig, and the
-// system font.
+// The process's registered fonts: registration once per file, with Qt and
+// fontconfig, lookups by file and PostScript name together, by name through
+// fontconfig, and the system font.
 #include "TestSupport.h"
 
 #include "platform/text/Font.h"
 #include "platform/text/FontRegistry.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtConcurrent>
+
+#include <fontconfig/fontconfig.h>
 
 class TestFontRegistry : public QObject
 {
@@ -31,6 +36,46 @@ private slots:
             QVERIFY(Font::open(*d, 12).isValid());
         }
         QVERIFY(!registry.find(path, QStringLiteral("FixtureTrio-Black")));
+    }
+
+    // Qt adds a file's faces to fontconfig itself: each face is listed once.
+    void fontconfigListsEachFaceOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Trio.ttc"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Collection-3faces.ttc"), path));
+        FontRegistry &registry = FontRegistry::instance();
+        QVERIFY(registry.registerFile(path));
+        QVERIFY(registry.qtFamilies(path).contains(QStringLiteral("Fixture Trio")));
+
+        // The application set as fontconfig holds it (a listing would fold
+        // duplicates together).
+        const QByteArray encoded = QFile::encodeName(path);
+        QStringList names;
+        const FcFontSet *set = FcConfigGetFonts(nullptr, FcSetApplication);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcChar8 *file = nullptr;
+            FcChar8 *name = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch
+                && QByteArray(reinterpret_cast<const char *>(file)) == encoded
+                && FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch)
+                names.append(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{"FixtureTrio-Bold", "FixtureTrio-Italic", "FixtureTrio-Regular"}));
+    }
+
+    // A window registers the files of the cards it makes while it is busy
+    // making them: Qt hears of them without the main thread coming round.
+    void qtHearsWithoutTheEventLoop()
+    {
+        const QString family = QStringLiteral("Shape Serif");
+        QVERIFY(!QFontDatabase::families().contains(family));
+        QVERIFY(FontRegistry::instance().registerFile(TestSupport::fixture("Serif-footed-n.ttf")));
+        QDeadlineTimer deadline(30000);
+        while (!QFontDatabase::families().contains(family) && !deadline.hasExpired())
+            QThread::msleep(5);
+        QVERIFY(QFontDatabase::families().contains(family));
     }
 
     void unreadableFileIsOfferedOnce()

@@ -1,5 +1,6 @@
 #include "platform/text/FontRegistry.h"
 
+#include "platform/Tasks.h"
 #include "platform/text/FontFile.h"
 
 #include <QCoreApplication>
@@ -66,15 +67,18 @@ bool FontRegistry::registerFile(const QString &path)
 
     const FontFile file = FontFile::read(path);
     const bool ok = !file.descriptors().isEmpty();
-    if (ok) {
+    // Qt adds the faces of every file it is given to fontconfig's set of
+    // application fonts itself: with Qt the file goes to fontconfig through
+    // it alone (adding it here too listed every face twice, and read the
+    // whole file twice, on the thread that registered it).
+    const bool toQt = ok && qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (ok && !toQt) {
         QMutexLocker fcLock(&s_fontconfigMutex);
         if (fontconfigReady()) {
             const QByteArray encoded = QFile::encodeName(path);
             FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(encoded.constData()));
         }
     }
-    QCoreApplication *app = QCoreApplication::instance();
-    const bool toQt = ok && qobject_cast<QGuiApplication *>(app);
     bool firstPending = false;
     {
         QMutexLocker lock(&m_mutex);
@@ -89,12 +93,16 @@ bool FontRegistry::registerFile(const QString &path)
             m_pendingQt.append(path);
         }
     }
-    // Every file added to Qt's font database makes Qt drop all its font
-    // engines, which each widget then rebuilds at its next text measurement
-    // (milliseconds apiece): the files of one turn of the event loop go to
-    // Qt together at its end, so a view opening many faces pays once.
+    // Qt reads every file it is given whole and then drops the font engines
+    // of the thread that gave it, which that thread's widgets rebuild at
+    // their next text measurement: on the main thread a window of new cards
+    // stopped for tens of milliseconds. Qt's font database is thread-safe
+    // and its engine cache is per thread, so the files go to Qt from a
+    // worker, in batches (the files registered meanwhile join the next one);
+    // nothing on the main thread draws with these families by name, so
+    // keeping its engines is safe.
     if (firstPending)
-        QMetaObject::invokeMethod(app, [this] { addPendingToQt(); }, Qt::QueuedConnection);
+        Tasks::start(TaskPriority::Utility, [this] { addPendingToQt(); });
     promise.set_value(ok);
     return ok;
 }
@@ -110,7 +118,11 @@ void FontRegistry::addPendingToQt()
         paths.swap(m_pendingQt);
     }
     for (const QString &path : std::as_const(paths)) {
+        // Qt adds the faces to fontconfig's application set under its own
+        // lock only: our fontconfig queries must not read that set meanwhile.
+        QMutexLocker fcLock(&s_fontconfigMutex);
         const int id = QFontDatabase::addApplicationFont(path);
+        fcLock.unlock();
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         QMutexLocker lock(&m_mutex);
         m_qtFamilies.insert(path, families);

@@ -1,11 +1,12 @@
 // The files this process has registered for drawing, and face lookups.
 //
 // Registering a file makes its faces known to our own registry (path,
-// PostScript name) -> descriptor, to fontconfig (FcConfigAppFontAddFile) and,
-// when a QGuiApplication exists, to Qt (QFontDatabase::addApplicationFont) so
-// widgets can name the family. Qt hears of the files registered during one
-// turn of the main thread's event loop together at its end, or when their
-// families are asked for. Registrations last for the process.
+// PostScript name) -> descriptor at once and, when a QGuiApplication exists,
+// to Qt (QFontDatabase::addApplicationFont, which also adds them to
+// fontconfig) so widgets can name the family; without one, to fontconfig
+// (FcConfigAppFontAddFile) at once. Qt hears of the files on a worker
+// thread, in batches, soon after, or when their families are asked for.
+// Registrations last for the process.
 //
 // One process-wide instance; every member is safe on any thread (one mutex).
 #pragma once
