@@ -2,10 +2,12 @@
 // its commands with FL_BENCH; figures are printed, never asserted.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <functional>
 
+class QTemporaryDir;
 class QWidget;
 
 namespace Bench {
@@ -27,6 +29,15 @@ double msToPaint(QWidget *root, const std::function<void()> &act);
 
 // The positive number after `name` in `args` ("--families 5000"), else `fallback`.
 int optionValue(const QStringList &args, const QString &name, int fallback);
+
+// This process's data, settings and cache folders inside `dir`, and settings
+// kept in memory.
+void useOwnFolders(const QTemporaryDir &dir);
+
+// An environment for a child process: data, settings, cache and runtime
+// folders and a home of their own under `base`, emptied first when `fresh`;
+// headless unless a platform is set.
+QProcessEnvironment childEnvironment(const QString &base, bool fresh);
 
 } // namespace Bench
 

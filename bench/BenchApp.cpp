@@ -21,7 +21,6 @@
 #include "app/LicencesSheet.h"
 #include "app/SettingsView.h"
 #include "design/TextStyles.h"
-#include "fontfiles/AppFiles.h"
 #include "library/SourceStore.h"
 #include "mainwindow/ContentView.h"
 #include "platform/UserDefaults.h"
@@ -167,10 +166,7 @@ int benchAppStart(const QStringList &)
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont(DS::Text::body());
     QTemporaryDir dir;
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, dir.filePath(QString::fromLatin1(name)).toLocal8Bit());
-    AppFiles::resetForTesting();
-    UserDefaults::installStandard(UserDefaults::inMemory());
+    Bench::useOwnFolders(dir);
 
     // 787 families of two to four faces in one folder.
     const QString folder = dir.filePath(QStringLiteral("fonts"));

@@ -1,8 +1,13 @@
 #include "Bench.h"
 
+#include "fontfiles/AppFiles.h"
 #include "platform/FreedMemory.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QEvent>
@@ -85,6 +90,33 @@ int optionValue(const QStringList &args, const QString &name, int fallback)
     bool ok = false;
     const int value = args.at(at + 1).toInt(&ok);
     return ok && value > 0 ? value : fallback;
+}
+
+void useOwnFolders(const QTemporaryDir &dir)
+{
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, dir.filePath(QString::fromLatin1(name)).toLocal8Bit());
+    AppFiles::resetForTesting();
+    UserDefaults::installStandard(UserDefaults::inMemory());
+}
+
+QProcessEnvironment childEnvironment(const QString &base, bool fresh)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList names = {QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                               QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_RUNTIME_DIR"),
+                               QStringLiteral("HOME")};
+    for (const QString &name : names) {
+        const QString path = base + QLatin1Char('/') + (name == QLatin1String("HOME") ? QStringLiteral("home") : name);
+        if (fresh)
+            QDir(path).removeRecursively();
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(name, path);
+    }
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
 }
 
 } // namespace Bench

@@ -21,7 +21,6 @@
 #include "MemoryScanBackend.h"
 
 #include "design/AppStyle.h"
-#include "fontfiles/AppFiles.h"
 #include "fontfiles/FontManager.h"
 #include "library/FontSelection.h"
 #include "library/Library.h"
@@ -32,7 +31,6 @@
 #include "mainwindow/FamilyCardsView.h"
 #include "mainwindow/SearchField.h"
 #include "platform/Tasks.h"
-#include "platform/UserDefaults.h"
 #include "preferences/PreviewSettings.h"
 #include "preferences/ViewOptions.h"
 #include "specimen/SpecimenRenderer.h"
@@ -74,15 +72,6 @@ Spread spread(QList<double> ms)
     return {ms.at(ms.size() / 2), ms.at(std::min<qsizetype>(ms.size() - 1, qsizetype(ms.size() * 0.95))), ms.last()};
 }
 
-// The process's own data, settings and cache folders, inside `dir`.
-void useFolders(const QTemporaryDir &dir)
-{
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, dir.filePath(QString::fromLatin1(name)).toLocal8Bit());
-    AppFiles::resetForTesting();
-    UserDefaults::installStandard(UserDefaults::inMemory());
-}
-
 // A window over N families, each one face of the same real file under a
 // name of its own, so every card shows the same specimen image: one render,
 // then cached. Nothing touches the disk.
@@ -98,7 +87,7 @@ struct MadeUpWindow
 
     explicit MadeUpWindow(int families, PreviewSettings::DemoLayout layout)
     {
-        useFolders(dir);
+        Bench::useOwnFolders(dir);
         AppStyle::apply();
         const QList<FontRecord> read = FontRecord::read(s_face);
         if (read.isEmpty()) {
@@ -324,7 +313,7 @@ int windowStartColdChild(const QStringList &args)
     PreviewSettings preview;
     FontSelection selection;
     FontManager manager;
-    if (!args.isEmpty() && library.sources().isEmpty())
+    if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")) && library.sources().isEmpty())
         library.addSource(args.first());
     QFontDatabase::families();
     ContentView window({options, library, preview, selection, manager});
@@ -379,7 +368,7 @@ int windowStartChild(const QStringList &args)
     PreviewSettings preview;
     FontSelection selection;
     FontManager manager;
-    if (!args.isEmpty() && library.sources().isEmpty())
+    if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")) && library.sources().isEmpty())
         library.addSource(args.first());
     const auto mark = [&clock](const char *stage) {
         std::printf("%s %.1f\n", stage, clock.nsecsElapsed() / 1e6);
@@ -434,15 +423,8 @@ int windowStartCold(const QStringList &folder, int runs)
     QList<QByteArray> lines;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            env.insert(QString::fromLatin1(name), dir.filePath(QString::fromLatin1(name)));
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        QDir().mkpath(dir.filePath(QStringLiteral("home")));
-        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess child;
-        child.setProcessEnvironment(env);
+        child.setProcessEnvironment(Bench::childEnvironment(dir.path(), false));
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     QStringList{QStringLiteral("window-start-child")} + folder + QStringList{QStringLiteral("--cold")});
@@ -484,13 +466,7 @@ int windowStart(const QStringList &args)
     if (cold)
         return windowStartCold(folder, runs);
     QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        env.insert(QString::fromLatin1(name), dir.filePath(QString::fromLatin1(name)));
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    QDir().mkpath(dir.filePath(QStringLiteral("home")));
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment env = Bench::childEnvironment(dir.path(), false);
 
     QList<double> cards, images;
     // The child's own marks, on its clock: Qt's font list read, the window

@@ -229,27 +229,6 @@ std::optional<OurRun> runOurs(const QString &folder, const QProcessEnvironment &
     return runChild({folder}, env);
 }
 
-// The children's environment: data, settings, cache and runtime folders
-// and a home of their own under `base`, emptied first when `fresh`.
-QProcessEnvironment childEnvironment(const QString &base, bool fresh)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QStringList names = {QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
-                               QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_RUNTIME_DIR"),
-                               QStringLiteral("HOME")};
-    for (const QString &name : names) {
-        const QString path = base + QLatin1Char('/') + (name == QLatin1String("HOME") ? QStringLiteral("home") : name);
-        if (fresh)
-            QDir(path).removeRecursively();
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(name, path);
-    }
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
 struct FcRun
 {
     double ms = 0;
@@ -355,7 +334,7 @@ int scale(const QStringList &arguments)
                    + "</cachedir>\n</fontconfig>\n");
     }
 
-    const QProcessEnvironment env = childEnvironment(dir.path(), false);
+    const QProcessEnvironment env = Bench::childEnvironment(dir.path(), false);
 
     std::printf("cold (no cache on either side)...\n");
     std::fflush(stdout);
@@ -504,7 +483,7 @@ int scaleFolders(const QStringList &arguments)
         std::fflush(stdout);
         Row row;
         row.folders = folders;
-        const std::optional<OurRun> cold = runChild(childArgs, childEnvironment(base, true));
+        const std::optional<OurRun> cold = runChild(childArgs, Bench::childEnvironment(base, true));
         if (!cold || cold->idleMs < 0) {
             std::fprintf(stderr, "scale-folders: the cold run over %d folders did not finish\n", folders);
             return 1;
@@ -512,7 +491,7 @@ int scaleFolders(const QStringList &arguments)
         row.cold = *cold;
         QList<double> peaks, cpus, idles;
         for (int run = 0; run < runs; ++run) {
-            const std::optional<OurRun> warm = runChild(childArgs, childEnvironment(base, false));
+            const std::optional<OurRun> warm = runChild(childArgs, Bench::childEnvironment(base, false));
             if (!warm) {
                 std::fprintf(stderr, "scale-folders: a warm run over %d folders did not finish\n", folders);
                 return 1;
@@ -530,7 +509,7 @@ int scaleFolders(const QStringList &arguments)
             const int after = int((row.cold.idleMs + 1500) * (2 * m - 1) / (2 * moments));
             std::printf("%d folders: SIGTERM %d ms into a cold start...\n", folders, after);
             std::fflush(stdout);
-            row.quits.append({after, quitMs(childArgs, childEnvironment(base, true), after)});
+            row.quits.append({after, quitMs(childArgs, Bench::childEnvironment(base, true), after)});
         }
         rows.append(row);
     }

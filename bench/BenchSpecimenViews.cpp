@@ -21,7 +21,6 @@
 #include "MemoryScanBackend.h"
 
 #include "design/AppStyle.h"
-#include "fontfiles/AppFiles.h"
 #include "fontfiles/FontActivator.h"
 #include "fontfiles/FontManager.h"
 #include "fontfiles/FontRecord.h"
@@ -431,10 +430,7 @@ struct CardWindow
 
     CardWindow(const QString &folder, const QList<FontRecord> &faces)
     {
-        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, dir.filePath(QString::fromLatin1(name)).toLocal8Bit());
-        AppFiles::resetForTesting();
-        UserDefaults::installStandard(UserDefaults::inMemory());
+        Bench::useOwnFolders(dir);
         AppStyle::apply();
         auto backend = std::make_shared<MemoryScanBackend>();
         QList<ScanSession::File> files;
