@@ -177,12 +177,10 @@ void FontCache::commit(const QList<QList<ScannedFile>> &batches, const QHash<QSt
     QStringList gone;
     if (complete && !roots.isEmpty() && known < entries.size()) {
         const QStringList prefixes = prefixesOf(roots);
-        // Other folders' entries are most of a cache that serves several
-        // locations: when as many entries below the roots were found again
-        // as there are, none has gone, and no set of the scan's paths is made.
+        // When as many entries below the roots were found again as there
+        // are, none has gone, and no set of the scan's paths is made.
         qsizetype below = 0;
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-            below += isBelow(it.key(), prefixes);
+        forEachBelowLocked(prefixes, [&below](const QString &) { ++below; });
         qsizetype knownBelow = 0;
         for (const QList<ScannedFile> &batch : batches)
             for (const ScannedFile &file : batch)
@@ -206,7 +204,14 @@ QStringList FontCache::prefixesOf(const QStringList &roots)
         const QString path = QDir::cleanPath(root);
         prefixes.append(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
     }
-    return prefixes;
+    // A root below another adds nothing, and would visit its entries twice.
+    prefixes.sort();
+    prefixes.erase(std::unique(prefixes.begin(), prefixes.end()), prefixes.end());
+    QStringList outermost;
+    for (const QString &prefix : std::as_const(prefixes))
+        if (outermost.isEmpty() || !prefix.startsWith(outermost.constLast()))
+            outermost.append(prefix);
+    return outermost;
 }
 
 bool FontCache::isBelow(const QString &path, const QStringList &prefixes)
@@ -214,12 +219,26 @@ bool FontCache::isBelow(const QString &path, const QStringList &prefixes)
     return std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString &prefix) { return path.startsWith(prefix); });
 }
 
-QStringList FontCache::goneLocked(const QStringList &prefixes, const std::function<bool(const QString &)> &reported) const
+void FontCache::forEachBelowLocked(const QStringList &prefixes, const std::function<void(const QString &)> &visit)
+{
+    if (!m_paths) {
+        QStringList paths = m_entries->keys();
+        std::sort(paths.begin(), paths.end());
+        m_paths.emplace(paths.cbegin(), paths.cend());
+    }
+    // The paths that begin with a prefix follow one another in this order.
+    for (const QString &prefix : prefixes)
+        for (auto it = m_paths->lower_bound(prefix); it != m_paths->end() && it->startsWith(prefix); ++it)
+            visit(*it);
+}
+
+QStringList FontCache::goneLocked(const QStringList &prefixes, const std::function<bool(const QString &)> &reported)
 {
     QStringList gone;
-    for (auto it = m_entries->cbegin(); it != m_entries->cend(); ++it)
-        if (isBelow(it.key(), prefixes) && !reported(it.key()))
-            gone.append(it.key());
+    forEachBelowLocked(prefixes, [&](const QString &path) {
+        if (!reported(path))
+            gone.append(path);
+    });
     return gone;
 }
 
@@ -228,11 +247,17 @@ void FontCache::applyLocked(const QStringList &gone, const QList<Change> &change
     // What the scan found again is replaced below; only what it no longer
     // found goes.
     QHash<QString, CachedFile> &entries = *m_entries;
-    for (const QString &key : gone)
+    for (const QString &key : gone) {
         entries.remove(key);
+        if (m_paths)
+            m_paths->erase(key);
+    }
     m_dirty = m_dirty || !gone.isEmpty();
-    for (const Change &change : changed)
+    for (const Change &change : changed) {
         entries.insert(*change.path, *change.entry);
+        if (m_paths)
+            m_paths->insert(*change.path);
+    }
     m_dirty = m_dirty || !changed.isEmpty();
 
     if (tracing())
@@ -249,6 +274,7 @@ void FontCache::loadLocked()
 {
     if (m_entries)
         return;
+    m_paths.reset();
     sweepStaleFiles(m_directory);
     // A face is under a kilobyte here: room for a million of them.
     constexpr qint64 limit = qint64(1) << 30;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 
 class FontCache
 {
@@ -80,11 +81,14 @@ private:
         const CachedFile *entry;
     };
     void loadLocked();
-    // "root/" for each root, cleaned.
+    // "root/" for each root, cleaned; none below another.
     static QStringList prefixesOf(const QStringList &roots);
     static bool isBelow(const QString &path, const QStringList &prefixes);
+    // Calls `visit` with the path of every entry below `prefixes` (from
+    // prefixesOf()), in order.
+    void forEachBelowLocked(const QStringList &prefixes, const std::function<void(const QString &)> &visit);
     // The entries below `prefixes` that the scan did not report.
-    QStringList goneLocked(const QStringList &prefixes, const std::function<bool(const QString &)> &reported) const;
+    QStringList goneLocked(const QStringList &prefixes, const std::function<bool(const QString &)> &reported);
     void applyLocked(const QStringList &gone, const QList<Change> &changed, qsizetype reported, bool complete);
     // The delayed write, on the writer's thread.
     void write();
@@ -95,6 +99,12 @@ private:
     std::mutex m_mutex;
     // Absent until the file has been loaded; present (maybe empty) afterwards.
     std::optional<QHash<QString, CachedFile>> m_entries;
+    // The entries' paths in order, so that those below a folder are one
+    // range: a commit looks at its own folders' entries only. Made when a
+    // commit first needs it, then kept in step with the entries. A pass over
+    // every entry at each commit cost a start of a thousand folders the
+    // square of its files.
+    std::optional<std::set<QString>> m_paths;
     // The entries differ from what the file holds (or what it will hold once
     // the write under way lands).
     bool m_dirty = false;

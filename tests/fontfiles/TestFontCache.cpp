@@ -439,6 +439,8 @@ private slots:
         QTest::newRow("several roots") << QStringList{"/V/T/Fonts", "/Other"} << true
                                        << QStringList{"/V/T/Fonts Old/w.ttf", "/V/T/Fonts2/z.ttf"};
         QTest::newRow("the root folder") << QStringList{"/"} << true << QStringList{};
+        QTest::newRow("a root inside another") << QStringList{"/V/T/Fonts/sub", "/V/T/Fonts"} << true
+                                               << QStringList{"/Other/o.ttf", "/V/T/Fonts Old/w.ttf", "/V/T/Fonts2/z.ttf"};
         QTest::newRow("incomplete") << QStringList{"/V/T/Fonts"} << false << before;
         QTest::newRow("complete without roots") << QStringList{} << true << before;
     }
