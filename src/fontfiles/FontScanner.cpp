@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cerrno>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -31,13 +33,15 @@
 #include <vector>
 
 // How a scan runs. The walk and the coordination run on one thread of the
-// scan's own; it then starts up to width() - 1 reader threads (for a small
-// folder no more than it has files to read) and reads chunks itself too. Readers take chunks from a shared queue (ChunkQueue), each
-// checking for cancellation before it takes one and before each file, and
-// put each finished chunk into the stream, so batches come in the order the
-// chunks finish. The last
-// step, after every reader has stopped, ends the stream, also when the
-// walk found nothing, the scan was cancelled or a reader threw.
+// scanner's own (ScanThreads: threads are kept a while and reused); it then
+// has up to width() readers read the files, on threads of their own (for a
+// small folder no more than it has files to read), and when the cache
+// stands for every file it hands them out itself. Readers take chunks from
+// a shared queue (ChunkQueue), each checking for cancellation before it
+// takes one and before each file, and put each finished chunk into the
+// stream, so batches come in the order the chunks finish. The last step,
+// after every reader has stopped, ends the stream, also when the walk found
+// nothing, the scan was cancelled or a reader threw.
 //
 // Keeping every reader busy to the end: the files to read are taken largest
 // first, and chunks shrink as the work runs out (ChunkQueue), so no reader
@@ -53,83 +57,181 @@ namespace {
 enum class ThreadPriority { Other, Own, OwnLowered };
 thread_local ThreadPriority t_priority = ThreadPriority::Other;
 
-// The thread of every scan that has not been joined yet. Quitting cancels
-// them all and joins them before the process tears down anything they use:
-// on the application's aboutToQuit, and in programs without an application
-// (or scans started after it quit) from an exit handler, made at the first
-// scan. Exit handlers run in reverse order of creation, so objects created
-// after that first scan are gone by the time the handler joins: what readers
-// use is never destroyed (see supportedExtensions()). The list itself is
-// never destroyed either, so a scan that ends during the exit still finds it.
-class RunningScans
+// The threads scans run on: the scan's own, the walk's helpers and the
+// readers. A thread whose work is done waits a while for more before it
+// ends: a start over a thousand small folders runs a thousand scans one
+// after another, and making and ending threads for each was most of what
+// such a start cost beyond its files. A thread that read files has gone
+// below the window's priority for good, so it serves only as a reader
+// again; the walk and the reuse of cached entries, which a start waits for,
+// take threads at the window's priority.
+//
+// Quitting cancels every scan and joins every thread before the process
+// tears down anything they use: on the application's aboutToQuit, and in
+// programs without an application (or scans started after it quit) from an
+// exit handler, made at the first scan. Exit handlers run in reverse order
+// of creation, so objects created after that first scan are gone by the
+// time the handler joins: what readers use is never destroyed (see
+// supportedExtensions()). The threads' own bookkeeping is never destroyed
+// either, so a thread that ends during the exit still finds it.
+class ScanThreads
 {
 public:
-    static RunningScans &instance()
+    static ScanThreads &instance()
     {
-        static RunningScans *scans = new RunningScans;
-        return *scans;
+        static ScanThreads *threads = new ScanThreads;
+        return *threads;
     }
 
-    // Runs `work` on a thread of its own; throws std::system_error when no
+    // Opened once the work given to run() has returned and let go of what
+    // it held.
+    class Done
+    {
+    public:
+        void wait() const { m_done.wait(false); }
+
+    private:
+        friend class ScanThreads;
+        void open()
+        {
+            m_done.store(true);
+            m_done.notify_all();
+        }
+        std::atomic<bool> m_done{false};
+    };
+
+    // Runs `work` on a thread of the scanner's own: an idle one that fits,
+    // else a new one. `atWindowPriority`: only a thread that never went
+    // below the window's priority will do. `cancellation`, when given, is
+    // cancelled when the process quits. Throws std::system_error when no
     // thread can be had.
-    void start(const CancellationToken &token, std::function<void()> work)
+    std::shared_ptr<Done> run(std::function<void()> work, bool atWindowPriority,
+                              std::optional<CancellationToken> cancellation = std::nullopt)
     {
         static const ExitGuard guard;
         stopWhenTheApplicationQuits();
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([work = std::move(work), ended] {
-            t_priority = ThreadPriority::Own;
-            work();
-            ended->store(true);
-        });
-        std::vector<Scan> finished;
+        auto done = std::make_shared<Done>();
+        std::vector<std::thread> ended;
         {
             std::lock_guard lock(m_mutex);
-            // Threads of scans that ended are joined here, so they do not pile up.
-            for (auto it = m_scans.begin(); it != m_scans.end();) {
-                if (it->ended->load()) {
-                    finished.push_back(std::move(*it));
-                    it = m_scans.erase(it);
-                } else {
-                    ++it;
+            ended.swap(m_ended);
+            // A reader takes a thread that went below the window first: it
+            // is of no use to anything else.
+            auto fits = m_idle.end();
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+                if ((*it)->lowered == atWindowPriority)
+                    continue;
+                fits = it;
+                break;
+            }
+            if (fits == m_idle.end() && !atWindowPriority && !m_idle.empty())
+                fits = m_idle.begin();
+            std::shared_ptr<Worker> worker;
+            if (fits != m_idle.end()) {
+                worker = *fits;
+                m_idle.erase(fits);
+            } else {
+                worker = std::make_shared<Worker>();
+                m_workers.push_back(worker);
+                try {
+                    worker->thread = std::thread([this, worker] { serve(worker); });
+                } catch (...) {
+                    m_workers.pop_back();
+                    throw;
                 }
             }
-            m_scans.push_back({token, std::move(thread), std::move(ended)});
+            worker->work = std::move(work);
+            worker->done = done;
+            worker->cancellation = std::move(cancellation);
+            worker->wake.notify_one();
         }
-        for (Scan &scan : finished)
-            scan.thread.join();
+        // Threads that ended for want of work are joined here, so they do not pile up.
+        for (std::thread &thread : ended)
+            thread.join();
+        return done;
     }
 
-    // Cancels every scan and waits for its threads to end.
+    // Cancels every scan and waits for every thread to end.
     void stopAll()
     {
-        std::vector<Scan> scans;
+        std::vector<std::shared_ptr<Worker>> workers;
+        std::vector<std::thread> ended;
         {
             std::lock_guard lock(m_mutex);
-            scans.swap(m_scans);
+            workers.swap(m_workers);
+            ended.swap(m_ended);
+            m_idle.clear();
+            for (const std::shared_ptr<Worker> &worker : workers) {
+                worker->retiring = true;
+                if (worker->cancellation)
+                    worker->cancellation->cancel();
+                worker->wake.notify_one();
+            }
         }
-        for (const Scan &scan : scans)
-            scan.token.cancel();
-        for (Scan &scan : scans) {
-            if (scan.thread.get_id() != std::this_thread::get_id())
-                scan.thread.join();
+        for (const std::shared_ptr<Worker> &worker : workers) {
+            if (worker->thread.get_id() != std::this_thread::get_id())
+                worker->thread.join();
             else
-                scan.thread.detach();
+                worker->thread.detach();
         }
+        for (std::thread &thread : ended)
+            thread.join();
     }
 
 private:
-    struct Scan
+    // How long a thread without work waits for more before it ends.
+    static constexpr std::chrono::seconds s_keepAlive{3};
+
+    struct Worker
     {
-        CancellationToken token;
         std::thread thread;
-        std::shared_ptr<std::atomic<bool>> ended;
+        std::condition_variable wake;
+        // The work to run next; empty while idle.
+        std::function<void()> work;
+        std::shared_ptr<Done> done;
+        std::optional<CancellationToken> cancellation;
+        // The thread went below the window's priority.
+        bool lowered = false;
+        // Ends once its work is done: stopAll() joins it.
+        bool retiring = false;
     };
 
     struct ExitGuard
     {
         ~ExitGuard() { instance().stopAll(); }
     };
+
+    void serve(const std::shared_ptr<Worker> &worker)
+    {
+        t_priority = ThreadPriority::Own;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!worker->work) {
+                if (worker->retiring)
+                    return;
+                if (worker->wake.wait_for(lock, s_keepAlive, [&] { return worker->work || worker->retiring; }))
+                    continue;
+                // No work came: the thread ends, and the next run() or stopAll() joins it.
+                std::erase(m_workers, worker);
+                std::erase(m_idle, worker);
+                m_ended.push_back(std::move(worker->thread));
+                return;
+            }
+            std::function<void()> work = std::move(worker->work);
+            worker->work = nullptr;
+            const std::shared_ptr<Done> done = std::move(worker->done);
+            lock.unlock();
+            work();
+            // What the work holds goes before anyone is told it is done.
+            work = nullptr;
+            done->open();
+            lock.lock();
+            worker->cancellation.reset();
+            worker->lowered = t_priority == ThreadPriority::OwnLowered;
+            if (!worker->retiring)
+                m_idle.push_back(worker);
+        }
+    }
 
     void stopWhenTheApplicationQuits()
     {
@@ -145,7 +247,12 @@ private:
     }
 
     std::mutex m_mutex;
-    std::vector<Scan> m_scans;
+    // Every thread not yet told to end, busy or idle.
+    std::vector<std::shared_ptr<Worker>> m_workers;
+    // Those waiting for work, the longest waiting first.
+    std::vector<std::shared_ptr<Worker>> m_idle;
+    // Threads that ended for want of work, not joined yet.
+    std::vector<std::thread> m_ended;
     QPointer<QCoreApplication> m_watchedApplication;
 };
 
@@ -275,49 +382,58 @@ void listFolder(WalkedFolder &walked, bool isRoot, EnteredFolders &entered)
         ::close(fd);
         return;
     }
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
 
     const QByteArray prefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
     const QString textPrefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
-    while (const struct dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        // Hidden items, and "." and "..".
-        if (name[0] == '.')
+    // Listed straight into a buffer on the stack: opendir() makes one on the
+    // heap for every folder, and at a thousand small folders that was a
+    // good part of the walk.
+    alignas(struct dirent64) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
             continue;
-        const unsigned char type = entry->d_type;
-        if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN)
-            continue; // links, devices, sockets, pipes
-        if (type == DT_REG && !hasFontExtension(name))
-            continue;
-
-        struct stat st;
-        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // gone since it was listed
-        const bool isFile = S_ISREG(st.st_mode);
-        if (!isFile && !S_ISDIR(st.st_mode))
-            continue;
-        if (isFile && !hasFontExtension(name))
-            continue;
-
-        const bool ascii = isAscii(name);
-        if (!ascii) {
-            const QByteArray nativePath = prefix + name;
-            if (!FontRecord::isRepresentablePath(nativePath)) {
-                traceSkipped(nativePath);
+        if (length <= 0)
+            break;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + offset);
+            offset += entry->d_reclen;
+            const char *name = entry->d_name;
+            // Hidden items, and "." and "..".
+            if (name[0] == '.')
                 continue;
+            const unsigned char type = entry->d_type;
+            if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN)
+                continue; // links, devices, sockets, pipes
+            if (type == DT_REG && !hasFontExtension(name))
+                continue;
+
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since it was listed
+            const bool isFile = S_ISREG(st.st_mode);
+            if (!isFile && !S_ISDIR(st.st_mode))
+                continue;
+            if (isFile && !hasFontExtension(name))
+                continue;
+
+            const bool ascii = isAscii(name);
+            if (!ascii) {
+                const QByteArray nativePath = prefix + name;
+                if (!FontRecord::isRepresentablePath(nativePath)) {
+                    traceSkipped(nativePath);
+                    continue;
+                }
             }
+            const QString path = ascii ? textPrefix + QLatin1String(name) : textPrefix + QString::fromUtf8(name);
+            if (isFile)
+                walked.files.push_back({path, fileDate(st.st_mtim), qint64(st.st_size)});
+            else
+                walked.subfolders.push_back(
+                    std::make_unique<WalkedFolder>(WalkedFolder{{prefix + name, path}, {}, {}}));
         }
-        const QString path = ascii ? textPrefix + QLatin1String(name) : textPrefix + QString::fromUtf8(name);
-        if (isFile)
-            walked.files.push_back({path, fileDate(st.st_mtim), qint64(st.st_size)});
-        else
-            walked.subfolders.push_back(std::make_unique<WalkedFolder>(WalkedFolder{{prefix + name, path}, {}, {}}));
     }
-    ::closedir(dir);
+    ::close(fd);
 }
 
 // The font files below `root`, in the order the folders list them, depth
@@ -338,7 +454,7 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
     // subfolders is walked by the scan's own thread alone. Starting three
     // helpers for every scan was most of the cost of a folder of one font.
     constexpr size_t walkers = 4;
-    std::vector<std::thread> helpers;
+    std::vector<std::shared_ptr<ScanThreads::Done>> helpers;
     // No more helpers: none could be had, or the walk is over.
     bool noMoreHelpers = false;
     std::function<void()> walk;
@@ -362,7 +478,7 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
             // One folder waiting is this thread's next; more are work for a helper.
             if (pending.size() > 1 && helpers.size() + 1 < walkers && !noMoreHelpers) {
                 try {
-                    helpers.emplace_back(walk);
+                    helpers.push_back(ScanThreads::instance().run(walk, true));
                 } catch (const std::system_error &) {
                     noMoreHelpers = true; // no more threads to be had: walk with fewer
                 }
@@ -373,14 +489,14 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
     walk();
     // A cancelled walk ends while helpers may still be listing: none starts
     // after this.
-    std::vector<std::thread> started;
+    std::vector<std::shared_ptr<ScanThreads::Done>> started;
     {
         std::lock_guard lock(mutex);
         noMoreHelpers = true;
         started.swap(helpers);
     }
-    for (std::thread &helper : started)
-        helper.join();
+    for (const std::shared_ptr<ScanThreads::Done> &helper : started)
+        helper->wait();
 
     std::vector<Candidate> result;
     std::vector<WalkedFolder *> order{&top};
@@ -554,14 +670,18 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
     std::latch ordered(1);
 
     size_t readers = std::min(size_t(width()), candidates.size());
+    // Whether any file may have to be read; a large folder's look-ups are
+    // shared among the readers, so it may until they are done.
+    bool mayRead = true;
     // The look-ups of a small folder are one slice, done here first, and
-    // only files to be read get a thread: a folder the cache knows needs
+    // only files to be read get a reader: a folder the cache knows needs
     // none. A thousand small folders started threads for nothing at a start.
     if (candidates.size() <= ReuseCheck::sliceSize) {
         reuseCheck.work();
         const auto toRead = std::count_if(candidates.cbegin(), candidates.cend(),
                                           [](const Candidate &candidate) { return !candidate.reused; });
         readers = std::min(readers, std::max<size_t>(1, size_t(toRead)));
+        mayRead = toRead > 0;
     }
     ChunkQueue queue(candidates.size(), readers);
     auto readChunks = [&] {
@@ -584,26 +704,35 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
         }
     };
 
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < readers; ++i) {
+    // Reading takes a thread below the window's priority for good: the
+    // scan's own thread, kept at the window's for the next scan's walk,
+    // leaves the files to read to readers of their own. It reads only what
+    // the cache stands for, and on a thread that is not the scan's own.
+    bool readsHere = !mayRead || t_priority == ThreadPriority::Other;
+    std::vector<std::shared_ptr<ScanThreads::Done>> helpers;
+    for (size_t i = readsHere ? 1 : 0; i < readers; ++i) {
         try {
-            threads.emplace_back([&] {
-                t_priority = ThreadPriority::Own;
-                reuseCheck.work();
-                ordered.wait();
-                readChunks();
-            });
+            helpers.push_back(ScanThreads::instance().run(
+                [&] {
+                    reuseCheck.work();
+                    ordered.wait();
+                    readChunks();
+                },
+                false));
         } catch (const std::system_error &) {
             break; // no more threads to be had: read with fewer
         }
     }
+    if (helpers.empty())
+        readsHere = true;
     reuseCheck.work();
     reuseCheck.wait();
     orderForReading(candidates);
     ordered.count_down();
-    readChunks();
-    for (std::thread &thread : threads)
-        thread.join();
+    if (readsHere)
+        readChunks();
+    for (const std::shared_ptr<ScanThreads::Done> &helper : helpers)
+        helper->wait();
 }
 
 } // namespace
@@ -611,7 +740,7 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
 const QSet<QString> &supportedExtensions()
 {
     // Never destroyed, like everything readers use: scan threads may still
-    // look at it while the process ends (see RunningScans).
+    // look at it while the process ends (see ScanThreads).
     static const QSet<QString> *extensions = new QSet<QString>{
         QStringLiteral("ttf"), QStringLiteral("otf"),  QStringLiteral("ttc"),  QStringLiteral("otc"),
         QStringLiteral("dfont"), QStringLiteral("woff"), QStringLiteral("woff2")};
@@ -644,7 +773,7 @@ ScanStream scanWhileLoading(const QString &root, CacheSource cache, const Cancel
         state->finish();
     };
     try {
-        RunningScans::instance().start(cancellation, work);
+        ScanThreads::instance().run(work, true, cancellation);
     } catch (const std::system_error &) {
         // No thread to be had: scan on the caller's thread rather than never end.
         work();
@@ -671,9 +800,11 @@ bool isReadable(const QString &folder)
         if (cleanFolder == QDir::cleanPath(blocked) || DataPaths::isUnder(cleanFolder, QDir::cleanPath(blocked)))
             return false;
     }
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (dir) {
-        ::closedir(dir);
+    // Opened as a folder, not for listing: a thousand folders are asked
+    // about at a start, and opendir() makes a buffer for each.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
         return true;
     }
     return errno != EACCES && errno != EPERM;
