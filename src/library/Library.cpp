@@ -29,8 +29,8 @@
 #include <vector>
 
 // How a scan runs. rescan() (main thread) cancels the location's previous
-// scan, empties the location's slots and starts a pool task once the scan's
-// turn comes (ScanSlots: a few scans run at once). The task asks
+// scan, empties the location's slots and queues the scan's task; a few pool
+// tasks (ScanSlots) run the waiting tasks in turn. The task asks
 // which roots are unreadable, opens a session over a snapshot of the
 // metadata cache, and takes the scanner's events root after root: totals
 // and progress go to the main thread (posted, never waited for: a task that
@@ -301,11 +301,12 @@ GroupedFaces groupBatches(const ScannedBatches &batches)
 } // namespace
 
 // The scans of one library that run at once; the others wait their turn in
-// the order they were started. Each running scan holds a pool task and
-// threads of its own, and reads its files over as many threads as there
-// are processors: a thousand folders scanned side by side held two thousand
-// threads and read hundreds of files at once, a peak of memory sixteen times
-// that of one folder of the same files, and slower than reading them in turn.
+// the order they were started. Each running scan holds a pool task (lent
+// out: it does not count against the pool's threads) and threads of its
+// own, and reads its files over as many threads as there are processors: a
+// thousand folders scanned side by side held two thousand threads and read
+// hundreds of files at once, a peak of memory sixteen times that of one
+// folder of the same files, and slower than reading them in turn.
 class Library::ScanSlots : public std::enable_shared_from_this<ScanSlots>
 {
 public:
@@ -327,21 +328,27 @@ public:
 private:
     void run(std::function<void()> scan)
     {
-        // The next scan goes to the pool as a task of its own, behind the
-        // work queued meanwhile (a build waits for no folder's turn).
-        Tasks::start(TaskPriority::UserInitiated, [queue = shared_from_this(), scan = std::move(scan)] {
-            scan();
-            std::function<void()> next;
-            {
+        // One pool task serves scan after scan while any is waiting. It
+        // waits for the scanner most of its run, so the pool thread is lent
+        // out for all of it: a few scans holding pool threads (all of them
+        // on one or two cores) would keep the family builds and the specimen
+        // images of the window from starting. Lent out around each wait
+        // instead, the pool ended a thread and made another at nearly every
+        // event of a small folder, and at a thousand folders that cost more
+        // than the scans.
+        Tasks::start(TaskPriority::UserInitiated, [queue = shared_from_this(), scan = std::move(scan)]() mutable {
+            const Tasks::PoolSlotRelease waiting;
+            for (;;) {
+                scan();
+                scan = nullptr;
                 std::lock_guard lock(queue->m_mutex);
                 if (queue->m_waiting.empty()) {
                     --queue->m_running;
                     return;
                 }
-                next = std::move(queue->m_waiting.front());
+                scan = std::move(queue->m_waiting.front());
                 queue->m_waiting.pop_front();
             }
-            queue->run(std::move(next));
         });
     }
 
@@ -694,14 +701,6 @@ void Library::assignFacesAndDates(const Scope &scope, const FaceMap &faces, cons
     }
 }
 
-void Library::assignScanning(const QSet<Scope> &scanning)
-{
-    if (scanning == m_scanning)
-        return;
-    m_scanning = scanning;
-    emit scanningChanged();
-}
-
 void Library::assignFilesRead(int value)
 {
     if (value == m_filesRead)
@@ -800,9 +799,10 @@ QStringList Library::blockedFoldersInView() const
 void Library::leaveScanning(const Scope &scope)
 {
     setBuilding(true);
-    QSet<Scope> scanning = m_scanning;
-    scanning.remove(scope);
-    assignScanning(scanning);
+    // In place: a copy of the set at each of a thousand folders' ends cost
+    // the square of the folders.
+    if (m_scanning.remove(scope))
+        emit scanningChanged();
 }
 
 void Library::dropScope(const Scope &scope)
@@ -826,9 +826,13 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
 
     assignFacesAndDates(scope, {}, {});
     if (!m_familiesByScope.contains(scope) || !m_familiesByScope.value(scope).isEmpty()) {
-        QHash<Scope, QList<FontFamily>> families = m_familiesByScope;
-        families.insert(scope, {});
-        assignFamiliesByScope(families);
+        // In place, as assignFamiliesByScope() would leave it: copied and
+        // compared whole, a start of a thousand folders cost the square of
+        // the folders.
+        ++m_familiesRevision;
+        m_familiesByScope.insert(scope, {});
+        m_livingIDs.reset();
+        emit familiesByScopeChanged();
     }
 
     QStringList kept;
@@ -843,9 +847,10 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         return;
     }
 
-    QSet<Scope> scanning = m_scanning;
-    scanning.insert(scope);
-    assignScanning(scanning);
+    if (!m_scanning.contains(scope)) {
+        m_scanning.insert(scope);
+        emit scanningChanged();
+    }
     if (traceEnabled())
         trace(QStringLiteral("SCAN start ") + scope.traceText() + QStringLiteral(" roots=") + quotedList(kept));
 
@@ -881,14 +886,6 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         int pending = 0;
         bool finished = true;
         auto post = [&](auto &&update) { Tasks::post(guard, update); };
-        // The task waits for the scanner most of its run; meanwhile its pool
-        // thread is lent out, or a few scans would hold every pool thread (all
-        // of them on one or two cores) and keep the family builds and the
-        // specimen images of the window from starting until they end.
-        const auto nextEvent = [&session] {
-            const Tasks::PoolSlotRelease waiting;
-            return session->next();
-        };
         for (int rootIndex = 0; rootIndex < readable.size(); ++rootIndex) {
             if (cancellation.isCancelled()) {
                 finished = false;
@@ -896,7 +893,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
             }
             const QString &root = readable.at(rootIndex);
             session->beginRoot(root, cancellation);
-            while (std::optional<ScanSession::Event> event = nextEvent()) {
+            while (std::optional<ScanSession::Event> event = session->next()) {
                 if (cancellation.isCancelled()) {
                     finished = false;
                     break;

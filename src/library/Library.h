@@ -475,7 +475,6 @@ private:
     void assignSources(const QList<FontSource> &sources);
     void assignActiveScope(const SidebarSelection &scope);
     void assignFacesAndDates(const Scope &scope, const FaceMap &faces, const DateMap &dates);
-    void assignScanning(const QSet<Scope> &scanning);
     void assignFilesRead(int value);
     void assignFilesTotal(int value);
     void assignScanFraction(double value);
