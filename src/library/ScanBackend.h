@@ -69,7 +69,8 @@ public:
     virtual int scannedCount() const = 0;
     // Commits every reported file to the cache; `complete` says the scan ran
     // to its end over `roots`, so cached files under them that were not
-    // reported are gone.
+    // reported are gone. A session whose root's scan was stopped from
+    // outside the task (the process quitting) commits as incomplete.
     virtual void commit(const QStringList &roots, bool complete) = 0;
 };
 

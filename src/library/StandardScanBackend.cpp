@@ -76,8 +76,15 @@ public:
         if (!m_stream)
             return std::nullopt;
         std::optional<ScanEvent> event = m_stream->next();
-        if (!event)
+        if (!event) {
+            // The root's own token is cancelled only by a quit (the scanner
+            // stops every scan as the application ends): its stream then
+            // ends as if the root had been read to its end, and the files
+            // never reached would be taken for gone.
+            if (m_stream->cancellation().isCancelled())
+                m_cutShort = true;
             return std::nullopt;
+        }
         Event result;
         if (event->isTotal()) {
             result.isTotal = true;
@@ -109,6 +116,7 @@ public:
 
     void commit(const QStringList &roots, bool complete) override
     {
+        complete = complete && !m_cutShort;
         if (m_snapshot && !m_mayRepeatPaths)
             m_cache.commit(m_batches, *m_snapshot, roots, complete);
         else
@@ -132,6 +140,8 @@ private:
     // other, may both report a file.
     QStringList m_roots;
     bool m_mayRepeatPaths = false;
+    // A root's scan was stopped from outside before its end.
+    bool m_cutShort = false;
     // Every file of every root so far, by path; a file reached through two
     // roots counts once, its later report winning.
     const QHash<QString, CachedFile> &scanned() const
