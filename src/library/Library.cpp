@@ -860,7 +860,10 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
     const QPointer<QObject> guard(this);
     Library *const self = this;
     std::shared_ptr<ScanBackend> backend = m_backend;
-    m_scanSlots->start([guard, self, backend, scope, kept, cancellation] {
+    // Only this scan sets the location's unreadable folders from now on: an
+    // older one is cancelled, a newer one cancels this one.
+    const bool hadBlocked = !m_blockedFolders.value(scope).isEmpty();
+    m_scanSlots->start([guard, self, backend, scope, kept, cancellation, hadBlocked] {
         // Runs on the pool; touches the library only through hand-offs.
         if (cancellation.isCancelled()) {
             // Cancelled before its turn came: it read nothing.
@@ -871,12 +874,16 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         QStringList blocked, readable;
         for (const QString &root : kept)
             (backend->isReadable(root) ? readable : blocked).append(root);
-        Tasks::post(guard, [self, scope, blocked, cancellation] {
-            // A cancelled scan's list is stale: a newer scan brings its own,
-            // and a location dropped meanwhile has none.
-            if (!cancellation.isCancelled())
-                self->assignBlockedFolders(scope, blocked);
-        });
+        // Posted only when it changes something: at a start of a thousand
+        // folders the main thread took a thousand posts that changed nothing.
+        if (!blocked.isEmpty() || hadBlocked) {
+            Tasks::post(guard, [self, scope, blocked, cancellation] {
+                // A cancelled scan's list is stale: a newer scan brings its
+                // own, and a location dropped meanwhile has none.
+                if (!cancellation.isCancelled())
+                    self->assignBlockedFolders(scope, blocked);
+            });
+        }
 
         std::unique_ptr<ScanSession> session = backend->openSession();
         // Grouping tens of thousands of faces on this one thread was a large
@@ -923,14 +930,14 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
             if (!finished)
                 break;
         }
-        if (pending > 0)
-            post([self, pending] { self->addProgress(pending); });
         if (cancellation.isCancelled())
             finished = false;
         if (traceEnabled())
             trace(QStringLiteral("SCAN done ") + scope.traceText() + QStringLiteral(" files=") + QString::number(session->scannedCount())
                   + QStringLiteral(" finished=") + (finished ? QStringLiteral("true") : QStringLiteral("false")));
         if (!finished) {
+            if (pending > 0)
+                post([self, pending] { self->addProgress(pending); });
             session->commit(readable, finished);
             return;
         }
@@ -955,7 +962,11 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         DateMap dates = std::move(grouped.dates);
         if (committing)
             committing->join();
-        Tasks::post(guard, [self, scope, faces = std::move(faces), dates = std::move(dates), cancellation] {
+        // The last progress comes with the end: one post for a small
+        // folder's end rather than two.
+        Tasks::post(guard, [self, scope, faces = std::move(faces), dates = std::move(dates), cancellation, pending] {
+            if (pending > 0)
+                self->addProgress(pending);
             // A scan cancelled after it ended (a newer one started meanwhile)
             // must not overwrite the newer one's slots.
             if (!cancellation.isCancelled())
