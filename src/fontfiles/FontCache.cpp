@@ -117,6 +117,12 @@ QHash<QString, CachedFile> FontCache::snapshot()
     return *m_entries;
 }
 
+bool FontCache::isLoaded()
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.has_value();
+}
+
 void FontCache::commit(const QHash<QString, CachedFile> &scanned, const QStringList &roots, bool complete)
 {
     std::lock_guard lock(m_mutex);

@@ -51,6 +51,8 @@ public:
     // Every entry, by file path (a value copy that shares its data until
     // either side changes). Loads the file first if it has not been loaded.
     QHash<QString, CachedFile> snapshot();
+    // Whether the file has been loaded: snapshot() then returns at once.
+    bool isLoaded();
 
     // Takes back the files one scan produced. When the scan was `complete`,
     // every entry below any of `roots` (whole path components) goes first, so

@@ -151,6 +151,30 @@ public:
         return done;
     }
 
+    // A scan that runs on its caller's thread for as long as this lives;
+    // quitting cancels it like the scans on threads of the scanner's own.
+    class Here
+    {
+    public:
+        explicit Here(const CancellationToken &cancellation) : m_cancellation(cancellation)
+        {
+            instance().stopWhenTheApplicationQuits();
+            std::lock_guard lock(instance().m_mutex);
+            instance().m_here.push_back(m_cancellation);
+        }
+        ~Here()
+        {
+            std::lock_guard lock(instance().m_mutex);
+            std::vector<CancellationToken> &here = instance().m_here;
+            here.erase(std::find(here.begin(), here.end(), m_cancellation));
+        }
+        Here(const Here &) = delete;
+        Here &operator=(const Here &) = delete;
+
+    private:
+        CancellationToken m_cancellation;
+    };
+
     // Cancels every scan and waits for every thread to end.
     void stopAll()
     {
@@ -158,6 +182,8 @@ public:
         std::vector<std::thread> ended;
         {
             std::lock_guard lock(m_mutex);
+            for (const CancellationToken &cancellation : m_here)
+                cancellation.cancel();
             workers.swap(m_workers);
             ended.swap(m_ended);
             m_idle.clear();
@@ -253,6 +279,8 @@ private:
     std::vector<std::shared_ptr<Worker>> m_idle;
     // Threads that ended for want of work, not joined yet.
     std::vector<std::thread> m_ended;
+    // The scans running on their callers' threads (Here).
+    std::vector<CancellationToken> m_here;
     QPointer<QCoreApplication> m_watchedApplication;
 };
 
@@ -656,11 +684,11 @@ QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t be
     return files;
 }
 
-void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &root, const CacheSource &cacheSource,
-             const Reader &reader, const BatchWork &batchWork)
+// The files the walk found: their total, then their look-ups and reading.
+void readFound(const std::shared_ptr<ScanStream::State> &state, std::vector<Candidate> candidates,
+               const CacheSource &cacheSource, const Reader &reader, const BatchWork &batchWork)
 {
     // A walk cut short by cancellation gives a total the stream drops.
-    std::vector<Candidate> candidates = fontFiles(root, state->cancellation());
     state->put(ScanEvent::makeTotal(int(candidates.size())));
     if (state->cancellation().isCancelled())
         return;
@@ -735,6 +763,12 @@ void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &roo
         helper->wait();
 }
 
+void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &root, const CacheSource &cacheSource,
+             const Reader &reader, const BatchWork &batchWork)
+{
+    readFound(state, fontFiles(root, state->cancellation()), cacheSource, reader, batchWork);
+}
+
 } // namespace
 
 const QSet<QString> &supportedExtensions()
@@ -778,6 +812,43 @@ ScanStream scanWhileLoading(const QString &root, CacheSource cache, const Cancel
         // No thread to be had: scan on the caller's thread rather than never end.
         work();
     }
+    return ScanStream(state);
+}
+
+ScanStream scanHere(const QString &root, const QHash<QString, CachedFile> &cache, const CancellationToken &cancellation,
+                    const Reader &reader, const BatchWork &batchWork)
+{
+    auto state = std::make_shared<ScanStream::State>(cancellation);
+    const QString cleanRoot = root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath());
+    Reader effectiveReader = reader ? reader : defaultReader();
+    std::vector<Candidate> candidates;
+    bool toRead = false;
+    {
+        const ScanThreads::Here here(cancellation);
+        if (!cleanRoot.isEmpty())
+            candidates = fontFiles(cleanRoot, cancellation);
+        // A large folder's look-ups are shared among its readers.
+        toRead = candidates.size() > ReuseCheck::sliceSize
+            || std::any_of(candidates.cbegin(), candidates.cend(), [&](const Candidate &candidate) {
+                   const auto cached = cache.constFind(candidate.path);
+                   return cached == cache.cend() || !canReuse(*cached, candidate.modified, candidate.size);
+               });
+    }
+    std::function<void()> work = [state, candidates = std::move(candidates), cache, effectiveReader,
+                                  batchWork]() mutable {
+        readFound(state, std::move(candidates), [&cache] { return cache; }, effectiveReader, batchWork);
+        state->finish();
+    };
+    if (toRead) {
+        try {
+            ScanThreads::instance().run(work, true, cancellation);
+            return ScanStream(state);
+        } catch (const std::system_error &) {
+            // No thread to be had: read here rather than never end.
+        }
+    }
+    const ScanThreads::Here here(cancellation);
+    work();
     return ScanStream(state);
 }
 

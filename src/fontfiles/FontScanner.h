@@ -81,6 +81,15 @@ ScanStream scanWhileLoading(const QString &root, CacheSource cache,
                             const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader(),
                             const BatchWork &batchWork = BatchWork());
 
+// scan() with the walk, and the look-ups of a small folder, on the calling
+// thread, for a caller that would only wait for the stream meanwhile: a
+// folder the cache knows whole is then scanned without a thread of the
+// scanner's own, and any other has its files read on such threads, as
+// scan() reads them. Quitting cancels it as it does scan().
+ScanStream scanHere(const QString &root, const QHash<QString, CachedFile> &cache,
+                    const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader(),
+                    const BatchWork &batchWork = BatchWork());
+
 // Whether the cached entry can stand for a file of this modification date
 // and size: equal sizes, and equal dates once both are taken as whole
 // seconds since 1970 truncated toward zero.

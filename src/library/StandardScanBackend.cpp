@@ -47,8 +47,12 @@ public:
         // A token of the root's own: dropping a stream cancels its token, and
         // that must not read as a cancellation of the whole scan. The scan
         // task ends the root (endRoot()) when its own token is cancelled.
+        // The task only waits for the stream: the walk runs here, and a
+        // folder the cache knows whole needs no thread of the scanner's.
+        if (!m_snapshot && m_cache.isLoaded())
+            m_snapshot = m_cache.snapshot();
         if (m_snapshot) {
-            m_stream.emplace(FontScanner::scan(root, *m_snapshot, CancellationToken(), m_reader, m_batchWork));
+            m_stream.emplace(FontScanner::scanHere(root, *m_snapshot, CancellationToken(), m_reader, m_batchWork));
             return;
         }
         // At a start the cache is a file of tens of megabytes: this thread

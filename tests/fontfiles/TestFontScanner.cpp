@@ -485,6 +485,53 @@ private slots:
             QVERIFY2(file.wasCached, qPrintable(file.path));
     }
 
+    // A scan whose walk runs on the caller's thread reports what a scan on
+    // threads of its own does, reading only what the cache does not stand for.
+    void scanHereReportsWhatScanDoes_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("the cache knows every file") << 3 << 0;
+        QTest::newRow("a file changed") << 3 << 1;
+        QTest::newRow("nothing cached") << 3 << 3;
+        QTest::newRow("more files than one look-up slice, all cached") << 300 << 0;
+        QTest::newRow("more files than one look-up slice, one changed") << 300 << 1;
+        QTest::newRow("empty folder") << 0 << 0;
+    }
+
+    void scanHereReportsWhatScanDoes()
+    {
+        QFETCH(int, files);
+        QFETCH(int, changed);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("sub")));
+        for (int i = 0; i < files; ++i)
+            QVERIFY(writeRaw(dir.filePath(QStringLiteral("%1/f%2.ttf").arg(i % 2 ? "sub" : ".").arg(i))));
+        QHash<QString, CachedFile> cache;
+        for (const ScannedFile &file : scanFolder(dir.path()).files())
+            cache.insert(file.path, file.entry);
+        for (int i = 0; i < changed; ++i) {
+            const QString path = QDir::cleanPath(dir.filePath(QStringLiteral("%1/f%2.ttf").arg(i % 2 ? "sub" : ".").arg(i)));
+            QVERIFY(cache.contains(path));
+            cache[path].size += 1;
+        }
+
+        FakeReader threaded, here;
+        const Collected expected = collect(FontScanner::scan(dir.path(), cache, CancellationToken(), threaded.reader()));
+        const Collected result = collect(FontScanner::scanHere(dir.path(), cache, CancellationToken(), here.reader()));
+        QCOMPARE(result.totalEvents, 1);
+        QVERIFY(result.totalFirst);
+        QCOMPARE(result.total, files);
+        QCOMPARE(result.paths(), expected.paths());
+        QCOMPARE(here.calls->load(), changed);
+        QCOMPARE(threaded.calls->load(), changed);
+        QList<ScannedFile> got = result.files(), want = expected.files();
+        const auto byPath = [](const ScannedFile &a, const ScannedFile &b) { return a.path < b.path; };
+        std::sort(got.begin(), got.end(), byPath);
+        std::sort(want.begin(), want.end(), byPath);
+        QCOMPARE(got, want);
+    }
+
     void withoutAReaderNothingIsKeptForReuse()
     {
         if (FontScanner::defaultReader())
