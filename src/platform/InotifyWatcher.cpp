@@ -299,6 +299,11 @@ bool InotifyWatcher::isInsideTree(const QString &path) const
 void InotifyWatcher::attachRoot(const QString &root)
 {
     for (const QString &ancestor : ancestorsOf(root)) {
+        // Roots side by side share their way there: a folder on it that is
+        // watched already was one, and a change since brings an event of
+        // its own. A thousand roots looked at their ancestors a thousand times.
+        if (m_wdByPath.contains(ancestor))
+            continue;
         if (!isFolder(ancestor))
             return;
         watch(ancestor, Kind::Ancestor);
