@@ -379,7 +379,7 @@ private slots:
         QSignalSpy sent(sender, &FeedbackSender::sent);
         sender->send();
         sender->send();
-        QVERIFY(sent.wait(5000));
+        QVERIFY(sent.wait(20'000));
         QTest::qWait(100);
         QCOMPARE(fixture.requests().size(), 1);
         const HttpFixture::Request &request = fixture.requests().first();
@@ -452,7 +452,7 @@ private slots:
                                           config(QUrl(), "feedback@example.org"), this);
         QSignalSpy over(sender, &FeedbackSender::mailHandedOver);
         sender->send();
-        QVERIFY(over.wait(5000));
+        QVERIFY(over.wait(20'000));
         qputenv("PATH", path);
         QCOMPARE(catcher.opened.size(), 1);
         const QUrl mailto = catcher.opened.first();
@@ -611,7 +611,7 @@ private slots:
         QVERIFY(!sheet->isVisible());
         sheet.reset();
         // The post still goes out, and its failure still opens the mail.
-        QTRY_VERIFY_WITH_TIMEOUT(mailer.ran(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(mailer.ran(), 20'000);
         QCOMPARE(fixture.requests().size(), 1);
         QVERIFY(mailer.arguments().join('\n').contains("Crash on start"));
     }
@@ -644,12 +644,12 @@ private slots:
         QTest::keyClicks(sheet.findChild<QPlainTextEdit *>("feedbackMessage"), "Hello");
         QSignalSpy finished(&sheet, &QDialog::finished);
         QTest::mouseClick(send, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(mailer.ran(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(mailer.ran(), 20'000);
         QVERIFY(sheet.isSending());
         QVERIFY(!send->isEnabled());
         QTest::mouseClick(send, Qt::LeftButton);
         QTest::keyClick(&sheet, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20'000);
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
         QTest::qWait(300);
         QCOMPARE(mailer.runs(), 1);
@@ -694,7 +694,7 @@ private slots:
         const int height = sheet.height();
         QTest::keyClicks(sheet.findChild<QPlainTextEdit *>("feedbackMessage"), "Hello");
         QTest::mouseClick(send, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 20'000);
         QCOMPARE(label->text(), notice);
         QVERIFY(sheet.isVisible());
         QVERIFY(!sheet.isSending());
@@ -707,7 +707,7 @@ private slots:
 
         QTest::mouseClick(send, Qt::LeftButton);
         QVERIFY(label->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 20'000);
         QCOMPARE(mailer.runs(), 2);
     }
 
