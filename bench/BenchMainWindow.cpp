@@ -18,6 +18,7 @@
 //                   next paint (the event loop's, of what the key made dirty)
 // Frames are drawn offscreen, like the tests; figures are printed, never asserted.
 #include "Bench.h"
+#include "MemoryLibraryWindow.h"
 #include "MemoryScanBackend.h"
 
 #include "design/AppStyle.h"
@@ -75,26 +76,15 @@ Spread spread(QList<double> ms)
 // A window over N families, each one face of the same real file under a
 // name of its own, so every card shows the same specimen image: one render,
 // then cached. Nothing touches the disk.
-struct MadeUpWindow
+struct MadeUpWindow : MemoryLibraryWindow
 {
-    QTemporaryDir dir;
-    std::unique_ptr<ViewOptions> options;
-    std::unique_ptr<Library> library;
-    std::unique_ptr<PreviewSettings> preview;
-    std::unique_ptr<FontSelection> selection;
-    std::unique_ptr<FontManager> manager;
-    std::unique_ptr<ContentView> window;
-
     explicit MadeUpWindow(int families, PreviewSettings::DemoLayout layout)
     {
-        Bench::useOwnFolders(dir);
-        AppStyle::apply();
         const QList<FontRecord> read = FontRecord::read(s_face);
         if (read.isEmpty()) {
             std::fprintf(stderr, "needs %s (fonts-dejavu-core)\n", qPrintable(s_face));
             return;
         }
-        auto backend = std::make_shared<MemoryScanBackend>();
         // The scans look for the folder itself; its files come from memory.
         const QString folder = dir.filePath(QStringLiteral("Fonts"));
         QDir().mkpath(folder);
@@ -104,34 +94,15 @@ struct MadeUpWindow
             face.familyName = QStringLiteral("Family %1").arg(i, 5, 10, QLatin1Char('0'));
             files.append({folder + QStringLiteral("/%1.ttf").arg(i), QDateTime::currentDateTimeUtc(), {face}});
         }
-        backend->files.insert(folder, files);
-        Library::Options libraryOptions;
-        libraryOptions.scanBackend = backend;
-        libraryOptions.builtInRoots = [folder](BuiltInLibrary location) {
-            return location == BuiltInLibrary::installed ? QStringList{folder} : QStringList();
-        };
-        options = std::make_unique<ViewOptions>();
-        library = std::make_unique<Library>(libraryOptions);
-        preview = std::make_unique<PreviewSettings>();
-        selection = std::make_unique<FontSelection>();
-        manager = std::make_unique<FontManager>();
-        preview->setDemoLayout(layout);
-        preview->setCustomText(QStringLiteral("Hamburgefonstiv"));
-        preview->setSample(PreviewSettings::Sample::custom);
-
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (library->scanning().isEmpty() && library->visibleFamilies().size() >= families)
-                loop.quit();
-        });
-        poll.start(5);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        loop.exec();
-
-        window = std::make_unique<ContentView>(ContentView::Shared{*options, *library, *preview, *selection, *manager});
-        window->resize(1280, 800);
-        window->show();
+        startLibrary(
+            folder, files,
+            [layout](PreviewSettings &preview) {
+                preview.setDemoLayout(layout);
+                preview.setCustomText(QStringLiteral("Hamburgefonstiv"));
+                preview.setSample(PreviewSettings::Sample::custom);
+            },
+            [&] { return library->scanning().isEmpty() && library->visibleFamilies().size() >= families; });
+        showWindow();
         // The one image every card shows, rendered before anything is timed.
         SpecimenRenderer::shared().image(read.first(), preview->firstLine(QString()), preview->size(),
                                          window->devicePixelRatioF()).waitForFinished();

@@ -18,6 +18,7 @@
 // (QT_QPA_PLATFORM=xcb) the windows stay open for a person to try the views.
 #include "Bench.h"
 
+#include "MemoryLibraryWindow.h"
 #include "MemoryScanBackend.h"
 
 #include "design/AppStyle.h"
@@ -418,21 +419,10 @@ double longestStop(const std::function<void()> &act, int settleMs)
 
 // The main window over a library of the faces' files, each face's family a
 // card of its own, as a person sees it: sidebar, grid and panel, 1280 x 800.
-struct CardWindow
+struct CardWindow : MemoryLibraryWindow
 {
-    QTemporaryDir dir;
-    std::unique_ptr<ViewOptions> options;
-    std::unique_ptr<Library> library;
-    std::unique_ptr<PreviewSettings> preview;
-    std::unique_ptr<FontSelection> selection;
-    std::unique_ptr<FontManager> manager;
-    std::unique_ptr<ContentView> window;
-
     CardWindow(const QString &folder, const QList<FontRecord> &faces)
     {
-        Bench::useOwnFolders(dir);
-        AppStyle::apply();
-        auto backend = std::make_shared<MemoryScanBackend>();
         QList<ScanSession::File> files;
         QSet<QString> seen;
         for (const FontRecord &face : faces) {
@@ -441,22 +431,11 @@ struct CardWindow
             seen.insert(face.url);
             files.append({face.url, QDateTime::currentDateTimeUtc(), FontRecord::read(face.url)});
         }
-        backend->files.insert(folder, files);
-        Library::Options libraryOptions;
-        libraryOptions.scanBackend = backend;
-        libraryOptions.builtInRoots = [folder](BuiltInLibrary location) {
-            return location == BuiltInLibrary::installed ? QStringList{folder} : QStringList();
-        };
-        options = std::make_unique<ViewOptions>();
-        library = std::make_unique<Library>(libraryOptions);
-        preview = std::make_unique<PreviewSettings>();
-        selection = std::make_unique<FontSelection>();
-        manager = std::make_unique<FontManager>();
-        preview->setDemoLayout(PreviewSettings::DemoLayout::columns);
-        waitUntil([&] { return library->scanning().isEmpty() && !library->visibleFamilies().isEmpty(); }, 120000);
-        window = std::make_unique<ContentView>(ContentView::Shared{*options, *library, *preview, *selection, *manager});
-        window->resize(1280, 800);
-        window->show();
+        startLibrary(
+            folder, files,
+            [](PreviewSettings &preview) { preview.setDemoLayout(PreviewSettings::DemoLayout::columns); },
+            [&] { return library->scanning().isEmpty() && !library->visibleFamilies().isEmpty(); });
+        showWindow();
         settle(1000);
     }
 
