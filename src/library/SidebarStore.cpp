@@ -3,6 +3,7 @@
 #include "library/StoreFiles.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 namespace {
 
@@ -21,7 +22,7 @@ QList<T> readAtStart(const QString &fileName, StoreFiles::Decoded<T> (*decode)(c
 {
     const StoreFiles::Found found = StoreFiles::readAtStart(fileName);
     StoreFiles::Decoded<T> decoded = found.bytes ? decode(*found.bytes) : StoreFiles::Decoded<T>();
-    if (found.present && !decoded.complete) {
+    if (found.present && !decoded.inFull()) {
         if (decoded.items.isEmpty())
             StoreFiles::setAsideUnreadable(fileName, found);
         else
@@ -36,7 +37,19 @@ namespace SidebarStore {
 
 Decoded<SmartCollection> decodeCollections(const QByteArray &json)
 {
-    return StoreFiles::decodeArray<SmartCollection>(json, [](const QJsonValue &v) { return SmartCollection::fromJson(v); });
+    Decoded<SmartCollection> decoded = StoreFiles::decodeArray<SmartCollection>(json, [](const QJsonValue &v) {
+        return SmartCollection::fromJson(v);
+    });
+    QSet<QUuid> ids;
+    for (SmartCollection &collection : decoded.items) {
+        if (ids.contains(collection.id)) {
+            collection.id = QUuid::createUuid();
+            ++decoded.repeats;
+        }
+        ids.insert(collection.id);
+        decoded.repeats += collection.giveRulesIdsOfTheirOwn();
+    }
+    return decoded;
 }
 
 Decoded<Script> decodeLanguages(const QByteArray &json)
@@ -61,7 +74,7 @@ void write(const QList<SmartCollection> &collections, const QString &fileName)
     QJsonArray array;
     for (const SmartCollection &collection : collections)
         array.append(collection.toJson());
-    writeArray(fileName, array, [](const QByteArray &old) { return decodeCollections(old).complete; });
+    writeArray(fileName, array, [](const QByteArray &old) { return decodeCollections(old).inFull(); });
 }
 
 void write(const QList<Script> &languages, const QString &fileName)
@@ -69,7 +82,7 @@ void write(const QList<Script> &languages, const QString &fileName)
     QJsonArray array;
     for (Script script : languages)
         array.append(script.rawValue());
-    writeArray(fileName, array, [](const QByteArray &old) { return decodeLanguages(old).complete; });
+    writeArray(fileName, array, [](const QByteArray &old) { return decodeLanguages(old).inFull(); });
 }
 
 } // namespace SidebarStore

@@ -6,7 +6,10 @@
 // left out and the rest kept, and a file that does not decode in full is set
 // aside with a ".bad" suffix when it is read (what could be read is written
 // back in its place) and the user told where it went, so a damaged element
-// never costs the user the other collections.
+// never costs the user the other collections. A collection with an earlier
+// one's id, or a rule with an id an earlier rule of its collection has, is
+// damage of that kind: it gets an id of its own, so that deleting one never
+// deletes the other.
 //
 // Stateless; call from the main thread.
 #pragma once

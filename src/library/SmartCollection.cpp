@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 
@@ -237,6 +238,20 @@ QString SmartCollection::trimmedOfSpacesAndTabs(const QString &text)
     while (end > begin && isSpaceOrTab(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+int SmartCollection::giveRulesIdsOfTheirOwn()
+{
+    QSet<QUuid> ids;
+    int given = 0;
+    for (Rule &rule : rules) {
+        if (ids.contains(rule.id)) {
+            rule.id = QUuid::createUuid();
+            ++given;
+        }
+        ids.insert(rule.id);
+    }
+    return given;
 }
 
 size_t qHash(const SmartCollection::Rule &rule, size_t seed) noexcept

@@ -100,6 +100,10 @@ struct SmartCollection
     // Every family matches a collection without active rules.
     bool matches(const FontFamily &family) const;
 
+    // Gives each rule whose id an earlier rule of the collection has an id
+    // of its own (the editor removes a rule by its id); returns how many.
+    int giveRulesIdsOfTheirOwn();
+
     QJsonObject toJson() const;
     static std::optional<SmartCollection> fromJson(const QJsonValue &value);
 

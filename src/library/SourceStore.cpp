@@ -4,24 +4,58 @@
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 namespace SourceStore {
+
+namespace {
+
+// Entries are told apart by their ids (a row, its counts, a removal): one
+// that names an earlier entry's folder goes, as it is the same folder, and
+// one of another folder under an earlier entry's id gets an id of its own.
+// Returns how many entries were mended.
+int mendRepeats(QList<FontSource> &sources)
+{
+    QSet<QUuid> ids;
+    QSet<QString> folders;
+    QList<FontSource> kept;
+    kept.reserve(sources.size());
+    int repeats = 0;
+    for (FontSource &source : sources) {
+        if (folders.contains(source.url)) {
+            ++repeats;
+            continue;
+        }
+        if (ids.contains(source.id)) {
+            source.id = QUuid::createUuid();
+            ++repeats;
+        }
+        folders.insert(source.url);
+        ids.insert(source.id);
+        kept.append(std::move(source));
+    }
+    sources = std::move(kept);
+    return repeats;
+}
+
+} // namespace
 
 Decoded decode(const QByteArray &json)
 {
     StoreFiles::Decoded<FontSource> decoded = StoreFiles::decodeArray<FontSource>(json, FontSource::fromJson);
-    return Decoded{std::move(decoded.items), decoded.complete};
+    const int repeats = mendRepeats(decoded.items);
+    return Decoded{std::move(decoded.items), decoded.complete, repeats};
 }
 
 QList<FontSource> load()
 {
     const StoreFiles::Found found = StoreFiles::readAtStart(fileName);
     const Decoded decoded = found.bytes ? decode(*found.bytes) : Decoded();
-    if (decoded.complete)
+    if (decoded.inFull())
         return decoded.sources;
     // A file with some readable folders is the user's list: written back at
-    // once, which sets the damaged file aside. Only a file with nothing
-    // usable in it sends us to the older storage.
+    // once (mended), which sets the damaged file aside. Only a file with
+    // nothing usable in it sends us to the older storage.
     if (!decoded.sources.isEmpty()) {
         save(decoded.sources);
         return decoded.sources;
@@ -36,7 +70,7 @@ bool save(const QList<FontSource> &sources)
     QJsonArray array;
     for (const FontSource &source : sources)
         array.append(source.toJson());
-    const QString error = StoreFiles::write(fileName, array, [](const QByteArray &old) { return decode(old).complete; });
+    const QString error = StoreFiles::write(fileName, array, [](const QByteArray &old) { return decode(old).inFull(); });
     if (!error.isEmpty())
         StoreFiles::printLine(QStringLiteral("Could not save the folder list: ") + error);
     return error.isEmpty();

@@ -3,9 +3,11 @@
 //
 // The list is decoded element by element: an element that cannot be read is
 // left out and the others are kept, so one damaged entry never costs the user
-// the rest of the folders. A file that does not decode in full is set aside
-// with a ".bad" suffix when it is loaded (what could be read is written back
-// in its place), and the user is told where it went.
+// the rest of the folders. An entry that repeats an earlier one's folder is
+// left out, and one that repeats an earlier one's id gets an id of its own,
+// so removing one folder never removes another. A file that does not decode
+// in full is set aside with a ".bad" suffix when it is loaded (what could be
+// read is written back in its place), and the user is told where it went.
 //
 // Stateless; call from the main thread (the library's owner of the list).
 #pragma once
@@ -42,8 +44,14 @@ struct Decoded
     QList<FontSource> sources;
     // False when the top level is not an array or some element was left out.
     bool complete = false;
+    // Entries mended: left out for naming an earlier entry's folder, or
+    // given an id of their own for having an earlier entry's id.
+    int repeats = 0;
+    // Nothing was left out or mended (see StoreFiles::Decoded).
+    bool inFull() const { return complete && repeats == 0; }
 };
-// The elements of a JSON array that are folders, in order.
+// The elements of a JSON array that are folders, in order, each folder and
+// each id once.
 Decoded decode(const QByteArray &json);
 
 } // namespace SourceStore

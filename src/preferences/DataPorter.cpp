@@ -140,17 +140,17 @@ QString writeDataFile(const QString &dataFolder, const QString &name, const QJso
 
 bool sourcesDecodeInFull(const QByteArray &bytes)
 {
-    return SourceStore::decode(bytes).complete;
+    return SourceStore::decode(bytes).inFull();
 }
 
 bool collectionsDecodeInFull(const QByteArray &bytes)
 {
-    return SidebarStore::decodeCollections(bytes).complete;
+    return SidebarStore::decodeCollections(bytes).inFull();
 }
 
 bool languagesDecodeInFull(const QByteArray &bytes)
 {
-    return SidebarStore::decodeLanguages(bytes).complete;
+    return SidebarStore::decodeLanguages(bytes).inFull();
 }
 
 // The folder list for the export: the readable entries of "sources.json";
@@ -534,9 +534,12 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
             }
             if (carried.type == KeyType::presets) {
                 int bad = 0;
-                QList<UserPreset> presets = UserPreset::fromJsonArray(value, &bad);
+                int repeated = 0;
+                QList<UserPreset> presets = UserPreset::fromJsonArray(value, &bad, &repeated);
                 if (bad > 0)
                     skip(countOf(bad, "text preset"));
+                if (repeated > 0)
+                    result.repeatedIds.append(countOf(repeated, "text preset"));
                 // A list of which nothing decoded keeps the presets there are.
                 if (presets.isEmpty() && bad > 0)
                     continue;
@@ -650,11 +653,22 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
     int longCollectionNames = 0;
     int longRuleTexts = 0;
     int rulesBeyondCap = 0;
+    // A collection is deleted by its id, and a rule removed by its id: one
+    // with an earlier one's id gets an id of its own, so that neither takes
+    // the other with it.
+    QSet<QUuid> collectionIds;
+    int repeatedCollections = 0;
+    int repeatedRules = 0;
     importList(QStringLiteral("collections"), SidebarStore::collectionsFile,
                [&](const QJsonValue &element) -> std::optional<QJsonValue> {
                    std::optional<SmartCollection> collection = SmartCollection::fromJson(element);
                    if (!collection)
                        return std::nullopt;
+                   if (collectionIds.contains(collection->id)) {
+                       collection->id = QUuid::createUuid();
+                       ++repeatedCollections;
+                   }
+                   collectionIds.insert(collection->id);
                    collection->name = capped(collection->name, maxImportedNameLength, longCollectionNames);
                    if (collection->rules.size() > maxImportedRules) {
                        rulesBeyondCap += int(collection->rules.size()) - maxImportedRules;
@@ -662,6 +676,7 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
                    }
                    for (SmartCollection::Rule &rule : collection->rules)
                        rule.text = capped(rule.text, maxImportedNameLength, longRuleTexts);
+                   repeatedRules += collection->giveRulesIdsOfTheirOwn();
                    return collection->toJson();
                },
                "smart collection", maxImportedListLength, false, collectionsDecodeInFull);
@@ -672,6 +687,10 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
                           + QStringLiteral(" beyond the first %L1 of a collection").arg(maxImportedRules));
     if (longRuleTexts > 0)
         result.cut.append(cutToLength(longRuleTexts, "smart collection rule text", maxImportedNameLength));
+    if (repeatedCollections > 0)
+        result.repeatedIds.append(countOf(repeatedCollections, "smart collection"));
+    if (repeatedRules > 0)
+        result.repeatedIds.append(countOf(repeatedRules, "smart collection rule"));
     // A script listed twice is one language: repeats go before the cap counts.
     importList(QStringLiteral("languages"), SidebarStore::languagesFile,
                [](const QJsonValue &element) -> std::optional<QJsonValue> {
@@ -812,6 +831,9 @@ void importFromFile(DataPorterUi &ui, UserDefaults &defaults, const QString &dat
         details.append(QStringLiteral("Left out, as they could not be read:\n") + result.skipped.join(u'\n'));
     if (!result.cut.isEmpty())
         details.append(QStringLiteral("Left out, over the import's limits:\n") + result.cut.join(u'\n'));
+    if (!result.repeatedIds.isEmpty())
+        details.append(QStringLiteral("Given ids of their own, as they repeated an earlier entry's:\n")
+                       + result.repeatedIds.join(u'\n'));
     // Settings are written behind the changes; a new instance reads the file.
     defaults.flush();
     offerRelaunch(ui, details.join(QStringLiteral("\n\n")));

@@ -81,6 +81,7 @@ struct ImportResult
     QString error;            // why it failed, for the alert
     QStringList skipped;      // members and keys left out because they did not decode
     QStringList cut;          // what was left out over the import's limits
+    QStringList repeatedIds;  // entries kept under new ids, as theirs repeated an earlier entry's
     QStringList failedWrites; // files that could not be written, with the reason
 
     bool ok() const { return status == Status::imported; }
@@ -90,7 +91,9 @@ struct ImportResult
 // that do not decode and folder paths that are not absolute are skipped and
 // listed; what was stored before under a skipped key or member stays.
 // Folders are cleaned and merged as the library's list does; whatever lies
-// beyond the limits above is cut and listed.
+// beyond the limits above is cut and listed. A smart collection, a rule of
+// one or a text preset whose id an earlier one has is kept under a new id,
+// and listed.
 ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const QString &dataFolder);
 // Reads the file at `path` (refusing one over maxImportBytes) and imports it.
 ImportResult importFile(const QString &path, UserDefaults &defaults, const QString &dataFolder);

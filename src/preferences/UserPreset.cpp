@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QJsonObject>
+#include <QSet>
 
 QJsonValue UserPreset::toJson() const
 {
@@ -41,20 +42,31 @@ QJsonArray UserPreset::toJsonArray(const QList<UserPreset> &presets)
     return array;
 }
 
-QList<UserPreset> UserPreset::fromJsonArray(const QJsonValue &value, int *skipped)
+QList<UserPreset> UserPreset::fromJsonArray(const QJsonValue &value, int *skipped, int *repeated)
 {
     QList<UserPreset> presets;
+    QSet<QUuid> ids;
     int bad = 0;
+    int repeats = 0;
     if (value.isArray()) {
         for (const QJsonValue &element : value.toArray()) {
-            if (auto preset = fromJson(element))
-                presets.append(*preset);
-            else
+            auto preset = fromJson(element);
+            if (!preset) {
                 ++bad;
+                continue;
+            }
+            if (ids.contains(preset->id)) {
+                preset->id = QUuid::createUuid();
+                ++repeats;
+            }
+            ids.insert(preset->id);
+            presets.append(*preset);
         }
     }
     if (skipped)
         *skipped = bad;
+    if (repeated)
+        *repeated = repeats;
     return presets;
 }
 

@@ -28,8 +28,10 @@ public:
     static QJsonArray toJsonArray(const QList<UserPreset> &presets);
     // Decodes element by element: an entry that does not decode is left out
     // (and counted in *skipped), so one bad entry cannot hide the others.
-    // Anything but an array gives nothing.
-    static QList<UserPreset> fromJsonArray(const QJsonValue &value, int *skipped = nullptr);
+    // An entry with an earlier entry's id gets an id of its own (counted in
+    // *repeated), as a preset is deleted by its id. Anything but an array
+    // gives nothing.
+    static QList<UserPreset> fromJsonArray(const QJsonValue &value, int *skipped = nullptr, int *repeated = nullptr);
 };
 
 size_t qHash(const UserPreset &preset, size_t seed = 0);

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -218,7 +219,7 @@ private slots:
         writeFile(dataFile(SourceStore::fileName), original);
         QList<FontSource> many;
         for (int i = 0; i < 8; ++i)
-            many.append(FontSource::make(m_folders.path()));
+            many.append(FontSource::make(m_folders.filePath(QString::number(i))));
 
         // No file can be opened while saving (the set-aside is a rename and
         // needs none): the new list cannot be written.
@@ -282,6 +283,102 @@ private slots:
         SourceStore::save({});
         QTRY_COMPARE(SidebarStore::readLanguages(), QList<Script>{Script::thai});
         QVERIFY(StoreProblems::instance().failing().isEmpty());
+    }
+
+    // An entry is told apart from the others by its id: one that repeats an
+    // earlier entry's id gets an id of its own, and one that repeats an
+    // earlier entry's folder goes (it is the same folder). Either is damage:
+    // the file is set aside, the mended list takes its place, the user is
+    // told, and the next start reads the same list.
+    void repeatedFolderEntriesAreMended_data()
+    {
+        QTest::addColumn<QList<int>>("ids");        // entry -> id number
+        QTest::addColumn<QStringList>("folders");   // entry -> folder
+        QTest::addColumn<QStringList>("kept");      // folders loaded, in order
+        QTest::addColumn<QList<int>>("keptIds");    // their ids where kept, else -1 (a new one)
+        QTest::newRow("two folders under one id")
+            << QList<int>{1, 1} << QStringList{"/a", "/b"} << QStringList{"/a", "/b"} << QList<int>{1, -1};
+        QTest::newRow("one folder under two ids")
+            << QList<int>{1, 2} << QStringList{"/a", "/a"} << QStringList{"/a"} << QList<int>{1};
+        QTest::newRow("one folder twice under one id")
+            << QList<int>{1, 1} << QStringList{"/a", "/a/"} << QStringList{"/a"} << QList<int>{1};
+        QTest::newRow("mixed")
+            << QList<int>{1, 2, 1, 3, 2} << QStringList{"/a", "/b", "/c", "/a", "/d"}
+            << QStringList{"/a", "/b", "/c", "/d"} << QList<int>{1, 2, -1, -1};
+    }
+
+    void repeatedFolderEntriesAreMended()
+    {
+        QFETCH(QList<int>, ids);
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, kept);
+        QFETCH(QList<int>, keptIds);
+        QList<QUuid> uuids;
+        for (int i = 0; i <= 3; ++i)
+            uuids.append(QUuid::createUuid());
+        QList<QJsonValue> entries;
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            entries.append(FontSource{uuids[ids[i]], FontSource::normalizedPath(folders[i]), std::nullopt}.toJson());
+        const QByteArray original = arrayOf(entries);
+        writeFile(dataFile(SourceStore::fileName), original);
+
+        const QList<FontSource> loaded = SourceStore::load();
+        QStringList loadedFolders;
+        QSet<QUuid> distinct;
+        for (qsizetype i = 0; i < loaded.size(); ++i) {
+            loadedFolders.append(loaded[i].url);
+            distinct.insert(loaded[i].id);
+            if (i < keptIds.size() && keptIds[i] >= 0)
+                QCOMPARE(loaded[i].id, uuids[keptIds[i]]);
+        }
+        QCOMPARE(loadedFolders, kept);
+        QCOMPARE(distinct.size(), loaded.size());
+        QCOMPARE(readFile(dataFile(SourceStore::fileName + QStringLiteral(".bad"))), original);
+        QCOMPARE(StoreProblems::instance().takeSetAside().size(), 1);
+        QCOMPARE(SourceStore::load(), loaded);
+        QVERIFY(StoreProblems::instance().takeSetAside().isEmpty());
+
+        // The older key is mended as it moves: nothing of it is lost.
+        QVERIFY(QFile::remove(dataFile(SourceStore::fileName)));
+        UserDefaults::standard().setData(SourceStore::defaultsKey, original);
+        QCOMPARE(SourceStore::load().size(), kept.size());
+        QVERIFY(!UserDefaults::standard().contains(SourceStore::defaultsKey));
+    }
+
+    // Collections and the rules of one are deleted by their ids: a repeat
+    // gets an id of its own, the first keeps its id.
+    void repeatedCollectionIdsAreMended()
+    {
+        SmartCollection first;
+        first.name = QStringLiteral("First");
+        SmartCollection::Rule rule;
+        rule.text = QStringLiteral("Sans");
+        first.rules = {rule, rule, rule};
+        SmartCollection second = first;
+        second.name = QStringLiteral("Second");
+        second.rules = {rule};
+        SmartCollection third;
+        third.name = QStringLiteral("Third");
+        third.rules = {rule}; // another collection's rule id: no harm
+        const QByteArray original = arrayOf({first.toJson(), second.toJson(), third.toJson()});
+        writeFile(dataFile(SidebarStore::collectionsFile), original);
+
+        const QList<SmartCollection> loaded = SidebarStore::readCollections();
+        QCOMPARE(loaded.size(), 3);
+        QCOMPARE(loaded[0].id, first.id);
+        QVERIFY(loaded[1].id != first.id);
+        QCOMPARE(loaded[2], third);
+        QCOMPARE(loaded[0].rules[0].id, rule.id);
+        QCOMPARE(QSet<QUuid>({loaded[0].rules[0].id, loaded[0].rules[1].id, loaded[0].rules[2].id}).size(), 3);
+        QCOMPARE(loaded[1].rules, QList<SmartCollection::Rule>{rule});
+        for (const SmartCollection &collection : loaded)
+            for (const SmartCollection::Rule &r : collection.rules)
+                QCOMPARE(r.text, rule.text);
+        QCOMPARE(loaded[1].name, second.name);
+        QCOMPARE(readFile(dataFile(SidebarStore::collectionsFile + QStringLiteral(".bad"))), original);
+        QCOMPARE(StoreProblems::instance().takeSetAside().size(), 1);
+        QCOMPARE(SidebarStore::readCollections(), loaded);
+        QVERIFY(StoreProblems::instance().takeSetAside().isEmpty());
     }
 
     void sidebarListsDecodeElementByElement()

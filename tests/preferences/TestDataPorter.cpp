@@ -1,6 +1,7 @@
 // Settings export and import: the export file's members and order, the
 // round trip into a fresh data folder and defaults store, bad input, and the
 // relaunch question.
+#include "library/SidebarStore.h"
 #include "platform/StoreProblems.h"
 #include "platform/UserDefaults.h"
 #include "preferences/DataPorter.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QSet>
 #include <QUuid>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +132,7 @@ private slots:
     void importOfAnEmptyFolderListEmptiesIt();
     void importedFoldersAreNewEntriesWithBookmarks();
     void repeatedFoldersAreOne();
+    void repeatedIdsGetTheirOwn();
     void importIsCappedAndTheCutListed_data();
     void importIsCappedAndTheCutListed();
     void importBoundsEveryLength_issue32();
@@ -428,6 +431,58 @@ void TestDataPorter::repeatedFoldersAreOne()
     for (const QJsonValue &entry : parse(readFile(m_data + "/sources.json")).array())
         paths.append(QUrl(entry.toObject().value("url").toString()).toLocalFile());
     QCOMPARE(paths, (QStringList{"/", folder}));
+}
+
+// Collections, their rules and text presets are deleted by their ids: a
+// file from someone else whose entries share ids is imported with an id for
+// each (the first keeps its own), so deleting one never deletes another, and
+// the relaunch question says so.
+void TestDataPorter::repeatedIdsGetTheirOwn()
+{
+    QJsonObject collection = parse(collectionJson).object();
+    QJsonArray rules = collection.value("rules").toArray();
+    rules.append(rules.at(0)); // a third rule with the first one's id
+    collection.insert("rules", rules);
+    QJsonObject again = collection;
+    again.insert("name", "Again");
+    const QJsonObject preset{{"id", "7B4E28BA-2FA1-11D2-883F-0016D3CCA427"}, {"name", "Kerning"}, {"text", "AVAWAY"}};
+    QJsonObject otherPreset = preset;
+    otherPreset.insert("name", "Accents");
+    const QJsonObject file{{"collections", QJsonArray{collection, again}},
+                           {"defaults", QJsonObject{{"userPresets", QJsonArray{preset, otherPreset}}}}};
+    const QString path = m_dir->filePath("repeated.json");
+    writeFile(path, QJsonDocument(file).toJson());
+    FakeUi ui;
+    ui.importPath = path;
+    DataPorter::importFromFile(ui, *m_defaults, m_data);
+    QVERIFY2(ui.alerts.isEmpty(), qPrintable(ui.alerts.join('\n')));
+
+    const QJsonArray stored = parse(readFile(m_data + "/smart-collections.json")).array();
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(0).toObject().value("id"), collection.value("id"));
+    QVERIFY(stored.at(1).toObject().value("id") != collection.value("id"));
+    QCOMPARE(stored.at(1).toObject().value("name"), QJsonValue("Again"));
+    for (const QJsonValue &kept : stored) {
+        QSet<QString> ruleIds;
+        for (const QJsonValue &rule : kept.toObject().value("rules").toArray())
+            ruleIds.insert(rule.toObject().value("id").toString());
+        QCOMPARE(ruleIds.size(), 3);
+    }
+    // What the library reads at its next start is whole: nothing to mend.
+    QVERIFY(SidebarStore::decodeCollections(readFile(m_data + "/smart-collections.json")).inFull());
+
+    PreviewSettings preview(*m_defaults);
+    QCOMPARE(preview.userPresets().size(), 2);
+    QCOMPARE(preview.userPresets().at(0).id, QUuid(preset.value("id").toString()));
+    QVERIFY(preview.userPresets().at(1).id != preview.userPresets().at(0).id);
+    preview.removeUserPreset(preview.userPresets().at(1).id);
+    QCOMPARE(preview.userPresets().size(), 1);
+    QCOMPARE(preview.userPresets().first().name, "Kerning");
+
+    QVERIFY2(ui.relaunchDetails.startsWith("Given ids of their own, as they repeated an earlier entry's:\n"),
+             qPrintable(ui.relaunchDetails));
+    for (const char *named : {"1 text preset", "1 smart collection\n", "2 smart collection rules"})
+        QVERIFY2(ui.relaunchDetails.contains(named), qPrintable(ui.relaunchDetails));
 }
 
 void TestDataPorter::importIsCappedAndTheCutListed_data()

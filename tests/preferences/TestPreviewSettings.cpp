@@ -189,6 +189,23 @@ private slots:
         QCOMPARE(garbage->dataValue("userPresets").value(), QByteArray("not json"));
     }
 
+    // A preset is deleted by its id: one stored with an earlier preset's id
+    // gets an id of its own, so deleting it leaves the first.
+    void presetsWithOneIdAreTwo()
+    {
+        auto defaults = UserDefaults::inMemory();
+        defaults->setData("userPresets", presetData(
+            R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"One","text":"a"},)"
+            R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"Two","text":"b"}])"));
+        PreviewSettings settings(*defaults);
+        QCOMPARE(readers().value("presets")(settings), "One,Two");
+        QCOMPARE(settings.userPresets().first().id, QUuid("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+        settings.removeUserPreset(settings.userPresets().last().id);
+        QCOMPARE(readers().value("presets")(settings), "One");
+        PreviewSettings again(*defaults);
+        QCOMPARE(readers().value("presets")(again), "One");
+    }
+
     void writesEveryAssignmentNotifiesOnlyOnChange()
     {
         auto defaults = UserDefaults::inMemory();

@@ -10,6 +10,8 @@
 #include "sidebar/SidebarSpinner.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -436,6 +438,58 @@ private slots:
         QCOMPARE(f.rowOf(QStringLiteral("Slow")), -1);
         QVERIFY(!f.sidebar->spinner()->isRunning());
         f.backend->gateOpen = true;
+    }
+
+    // Stored lists whose entries repeat an id or a folder (a damaged or
+    // hand-made file): each folder and collection has a row of its own, with
+    // its own count, and removing one leaves the others.
+    void repeatedIdsInStoredListsAreTheirOwnRows()
+    {
+        SidebarFixture f;
+        const QString oaks = f.folder(QStringLiteral("Oaks"));
+        const QString elms = f.folder(QStringLiteral("Elms"));
+        f.serve(oaks, {SidebarFixture::madeUpFace(QStringLiteral("Oak Sans"), QStringLiteral("Regular"), oaks + QStringLiteral("/a.ttf"))});
+        f.serve(elms, {SidebarFixture::madeUpFace(QStringLiteral("Elm Sans"), QStringLiteral("Regular"), elms + QStringLiteral("/a.ttf")),
+                       SidebarFixture::madeUpFace(QStringLiteral("Elm Serif"), QStringLiteral("Regular"), elms + QStringLiteral("/b.ttf"))});
+        const QUuid shared = QUuid::createUuid();
+        const QJsonArray sources{FontSource{shared, oaks, std::nullopt}.toJson(),
+                                 FontSource{shared, elms, std::nullopt}.toJson(),
+                                 FontSource{QUuid::createUuid(), oaks, std::nullopt}.toJson()};
+        SmartCollection oakPicks;
+        oakPicks.name = QStringLiteral("Oak Picks");
+        oakPicks.rules.first().text = QStringLiteral("Oak");
+        SmartCollection elmPicks = oakPicks;
+        elmPicks.name = QStringLiteral("Elm Picks");
+        elmPicks.rules.first().text = QStringLiteral("Elm");
+        const QJsonArray collections{oakPicks.toJson(), elmPicks.toJson()};
+        for (const auto &[name, array] : {std::pair{QStringLiteral("sources.json"), sources},
+                                          std::pair{QStringLiteral("smart-collections.json"), collections}}) {
+            QDir().mkpath(AppFiles::directory());
+            QFile file(AppFiles::directory() + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(array).toJson());
+        }
+        f.open();
+        QVERIFY(f.settled(6));
+        f.sync();
+
+        QCOMPARE(f.labels().count(QStringLiteral("Oaks")), 1);
+        QCOMPARE(f.row(QStringLiteral("Oaks")).count, 1);
+        QCOMPARE(f.row(QStringLiteral("Elms")).count, 2);
+        QCOMPARE(f.row(QStringLiteral("Oak Picks")).count, 1);
+        QCOMPARE(f.row(QStringLiteral("Elm Picks")).count, 2);
+
+        std::unique_ptr<QMenu> menu(f.sidebar->menuForRow(f.rowOf(QStringLiteral("Oaks"))));
+        trigger(menu.get(), QStringLiteral("Remove from Fontlark"));
+        menu.reset(f.sidebar->menuForRow(f.rowOf(QStringLiteral("Elm Picks"))));
+        trigger(menu.get(), QStringLiteral("Delete"));
+        f.sync();
+        QCOMPARE(f.rowOf(QStringLiteral("Oaks")), -1);
+        QCOMPARE(f.row(QStringLiteral("Elms")).count, 2);
+        QCOMPARE(f.rowOf(QStringLiteral("Elm Picks")), -1);
+        QVERIFY(f.rowOf(QStringLiteral("Oak Picks")) >= 0);
+        QCOMPARE(f.library->sources().size(), 1);
+        QCOMPARE(f.library->collections().size(), 1);
     }
 
     // Paint reads the presence cache only: a checker that blocks forever is
