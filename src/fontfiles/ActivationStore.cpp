@@ -2,6 +2,7 @@
 
 #include "fontfiles/AppFiles.h"
 #include "platform/JsonFile.h"
+#include "platform/StoreProblems.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +121,12 @@ ActivationStore::Change ActivationStore::change(const QSet<QString> &known, cons
     result.error = JsonFile::writeKeepingDamaged(path, bytes, JsonFile::stateFileLimit, [](const QByteArray &old) {
         return decode(QJsonDocument::fromJson(old)).complete;
     });
-    if (result.ok())
+    if (result.ok()) {
         result.paths = paths;
+        // A change saved like any store's: the saves the others owe since a
+        // failure (a full disk) are made again now that one worked. A failed
+        // one is no change: the caller undoes it and tells the user.
+        StoreProblems::instance().saveEnded(path, QString());
+    }
     return result;
 }

@@ -36,6 +36,8 @@ public:
     // is the file's, read again under the lock; `known` (the caller's set)
     // stands in for a file that is missing or cannot be read in full. A file
     // that does not read in full is set aside (".bad") before it is replaced.
+    // A change saved sets off the saves other stores owe (StoreProblems); a
+    // failed one is left to the caller to undo and tell.
     Change change(const QSet<QString> &known, const QSet<QString> &added, const QSet<QString> &removed) const;
 
     // "activated.json" in the data folder; creates the data folder first,

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "Unprivileged.h"
 #include "fontfiles/AppFiles.h"
+#include "library/SourceStore.h"
+#include "platform/StoreProblems.h"
 #include "platform/DataPaths.h"
 #include "platform/Trash.h"
 #include "platform/UserFontLinks.h"
@@ -21,6 +23,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -499,6 +502,47 @@ private slots:
         QCOMPARE(manager.report()->title, QStringLiteral("Could Not Deactivate"));
         QCOMPARE(manager.activatedURLs(), QSet<QString>{kept});
         QVERIFY(QFileInfo(UserFontLinks::linkPath(kept)).isSymLink());
+    }
+
+    // An activation or a deactivation is a change like any other: once saved,
+    // it makes the saves that other stores owe since a failed one (a disk
+    // that was full), as their next change would.
+    void activationsMakeTheSavesOwed()
+    {
+        StoreProblems::instance().resetForTesting();
+        const QString font = placeFont(home(QStringLiteral("Downloads/Owed.ttf")));
+        FontManager manager;
+        const QString folder = AppFiles::directory();
+        const auto owe = [&](const QList<FontSource> &sources) {
+            // The data folder cannot be used: a file stands in its place.
+            QVERIFY(QDir(folder).removeRecursively());
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            TestSupport::captureOutput(STDOUT_FILENO, [&] { SourceStore::save(sources); });
+            QCOMPARE(StoreProblems::instance().failing().size(), 1);
+            QVERIFY(QFile::remove(folder));
+        };
+        const auto savedFolders = [&] {
+            QFile file(folder + QLatin1Char('/') + SourceStore::fileName);
+            return file.open(QIODevice::ReadOnly) ? SourceStore::decode(file.readAll()).sources : QList<FontSource>();
+        };
+        const FontSource first{QUuid::createUuid(), QStringLiteral("/fonts/first"), std::nullopt};
+        const FontSource second{QUuid::createUuid(), QStringLiteral("/fonts/second"), std::nullopt};
+
+        owe({first});
+        manager.activate({family({font})});
+        QVERIFY(!manager.report());
+        QTRY_COMPARE(savedFolders(), QList<FontSource>{first});
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
+
+        owe({first, second});
+        manager.deactivate({family({font})});
+        QVERIFY(!manager.report());
+        QCOMPARE(storedPaths(), QStringList{});
+        QTRY_COMPARE(savedFolders(), (QList<FontSource>{first, second}));
+        QVERIFY(StoreProblems::instance().failing().isEmpty());
+        StoreProblems::instance().resetForTesting();
     }
 
     void instancesMergeTheirChanges()
