@@ -1,17 +1,16 @@
 // FontActivator: the shared source of fonts for live drawing. Before a face
-// is drawn its file is registered for this process (our registry, fontconfig
-// and Qt's font database; never for other programs), the face is looked up by
-// its file and PostScript name together, and the requested variations and
-// features are applied. The 256 fonts most recently asked for stay cached, so
+// is drawn its file is registered for this process (in our own registry;
+// never for other programs), the face is looked up by its file and
+// PostScript name together, and the requested variations and features are
+// applied. The 256 fonts most recently asked for stay cached, so
 // redrawing never builds the same font twice; an older one is dropped from the
 // cache but lives on in every copy a view still holds (a Font is a handle).
 // Each size or slider step makes a font of its own (about 220 KB), so a cache
 // without a bound would grow to gigabytes under a size drag over many cards.
 //
 // One instance, shared(), created on first use and never destroyed.
-// Main thread only: it has no lock, and registering with Qt's font database
-// belongs on the GUI thread. Background readers open files themselves
-// (FaceLookup) and never touch it.
+// Main thread only: it has no lock. Background readers open files
+// themselves (FaceLookup) and never touch it.
 #pragma once
 
 #include "fontfiles/FontFeature.h"

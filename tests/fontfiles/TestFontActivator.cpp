@@ -120,8 +120,6 @@ private slots:
         QCOMPARE(regularFont->postScriptName(), QStringLiteral("FixtureTrio-Regular"));
         QCOMPARE(boldFont->postScriptName(), QStringLiteral("FixtureTrio-Bold"));
         QCOMPARE(boldFont->descriptor().faceIndex, 1);
-        // Widgets can name the family: the file went to Qt's font database too.
-        QVERIFY(FontRegistry::instance().qtFamilies(path).contains(QStringLiteral("Fixture Trio")));
     }
 
     void duplicatesInOtherFilesNeverStandIn()

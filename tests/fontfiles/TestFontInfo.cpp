@@ -171,8 +171,8 @@ private slots:
     }
 };
 
-// A GUI application, as for every test that registers files: fontconfig's
-// configuration then gets released at exit by Qt's font database, otherwise
-// LeakSanitizer reports the application fonts fontconfig still holds.
+// A GUI application, as the program is: fontconfig's configuration then
+// gets released at exit by Qt's font database, otherwise LeakSanitizer
+// reports what fontconfig still holds.
 QTEST_MAIN(TestFontInfo)
 #include "TestFontInfo.moc"

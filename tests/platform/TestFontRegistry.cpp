@@ -1,17 +1,16 @@
-// The process's registered fonts: registration once per file, with Qt and
-// fontconfig, lookups by file and PostScript name together, by name through
-// fontconfig, and the system font.
+// The process's registered fonts: registration once per file, in our own
+// registry alone, lookups by file and PostScript name together, by name
+// through fontconfig, and the system font.
 #include "TestSupport.h"
 
+#include "platform/Tasks.h"
 #include "platform/text/Font.h"
 #include "platform/text/FontRegistry.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QtConcurrent>
 
 #include <fontconfig/fontconfig.h>
@@ -21,7 +20,7 @@ class TestFontRegistry : public QObject
     Q_OBJECT
 
 private slots:
-    void registersOnceAndTellsQt()
+    void registersOnce()
     {
         FontRegistry &registry = FontRegistry::instance();
         const QString path = TestSupport::fixture("Collection-3faces.ttc");
@@ -29,7 +28,6 @@ private slots:
         QVERIFY(registry.registerFile(path));
         QVERIFY(registry.isRegistered(path));
         QVERIFY(registry.registerFile(path));
-        QVERIFY(registry.qtFamilies(path).contains(QStringLiteral("Fixture Trio")));
         for (const char *name : {"FixtureTrio-Regular", "FixtureTrio-Bold", "FixtureTrio-Italic"}) {
             const auto d = registry.find(path, QLatin1String(name));
             QVERIFY2(d, name);
@@ -38,44 +36,33 @@ private slots:
         QVERIFY(!registry.find(path, QStringLiteral("FixtureTrio-Black")));
     }
 
-    // Qt adds a file's faces to fontconfig itself: each face is listed once.
-    void fontconfigListsEachFaceOnce()
+    // Qt and fontconfig would open the file again by path, under locks the
+    // main thread takes: they never hear of it, and the registry alone
+    // answers for its faces.
+    void neitherQtNorFontconfigIsTold()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Trio.ttc"));
-        QVERIFY(QFile::copy(TestSupport::fixture("Collection-3faces.ttc"), path));
+        const QString trio = dir.filePath(QStringLiteral("Trio.ttc"));
+        const QString serif = dir.filePath(QStringLiteral("Serif.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Collection-3faces.ttc"), trio));
+        QVERIFY(QFile::copy(TestSupport::fixture("Serif-footed-n.ttf"), serif));
         FontRegistry &registry = FontRegistry::instance();
-        QVERIFY(registry.registerFile(path));
-        QVERIFY(registry.qtFamilies(path).contains(QStringLiteral("Fixture Trio")));
+        QVERIFY(registry.registerFile(trio));
+        QVERIFY(registry.registerFile(serif));
+        QVERIFY(Tasks::pool()->waitForDone(30000));
 
-        // The application set as fontconfig holds it (a listing would fold
-        // duplicates together).
-        const QByteArray encoded = QFile::encodeName(path);
-        QStringList names;
+        const QStringList families = QFontDatabase::families();
+        QVERIFY(!families.contains(QStringLiteral("Fixture Trio")));
+        QVERIFY(!families.contains(QStringLiteral("Shape Serif")));
+        // fontconfig's set of application fonts holds none of their faces.
         const FcFontSet *set = FcConfigGetFonts(nullptr, FcSetApplication);
         for (int i = 0; set && i < set->nfont; ++i) {
             FcChar8 *file = nullptr;
-            FcChar8 *name = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch
-                && QByteArray(reinterpret_cast<const char *>(file)) == encoded
-                && FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch)
-                names.append(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                QVERIFY2(!QFile::decodeName(reinterpret_cast<const char *>(file)).startsWith(dir.path()),
+                         reinterpret_cast<const char *>(file));
         }
-        names.sort();
-        QCOMPARE(names, (QStringList{"FixtureTrio-Bold", "FixtureTrio-Italic", "FixtureTrio-Regular"}));
-    }
-
-    // A window registers the files of the cards it makes while it is busy
-    // making them: Qt hears of them without the main thread coming round.
-    void qtHearsWithoutTheEventLoop()
-    {
-        const QString family = QStringLiteral("Shape Serif");
-        QVERIFY(!QFontDatabase::families().contains(family));
-        QVERIFY(FontRegistry::instance().registerFile(TestSupport::fixture("Serif-footed-n.ttf")));
-        QDeadlineTimer deadline(30000);
-        while (!QFontDatabase::families().contains(family) && !deadline.hasExpired())
-            QThread::msleep(5);
-        QVERIFY(QFontDatabase::families().contains(family));
+        QCOMPARE(registry.find(trio, QStringLiteral("FixtureTrio-Italic"))->path, trio);
     }
 
     void unreadableFileIsOfferedOnce()

@@ -1,12 +1,8 @@
 #include "platform/text/FontRegistry.h"
 
-#include "platform/Tasks.h"
 #include "platform/text/FontFile.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QMutexLocker>
 
 #include <fontconfig/fontconfig.h>
@@ -15,8 +11,8 @@
 
 namespace {
 
-// fontconfig is initialised once; its queries are serialised here because
-// FcConfigAppFontAddFile changes the current configuration.
+// fontconfig is initialised once; our few queries (each answer is kept for
+// the process) go one at a time.
 QMutex s_fontconfigMutex;
 
 bool fontconfigReady()
@@ -65,21 +61,16 @@ bool FontRegistry::registerFile(const QString &path)
         m_files.insert(path, promise.get_future().share());
     }
 
+    // Read here, where the file is opened without blocking and checked to be
+    // a regular file; the faces live in our registry only. Qt's font database
+    // and fontconfig's set of application fonts are not told: nothing draws
+    // these families by name (specimens are drawn from the faces' own
+    // outlines), and both open the file again by path, FreeType's own way,
+    // under a lock of their own. Qt's is the one the main thread takes to
+    // measure any text: a file swapped for a FIFO after our read (or on a
+    // share that hangs) held it, and the window, for good.
     const FontFile file = FontFile::read(path);
     const bool ok = !file.descriptors().isEmpty();
-    // Qt adds the faces of every file it is given to fontconfig's set of
-    // application fonts itself: with Qt the file goes to fontconfig through
-    // it alone (adding it here too listed every face twice, and read the
-    // whole file twice, on the thread that registered it).
-    const bool toQt = ok && qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (ok && !toQt) {
-        QMutexLocker fcLock(&s_fontconfigMutex);
-        if (fontconfigReady()) {
-            const QByteArray encoded = QFile::encodeName(path);
-            FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(encoded.constData()));
-        }
-    }
-    bool firstPending = false;
     {
         QMutexLocker lock(&m_mutex);
         m_faces.insert(path, file.descriptors());
@@ -88,58 +79,15 @@ bool FontRegistry::registerFile(const QString &path)
             if (!paths.contains(path))
                 paths.append(path);
         }
-        if (toQt) {
-            firstPending = m_pendingQt.isEmpty();
-            m_pendingQt.append(path);
-        }
     }
-    // Qt reads every file it is given whole and then drops the font engines
-    // of the thread that gave it, which that thread's widgets rebuild at
-    // their next text measurement: on the main thread a window of new cards
-    // stopped for tens of milliseconds. Qt's font database is thread-safe
-    // and its engine cache is per thread, so the files go to Qt from a
-    // worker, in batches (the files registered meanwhile join the next one);
-    // nothing on the main thread draws with these families by name, so
-    // keeping its engines is safe.
-    if (firstPending)
-        Tasks::start(TaskPriority::Utility, [this] { addPendingToQt(); });
     promise.set_value(ok);
     return ok;
-}
-
-void FontRegistry::addPendingToQt()
-{
-    // One batch at a time: a reader of families waits for the batch that
-    // holds its file.
-    QMutexLocker batch(&m_qtMutex);
-    QStringList paths;
-    {
-        QMutexLocker lock(&m_mutex);
-        paths.swap(m_pendingQt);
-    }
-    for (const QString &path : std::as_const(paths)) {
-        // Qt adds the faces to fontconfig's application set under its own
-        // lock only: our fontconfig queries must not read that set meanwhile.
-        QMutexLocker fcLock(&s_fontconfigMutex);
-        const int id = QFontDatabase::addApplicationFont(path);
-        fcLock.unlock();
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        QMutexLocker lock(&m_mutex);
-        m_qtFamilies.insert(path, families);
-    }
 }
 
 bool FontRegistry::isRegistered(const QString &path) const
 {
     QMutexLocker lock(&m_mutex);
     return m_files.contains(path);
-}
-
-QStringList FontRegistry::qtFamilies(const QString &path)
-{
-    addPendingToQt();
-    QMutexLocker lock(&m_mutex);
-    return m_qtFamilies.value(path);
 }
 
 std::optional<FontDescriptor> FontRegistry::find(const QString &path, const QString &postScriptName) const
