@@ -83,9 +83,19 @@ bool AppMenus::isReadOnlyText(const QWidget *widget)
     return false;
 }
 
-void AppMenus::sendToFocusWidget(const char *name)
+bool AppMenus::isMenu(const QWidget *widget)
 {
-    QWidget *widget = QApplication::focusWidget();
+    return qobject_cast<const QMenuBar *>(widget) || qobject_cast<const QMenu *>(widget);
+}
+
+QWidget *AppMenus::editTarget() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return !focus || isMenu(focus) ? m_beforeMenu.data() : focus;
+}
+
+void AppMenus::sendTo(QWidget *widget, const char *name)
+{
     if (!widget)
         return;
     const QByteArray signature = QByteArray(name) + "()";
@@ -122,19 +132,28 @@ AppMenus::AppMenus(QMenuBar *bar, ViewOptions &options, PreviewSettings &preview
         }
         const char *slot = item.slot;
         QAction *action = addAction(edit, QString::fromLatin1(item.label), item.key);
-        connect(action, &QAction::triggered, this, [slot] { sendToFocusWidget(slot); });
+        connect(action, &QAction::triggered, this, [this, slot] { sendTo(editTarget(), slot); });
         if (qstrcmp(slot, "copy") != 0 && qstrcmp(slot, "selectAll") != 0)
             changingText.append(action);
     }
     // Text that cannot be changed can only be copied and selected: the other
     // items, offered there, did nothing. Updated as the focus moves, and as
     // the menu opens (a view may have become read-only meanwhile).
-    const auto followFocus = [changingText] {
-        const bool editable = !isReadOnlyText(QApplication::focusWidget());
+    const auto followFocus = [this, changingText] {
+        const bool editable = !isReadOnlyText(editTarget());
         for (QAction *action : changingText)
             action->setEnabled(editable);
     };
-    connect(qApp, &QApplication::focusChanged, this, followFocus);
+    // Alt+E gives the focus to the menu bar, the arrows to the menu, and
+    // Escape may leave it nowhere: none of these is the text the items
+    // act on.
+    m_beforeMenu = QApplication::focusWidget();
+    connect(qApp, &QApplication::focusChanged, this, [this, followFocus](QWidget *old, QWidget *now) {
+        if (isMenu(now) || (!now && isMenu(old)))
+            return;
+        m_beforeMenu = now;
+        followFocus();
+    });
     connect(edit, &QMenu::aboutToShow, this, followFocus);
     followFocus();
     edit->addSeparator();

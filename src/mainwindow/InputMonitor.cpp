@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -20,6 +22,15 @@ QWidget *widgetOf(QWindow *window)
         if (top->windowHandle() == window)
             return top;
     return nullptr;
+}
+
+// True when the press at `position` of `window` lands on its menu bar.
+bool onMenuBar(QWidget *window, const QPointF &position)
+{
+    for (QWidget *at = window->childAt(position.toPoint()); at && at != window; at = at->parentWidget())
+        if (qobject_cast<QMenuBar *>(at))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -67,6 +78,10 @@ bool InputMonitor::escapePressed()
 
 void InputMonitor::leftPressed(QWidget *window, const QPointF &position)
 {
+    // The menus act on the text being edited (Edit > Select All, Paste):
+    // opening one, or choosing in it, must not end that editing.
+    if (qobject_cast<QMenu *>(window) || onMenuBar(window, position))
+        return;
     QWidget *focus = window->focusWidget();
     if (!focus || !focus->hasFocus())
         return;

@@ -11,7 +11,9 @@
 //
 // A left press outside the text field being edited ends its editing (the
 // field loses focus); a press more than 12 px outside the frame of the
-// specimen being edited ends that editing. The press itself always goes on.
+// specimen being edited ends that editing. A press on the menu bar or in a
+// menu ends neither: the Edit menu's items act on that text. The press
+// itself always goes on.
 // Main thread only.
 #pragma once
 

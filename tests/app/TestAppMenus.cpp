@@ -446,6 +446,39 @@ private slots:
         edit->hide();
     }
 
+    // The menu bar takes the focus for the keyboard (Alt+E) and may let it
+    // go to nothing: the items are still offered for, and act on, the text
+    // that had it before. Judged on the bar, every item was offered.
+    void itemsFollowTheTextBeforeTheMenuBar_issue47()
+    {
+        Fixture f;
+        auto *label = new QLabel(u"Hello world"_qs, &f.window);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setGeometry(10, 40, 200, 60);
+        label->show();
+        label->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), label);
+        QMenuBar *bar = f.window.menuBar();
+        bar->setFocus(Qt::MenuBarFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), bar);
+        QVERIFY(!f.action(u"Edit/Paste"_qs)->isEnabled());
+        bar->clearFocus();
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        QVERIFY(!f.action(u"Edit/Paste"_qs)->isEnabled());
+        f.action(u"Edit/Select All"_qs)->trigger();
+        QCOMPARE(label->selectedText(), u"Hello world"_qs);
+
+        // Text that gave the focus up itself is no longer acted on.
+        f.field->setText(u"field"_qs);
+        f.field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), f.field);
+        f.field->clearFocus();
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        QVERIFY(f.action(u"Edit/Paste"_qs)->isEnabled());
+        f.action(u"Edit/Select All"_qs)->trigger();
+        QVERIFY(!f.field->hasSelectedText());
+    }
+
     void writesImagesToLookAt()
     {
         Fixture f;

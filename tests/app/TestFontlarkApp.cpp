@@ -1,9 +1,11 @@
 // The application as a whole: what start-up makes and in which order, the
-// menus reaching the main window, Preferences, the sheets opening over the
+// menus reaching the main window (the Edit items, chosen with the mouse or
+// the keyboard, acting on the text being edited), Preferences, the sheets opening over the
 // main window from every requester, closing the main window ending the
 // application, the real program applying a pending settings import before
 // anything can write over it, and two launches of the real program on one
 // home.
+#include "../mainwindow/MainWindowFixture.h"
 #include "AppViewTesting.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
@@ -15,6 +17,16 @@
 #include "app/StoreAlerts.h"
 #include "app/UpdateStatus.h"
 #include "fontfiles/AppFiles.h"
+#include "mainwindow/BrowserArea.h"
+#include "mainwindow/BrowserToolbar.h"
+#include "mainwindow/DetailTabs.h"
+#include "mainwindow/FamilyCard.h"
+#include "mainwindow/FamilyCardsView.h"
+#include "mainwindow/FamilyDetailPage.h"
+#include "mainwindow/SearchField.h"
+#include "specimen/EditableSpecimen.h"
+#include "specimen/SpecimenRow.h"
+#include "specimen/SpecimenTextView.h"
 #include "fontfiles/FontManager.h"
 #include "mainwindow/ContentView.h"
 #include "library/SourceStore.h"
@@ -29,11 +41,14 @@
 #include "preferences/ViewOptions.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -71,6 +86,65 @@ QAction *menuItem(ContentView *window, const QString &path)
                 return item;
     }
     return nullptr;
+}
+
+// A left click at `at` of `widget` as the window system delivers it: to the
+// widget's window, through the application's event filters.
+void clickAt(QWidget *widget, QPoint at)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+}
+
+// Keys typed as the window system delivers them, to the window.
+void typeInto(QWidget *window, const QString &text)
+{
+    for (QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+}
+
+enum class Way { mouse, keyboard };
+
+// Opens a menu of the main window's bar: a click on its title, or Alt and
+// its mnemonic. Null when it did not open.
+QMenu *openMenu(ContentView *window, const QString &title, Way way)
+{
+    QMenuBar *bar = window->menuBar();
+    QAction *menu = nullptr;
+    for (QAction *candidate : bar->actions())
+        if (candidate->text().remove(u'&') == title)
+            menu = candidate;
+    if (!menu)
+        return nullptr;
+    if (way == Way::mouse)
+        clickAt(bar, bar->actionGeometry(menu).center());
+    else
+        QTest::keyClick(window->windowHandle(), Qt::Key(title.at(0).toUpper().unicode()), Qt::AltModifier);
+    if (!QTest::qWaitFor([menu] { return menu->menu()->isVisible(); }))
+        return nullptr;
+    return menu->menu();
+}
+
+// Chooses "Menu/Item" of the main window the way asked: a click on the
+// menu's title and then on the item, or Alt and the menu's mnemonic, the
+// arrows down to the item and Return.
+bool choose(ContentView *window, const QString &path, Way way)
+{
+    const QStringList parts = path.split(u'/');
+    QMenu *menu = openMenu(window, parts.first(), way);
+    QAction *item = menuItem(window, path);
+    if (!menu || !item)
+        return false;
+    if (way == Way::mouse) {
+        clickAt(menu, menu->actionGeometry(item).center());
+    } else {
+        for (int i = 0; i < 12 && menu->activeAction() != item; ++i)
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+        if (menu->activeAction() != item)
+            return false;
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+    }
+    return QTest::qWaitFor([menu] { return !menu->isVisible(); });
 }
 
 // What lies at `path`, by its kind: "FIFO", "link", "folder", "file" or
@@ -120,10 +194,33 @@ class TestFontlarkApp : public QObject
     Q_OBJECT
 
     std::unique_ptr<FontlarkApp> m_app;
+    // The made-up source of startWithFamilies(); it outlives the application.
+    std::unique_ptr<MainWindowFixture> m_fonts;
 
-    ContentView *startWithWindow()
+    // The window over `count` families of real files, shown and active.
+    ContentView *startWithFamilies(int count)
     {
-        m_app = std::make_unique<FontlarkApp>(quietConfig());
+        m_fonts = std::make_unique<MainWindowFixture>();
+        const QString folder = m_fonts->folder(u"My Fonts"_qs);
+        m_fonts->serve(folder, m_fonts->realFamilies(folder, count));
+        FontlarkApp::Config config = quietConfig();
+        config.library = m_fonts->libraryOptions();
+        m_app = std::make_unique<FontlarkApp>(config);
+        m_app->library().addSource(folder);
+        if (!QTest::qWaitFor([this, count] {
+                return m_app->library().scanning().isEmpty() && m_app->library().allFamilies().size() >= count;
+            }))
+            return nullptr;
+        ContentView *window = startWithWindow(false);
+        if (!window || !QTest::qWaitFor([window] { return !window->browser()->cardsView()->liveCards().isEmpty(); }))
+            return nullptr;
+        return window;
+    }
+
+    ContentView *startWithWindow(bool quiet = true)
+    {
+        if (quiet)
+            m_app = std::make_unique<FontlarkApp>(quietConfig());
         m_app->showMainWindow();
         ContentView *window = m_app->mainWindow();
         window->activateWindow();
@@ -144,6 +241,7 @@ private slots:
     void cleanup()
     {
         m_app.reset();
+        m_fonts.reset();
         qunsetenv("FL_FAKE_UPDATE");
         TestSupport::clearAppFiles();
         QFile::remove(AppFiles::directory());
@@ -613,6 +711,130 @@ private slots:
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QTest::qWait(50);
         QVERIFY(!m_app->storeAlerts()->alert());
+    }
+
+    // Typing in the search field, Edit > Select All, then a key: the key
+    // replaces the text. A press on the menu bar once took the focus from
+    // the field, so the item selected nothing and the key was lost.
+    void editItemsReachTheSearchField_issue47_data()
+    {
+        QTest::addColumn<Way>("way");
+        QTest::newRow("mouse") << Way::mouse;
+        QTest::newRow("keyboard") << Way::keyboard;
+    }
+
+    void editItemsReachTheSearchField_issue47()
+    {
+        QFETCH(Way, way);
+        ContentView *window = startWithFamilies(3);
+        QVERIFY(window);
+        QLineEdit *field = window->toolbar()->searchField()->lineEdit();
+        clickAt(field, field->rect().center());
+        QTRY_VERIFY(field->hasFocus());
+        typeInto(window, u"fg"_qs);
+        QCOMPARE(field->text(), u"fg"_qs);
+        QVERIFY(choose(window, u"Edit/Select All"_qs, way));
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(field->selectedText(), u"fg"_qs);
+        typeInto(window, u"Z"_qs);
+        QCOMPARE(field->text(), u"Z"_qs);
+    }
+
+    // Editing a card's specimen: Select All, Paste and Undo from the Edit
+    // menu act on it, and the editing goes on. Chosen with the mouse they
+    // once ended the editing and did nothing.
+    void editItemsReachTheCardBeingEdited_issue47_data()
+    {
+        QTest::addColumn<Way>("way");
+        QTest::newRow("mouse") << Way::mouse;
+        QTest::newRow("keyboard") << Way::keyboard;
+    }
+
+    void editItemsReachTheCardBeingEdited_issue47()
+    {
+        QFETCH(Way, way);
+        ContentView *window = startWithFamilies(3);
+        QVERIFY(window);
+        auto *card = qobject_cast<FamilyCard *>(window->browser()->cardsView()->liveCards().first());
+        QVERIFY(card);
+        QTRY_VERIFY(!card->rows().isEmpty());
+        EditableSpecimen *specimen = card->rows().first()->specimen();
+        SpecimenTextView *view = specimen->textView();
+        clickAt(view, QPoint(10, view->height() / 2));
+        QTRY_VERIFY(view->isEditing());
+        const QString face = card->rows().first()->face().id;
+        QCOMPARE(m_app->preview().editingID(), std::optional<QString>(face));
+        const QString before = view->text();
+        typeInto(window, u"ab"_qs);
+        const QString typed = view->text();
+        QCOMPARE(typed.size(), before.size() + 2);
+
+        QVERIFY(choose(window, u"Edit/Select All"_qs, way));
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->selectedText(), typed);
+        QGuiApplication::clipboard()->setText(u"Pasted"_qs);
+        QVERIFY(choose(window, u"Edit/Paste"_qs, way));
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->text(), u"Pasted"_qs);
+        QVERIFY(choose(window, u"Edit/Undo"_qs, way));
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->text(), typed);
+        // The undo gave back the selection the paste replaced.
+        typeInto(window, u"Z"_qs);
+        QCOMPARE(view->text(), u"Z"_qs);
+        QVERIFY(view->isEditing());
+        QCOMPARE(m_app->preview().editingID(), std::optional<QString>(face));
+    }
+
+    // A value of the About tab has the focus: Undo, Redo, Cut and Paste are
+    // offered on no opening of Edit, from the keyboard or with the mouse,
+    // also after the keyboard has used the menu; Select All reaches the
+    // value. Opened with Alt+E they were judged on the menu bar, which then
+    // had the focus.
+    void editItemsFollowTheTextBeforeTheMenu_issue47()
+    {
+        ContentView *window = startWithFamilies(2);
+        QVERIFY(window);
+        window->open(window->families().first());
+        auto *page = qobject_cast<FamilyDetailPage *>(window->currentPage());
+        QVERIFY(page);
+        page->setTab(FamilyDetailPage::Tab::about);
+        auto *about = qobject_cast<AboutTab *>(page->tabWidget());
+        QVERIFY(about);
+        QTRY_VERIFY(!about->valueLabels().isEmpty());
+        QLabel *value = about->valueLabels().first();
+        QTRY_VERIFY(value->isVisible());
+        clickAt(value, QPoint(2, 2));
+        QTRY_COMPARE(QApplication::focusWidget(), value);
+
+        const auto offered = [window] {
+            QStringList names;
+            for (const char *name : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"})
+                if (menuItem(window, u"Edit/"_qs + QLatin1String(name))->isEnabled())
+                    names.append(QLatin1String(name));
+            return names;
+        };
+        const QStringList readOnly{u"Copy"_qs, u"Select All"_qs};
+        const auto close = [window](QMenu *menu) {
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+            QTRY_VERIFY(!menu->isVisible());
+            // The bar a key opened keeps the keyboard until Escape again.
+            if (QApplication::focusWidget() == window->menuBar())
+                QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        };
+        for (const Way way : {Way::keyboard, Way::mouse, Way::keyboard, Way::mouse}) {
+            QMenu *edit = openMenu(window, u"Edit"_qs, way);
+            QVERIFY(edit);
+            QCOMPARE(offered(), readOnly);
+            close(edit);
+            QTRY_COMPARE(QApplication::focusWidget(), value);
+            QCOMPARE(offered(), readOnly);
+        }
+        for (const Way way : {Way::keyboard, Way::mouse}) {
+            value->setSelection(0, 0);
+            QVERIFY(choose(window, u"Edit/Select All"_qs, way));
+            QCOMPARE(value->selectedText(), value->text());
+        }
     }
 
     // Closing the main window ends the application even while Preferences
