@@ -130,8 +130,13 @@ void EditableSpecimen::setRecord(const FontRecord &record)
     m_wrapExtra = 0;
     m_wrapKey.clear();
     m_fallbackSize = -1;
-    if (m_view)
+    if (m_view) {
         m_view->forgetUndo();
+        // The sample is mostly every specimen's same text, which the view
+        // keeps as it is: a selection made for the last face would stay and
+        // show on this one.
+        m_view->setCaretPosition(int(m_view->text().size()));
+    }
     refresh();
 }
 

@@ -63,8 +63,8 @@ public:
 
     // ---- Inputs ------------------------------------------------------------
     const FontRecord &record() const { return m_record; }
-    // Another face starts the specimen afresh (its own values, the panel and
-    // any editing end).
+    // Another face starts the specimen afresh (its own values, no selection;
+    // the panel and any editing end).
     void setRecord(const FontRecord &record);
     void setFamilyName(const QString &name);
     double pointSize() const { return m_size; }

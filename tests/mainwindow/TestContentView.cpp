@@ -859,6 +859,62 @@ private slots:
         }
     }
 
+    // Ctrl+A in one card's specimen, then a scroll that hands its card to
+    // other families: no card shows a selection but the one that was made
+    // there. A reused card kept the selection of the family it showed
+    // before, as every card shows the same sample text.
+    void aSelectionShowsOnlyInItsCard_issue47()
+    {
+        openLong();
+        m_f->preview->setSample(PreviewSettings::Sample::pangram);
+        auto *card = qobject_cast<FamilyCard *>(cards()->liveCards().first());
+        QVERIFY(card);
+        SpecimenTextView *view = card->rows().first()->specimen()->textView();
+        QTRY_VERIFY(view->text() != card->family().name && !view->text().isEmpty());
+        const QString edited = cards()->familyOf(card);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {},
+                          view->mapTo(m_window.get(), QPoint(20, view->height() / 2)));
+        QTRY_VERIFY(view->isEditing());
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view->selectedText(), view->text());
+
+        // Pixels of the selection's tint (the accent, blue) where a text view
+        // shows in the list; its glyphs and the cards are grey.
+        const auto tinted = [this](SpecimenTextView *text) {
+            const QRect shown = QRect(text->mapTo(m_window.get(), QPoint()), text->size())
+                                    .intersected(QRect(cards()->viewport()->mapTo(m_window.get(), QPoint()),
+                                                       cards()->viewport()->size()));
+            const QImage image = m_window->grab(shown).toImage().convertToFormat(QImage::Format_RGB32);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    count += qBlue(pixel) - qRed(pixel) > 30;
+                }
+            return count;
+        };
+        QVERIFY(tinted(view) > 100);
+
+        QScrollBar *bar = cards()->verticalScrollBar();
+        for (int page = 0; page < 40 && (cards()->familyOf(card).isEmpty() || cards()->familyOf(card) == edited); ++page) {
+            bar->setValue(bar->value() + bar->pageStep() / 2);
+            if (bar->value() == bar->maximum())
+                bar->setValue(0);
+        }
+        QVERIFY(!cards()->familyOf(card).isEmpty());
+        QVERIFY(cards()->familyOf(card) != edited);
+        QVERIFY(view->isVisible());
+        for (FamilyCardView *shown : cards()->liveCards()) {
+            auto *c = qobject_cast<FamilyCard *>(shown);
+            for (SpecimenRow *row : c->rows()) {
+                SpecimenTextView *text = row->specimen()->textView();
+                QVERIFY2(!text->hasSelection(), qPrintable(c->family().name));
+                if (text->isVisible())
+                    QCOMPARE(tinted(text), 0);
+            }
+        }
+    }
+
     void drops_data()
     {
         QTest::addColumn<QStringList>("dropped");
