@@ -109,7 +109,7 @@ void BrowserArea::showCards()
 void BrowserArea::scrollToTop()
 {
     if (m_cards)
-        m_cards->verticalScrollBar()->setValue(0);
+        m_cards->scrollTo(0);
 }
 
 void BrowserArea::placeChildren()

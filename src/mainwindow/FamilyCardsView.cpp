@@ -47,7 +47,7 @@ FamilyCardsView::FamilyCardsView(Layout layout, FamilyCardContext context, CardF
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
-    verticalScrollBar()->setSingleStep(40);
+    verticalScrollBar()->setSingleStep(LineStep);
     if (layout == Layout::grid)
         connect(&m_context.preview, &PreviewSettings::gridDensityChanged, this, [this] {
             const Anchor kept = anchor();
@@ -153,7 +153,7 @@ void FamilyCardsView::layoutRows()
     const int rows = rowCount();
     m_rowTops.assign(rows, 0);
     m_rowHeights.assign(rows, 0);
-    int y = Margin;
+    qint64 y = Margin;
     if (m_oddHeights == 0) {
         // Tens of thousands of families come and go with each key of a
         // search; while every card measured so far has the assumed height,
@@ -162,7 +162,7 @@ void FamilyCardsView::layoutRows()
         for (int r = 0; r < rows; ++r) {
             m_rowTops[r] = y;
             m_rowHeights[r] = h;
-            y += h + Spacing;
+            y += qint64(h) + Spacing;
         }
     } else {
         for (int r = 0; r < rows; ++r) {
@@ -173,26 +173,55 @@ void FamilyCardsView::layoutRows()
                 h = std::max(h, heightOf(i));
             m_rowTops[r] = y;
             m_rowHeights[r] = h;
-            y += h + Spacing;
+            y += qint64(h) + Spacing;
         }
     }
     if (rows > 0)
         y -= Spacing;
     m_contentHeight = y + Margin + BottomExtra;
-    QScrollBar *bar = verticalScrollBar();
     const int viewHeight = viewport()->height();
-    bar->setPageStep(viewHeight);
-    bar->setRange(0, std::max(0, m_contentHeight - viewHeight));
+    m_maxTop = std::max<qint64>(0, m_contentHeight - viewHeight);
+    m_barScale = std::max<qint64>(1, (m_maxTop + BarLimit - 1) / BarLimit);
+    m_top = std::min(m_top, m_maxTop);
+    QScrollBar *bar = verticalScrollBar();
+    const bool setting = m_settingBar;
+    m_settingBar = true;
+    bar->setSingleStep(int(std::max<qint64>(1, LineStep / m_barScale)));
+    bar->setPageStep(int(std::max<qint64>(1, viewHeight / m_barScale)));
+    bar->setRange(0, int((m_maxTop + m_barScale - 1) / m_barScale));
+    m_settingBar = setting;
+    showTopOnBar();
+}
+
+void FamilyCardsView::showTopOnBar()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool setting = m_settingBar;
+    m_settingBar = true;
+    bar->setValue(m_top == m_maxTop ? bar->maximum() : int(m_top / m_barScale));
+    m_settingBar = setting;
+}
+
+void FamilyCardsView::scrollTo(qint64 position)
+{
+    position = std::clamp<qint64>(position, 0, m_maxTop);
+    if (position == m_top)
+        return;
+    m_top = position;
+    const int before = verticalScrollBar()->value();
+    showTopOnBar();
+    // A move within one step of a scaled bar leaves the bar where it was.
+    if (verticalScrollBar()->value() == before)
+        placeCards();
 }
 
 FamilyCardsView::Anchor FamilyCardsView::anchor() const
 {
     if (m_rowTops.empty())
         return {};
-    const int y = verticalScrollBar()->value();
-    auto it = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), y);
+    auto it = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), m_top);
     const int row = std::max(0, int(it - m_rowTops.begin()) - 1);
-    return {row * m_columns, y - m_rowTops[row]};
+    return {row * m_columns, m_top - m_rowTops[row]};
 }
 
 void FamilyCardsView::restore(const Anchor &kept)
@@ -200,27 +229,35 @@ void FamilyCardsView::restore(const Anchor &kept)
     if (kept.index < 0 || kept.index >= m_families.size() || m_rowTops.empty())
         return;
     const int row = rowOf(kept.index);
-    const int offset = std::min(kept.offset, m_rowHeights[row] + Spacing);
-    verticalScrollBar()->setValue(m_rowTops[row] + offset);
+    const qint64 offset = std::min(kept.offset, qint64(m_rowHeights[row]) + Spacing);
+    scrollTo(m_rowTops[row] + offset);
+}
+
+qint64 FamilyCardsView::cardTop(int index) const
+{
+    if (index < 0 || index >= m_families.size())
+        return 0;
+    return m_rowTops[rowOf(index)];
 }
 
 QRect FamilyCardsView::cardRect(int index) const
 {
     if (index < 0 || index >= m_families.size())
         return {};
-    const int row = rowOf(index);
     const int column = index % m_columns;
     // While nothing scrolls, the scroll bar's set-aside width is shared by
     // both sides, so a short list sits in the middle.
-    const int left = m_left + (verticalScrollBar()->maximum() > 0 ? 0 : m_scrollBarWidth / 2);
-    return QRect(left + column * (m_columnWidth + Spacing), m_rowTops[row], m_columnWidth, heightOf(index));
+    const int left = m_left + (m_maxTop > 0 ? 0 : m_scrollBarWidth / 2);
+    constexpr qint64 far = qint64(1) << 30;
+    const int top = int(std::clamp(cardTop(index) - m_top, -far, far));
+    return QRect(left + column * (m_columnWidth + Spacing), top, m_columnWidth, heightOf(index));
 }
 
 void FamilyCardsView::scrollToIndex(int index)
 {
     if (index < 0 || index >= m_families.size())
         return;
-    verticalScrollBar()->setValue(m_rowTops[rowOf(index)]);
+    scrollTo(m_rowTops[rowOf(index)]);
 }
 
 FamilyCardView *FamilyCardsView::takeCard()
@@ -269,13 +306,12 @@ void FamilyCardsView::placeCards()
         int firstRow = 0;
         int lastRow = -1;
         if (rows > 0) {
-            const int top = verticalScrollBar()->value();
-            const auto row = [this](int y) {
+            const auto row = [this](qint64 y) {
                 auto it = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), y);
                 return std::max(0, int(it - m_rowTops.begin()) - 1);
             };
-            firstRow = std::max(0, row(top) - 1);
-            lastRow = std::min(rows - 1, row(top + viewHeight) + 1);
+            firstRow = std::max(0, row(m_top) - 1);
+            lastRow = std::min(rows - 1, row(m_top + viewHeight) + 1);
         }
         const int first = firstRow * m_columns;
         const int last = lastRow < 0 ? -1 : std::min<int>((lastRow + 1) * m_columns, m_families.size()) - 1;
@@ -323,10 +359,9 @@ void FamilyCardsView::placeCards()
             restore(kept);
             continue;
         }
-        const int top = verticalScrollBar()->value();
         for (int i = first; i <= last; ++i) {
             FamilyCardView *card = m_live.value(m_families.at(i).id);
-            const QRect r = cardRect(i).translated(0, -top);
+            const QRect r = cardRect(i);
             if (card->geometry() != r)
                 card->setGeometry(r);
             if (card->isHidden())
@@ -387,6 +422,12 @@ void FamilyCardsView::showEvent(QShowEvent *event)
 
 void FamilyCardsView::scrollContentsBy(int, int)
 {
+    // The user moved the bar (a drag, a click in its groove, the wheel).
+    if (!m_settingBar) {
+        const QScrollBar *bar = verticalScrollBar();
+        m_top = bar->value() >= bar->maximum() ? m_maxTop
+                                               : std::min(m_maxTop, qint64(bar->value()) * m_barScale);
+    }
     placeCards();
 }
 
@@ -421,17 +462,19 @@ bool FamilyCardsView::scrollByKey(const QKeyEvent *event)
     const QWidget *focus = QApplication::focusWidget();
     if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
-    QAbstractSlider::SliderAction action;
+    // By the position itself: a scaled bar's steps are coarser.
+    const qint64 page = viewport()->height();
+    qint64 to;
     switch (event->key()) {
-    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
-    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
-    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
-    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
-    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
-    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+    case Qt::Key_Up: to = m_top - LineStep; break;
+    case Qt::Key_Down: to = m_top + LineStep; break;
+    case Qt::Key_PageUp: to = m_top - page; break;
+    case Qt::Key_PageDown: to = m_top + page; break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = m_maxTop; break;
     default: return false;
     }
-    verticalScrollBar()->triggerAction(action);
+    scrollTo(to);
     return true;
 }
 

@@ -6,6 +6,11 @@
 // scrolls out to a family that scrolls in. A card's height that turns out
 // other than estimated moves the rows below it, never the first visible card.
 //
+// Positions are 64-bit: thousands of cards of a long wrapped text add up to
+// more than an int holds. The scroll bar's range is an int, so the bar of a
+// list taller than that moves in steps of several pixels; the position
+// itself, which the keys move, stays exact.
+//
 // Grid: PreviewSettings::gridDensity() columns (one fewer below 620 px of
 // width, at least one), 12 px apart. Rows: one column of full-width cards
 // that can be expanded; the expanded state is kept here by family id. Both
@@ -27,6 +32,7 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 class FamilyCardsView : public QAbstractScrollArea
@@ -42,6 +48,10 @@ public:
     static constexpr int Spacing = 12;
     // Below this width the grid has one column fewer.
     static constexpr int NarrowWidth = 620;
+    // What Up and Down scroll, in pixels.
+    static constexpr int LineStep = 40;
+    // The most steps the scroll bar is given.
+    static constexpr qint64 BarLimit = std::numeric_limits<int>::max();
 
     // The grid's columns for the width the browser offers and the density.
     static int columnCount(double width, double density);
@@ -57,8 +67,15 @@ public:
 
     int columns() const { return m_columns; }
     // The whole height of the laid-out cards, margins included.
-    int contentHeight() const { return m_contentHeight; }
-    // Where the card of the family at `index` lies, in content coordinates.
+    qint64 contentHeight() const { return m_contentHeight; }
+    // The content position shown at the top of the viewport.
+    qint64 position() const { return m_top; }
+    // Scrolls to a content position (kept within the list).
+    void scrollTo(qint64 position);
+    // Where the card of the family at `index` starts, in content coordinates.
+    qint64 cardTop(int index) const;
+    // Where the card of the family at `index` lies in the viewport now
+    // (a card more than a billion pixels away is placed at that distance).
     QRect cardRect(int index) const;
     // The cards showing a family now, top to bottom.
     QList<FamilyCardView *> liveCards() const;
@@ -90,7 +107,7 @@ private:
     struct Anchor
     {
         int index = -1;
-        int offset = 0;
+        qint64 offset = 0;
     };
 
     int rowOf(int index) const { return m_columns > 0 ? index / m_columns : 0; }
@@ -106,6 +123,8 @@ private:
     void updateColumns();
     // Recomputes the row positions and the scroll range from the heights.
     void layoutRows();
+    // Sets the scroll bar to show m_top, without taking the position back from it.
+    void showTopOnBar();
     Anchor anchor() const;
     void restore(const Anchor &anchor);
     // Gives every row in view (plus one each side) its cards and places them.
@@ -135,9 +154,16 @@ private:
     int m_columnWidth = 0;
     int m_left = Margin;
     int m_scrollBarWidth = 0;
-    std::vector<int> m_rowTops;
+    std::vector<qint64> m_rowTops;
     std::vector<int> m_rowHeights;
-    int m_contentHeight = 0;
+    qint64 m_contentHeight = 0;
+    // The position is m_top; the scroll bar shows it divided by m_barScale
+    // (1 while the list fits the bar's range) and sets it only when the user
+    // moves the bar.
+    qint64 m_top = 0;
+    qint64 m_maxTop = 0;
+    qint64 m_barScale = 1;
+    bool m_settingBar = false;
 
     QHash<QString, FamilyCardView *> m_live;
     QHash<const FamilyCardView *, QString> m_familyOfCard;

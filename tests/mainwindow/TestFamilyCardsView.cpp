@@ -2,7 +2,7 @@
 // in view at any length of list, the margins at the end, height corrections
 // that keep the first visible card in place, heights measured out of sight,
 // expanded states kept by family through reuse, a new list keeping its
-// cards, and the background click.
+// cards, the background click, and lists taller than an int can count.
 #include "mainwindow/FamilyCardsView.h"
 
 #include "MainWindowFixture.h"
@@ -14,11 +14,12 @@
 
 namespace {
 
-// A card whose height the test decides: 100 px, +200 when expanded, plus a
-// per-family extra.
+// A card whose height the test decides: 100 px (or `base`), +200 when
+// expanded, plus a per-family extra.
 class FakeCard : public FamilyCardView
 {
 public:
+    static inline int base = 100;
     static inline QHash<QString, int> extra;
     FontFamily family;
     bool expanded = false;
@@ -31,7 +32,7 @@ public:
     }
     bool isExpanded() const override { return expanded; }
     void setExpanded(bool e) override { expanded = e; }
-    int heightForWidth(int) const override { return 100 + (expanded ? 200 : 0) + extra.value(family.id); }
+    int heightForWidth(int) const override { return base + (expanded ? 200 : 0) + extra.value(family.id); }
     // What a click on the card's chevron does.
     void toggleByUser()
     {
@@ -66,6 +67,7 @@ struct Browser
 
     explicit Browser(FamilyCardsView::Layout layout, QSize size = QSize(900, 700))
     {
+        FakeCard::base = 100;
         FakeCard::extra.clear();
         f.start();
         FamilyCardContext context{*f.library, *f.preview, *f.selection, *f.manager, false,
@@ -144,8 +146,7 @@ private slots:
         }
         // Scrolled to the end, the last card ends 80 px above the bottom.
         QCOMPARE(bar->value(), bar->maximum());
-        const QRect last = b.view->cardRect(29999);
-        QCOMPARE(b.view->contentHeight() - (last.bottom() + 1), 80);
+        QCOMPARE(b.view->contentHeight() - (b.view->cardTop(29999) + b.view->cardRect(29999).height()), 80);
         QCOMPARE(b.view->liveCards().last(), b.cardFor(29999));
         QCOMPARE(b.cardFor(29999)->geometry().bottom() + 1, b.view->viewport()->height() - 80);
     }
@@ -298,6 +299,102 @@ private slots:
                                          : start;
         QCOMPARE(bar->value(), expected);
         QCOMPARE(press.isAccepted(), to != "start");
+    }
+
+    // Cards so tall, or so many, that the list is taller than an int counts
+    // (a text of 100,000 characters wrapped at size 200 makes cards millions
+    // of pixels high): positions still add up, the cards lie in order, and
+    // the first and the last are reached with the scroll bar and the keys.
+    // The sum once overflowed: the list's height came out negative and its
+    // first cards could not be reached.
+    void listsTallerThanAnIntCounts_issue47_data()
+    {
+        QTest::addColumn<FamilyCardsView::Layout>("layout");
+        QTest::addColumn<int>("families");
+        QTest::addColumn<int>("height");
+        QTest::newRow("780 rows of a long text") << FamilyCardsView::Layout::rows << 780 << 3400000;
+        QTest::newRow("30,000 rows of a short text") << FamilyCardsView::Layout::rows << 30000 << 100000;
+        QTest::newRow("a grid of 30,000") << FamilyCardsView::Layout::grid << 30000 << 400000;
+    }
+
+    void listsTallerThanAnIntCounts_issue47()
+    {
+        QFETCH(FamilyCardsView::Layout, layout);
+        QFETCH(int, families);
+        QFETCH(int, height);
+        Browser b(layout, QSize(900, 700));
+        b.f.preview->setGridDensity(2);
+        FakeCard::base = height;
+        b.view->setFamilies(madeUpFamilies(families));
+        const int columns = b.view->columns();
+        const qint64 rows = (families + columns - 1) / columns;
+        const qint64 step = qint64(height) + FamilyCardsView::Spacing;
+        const qint64 content = 2 * FamilyCardsView::Margin + FamilyCardsView::BottomExtra + rows * step
+            - FamilyCardsView::Spacing;
+        QVERIFY(content > std::numeric_limits<int>::max());
+        QCOMPARE(b.view->contentHeight(), content);
+        QCOMPARE(b.view->cardTop(families - 1), FamilyCardsView::Margin + (rows - 1) * step);
+        QScrollBar *bar = b.view->verticalScrollBar();
+        const int viewHeight = b.view->viewport()->height();
+
+        // Every card in sight lies where its row does, each below the one before.
+        const auto inOrder = [&] {
+            const QList<FamilyCardView *> live = b.view->liveCards();
+            for (qsizetype i = 1; i < live.size(); ++i) {
+                const QRect before = live.at(i - 1)->geometry(), here = live.at(i)->geometry();
+                if (here.top() < before.top() || (here.top() == before.top() && here.left() <= before.left()))
+                    return false;
+            }
+            return !live.isEmpty();
+        };
+        const auto shownAt = [&](int index) -> std::optional<int> {
+            FakeCard *card = b.cardFor(index);
+            if (!card || card->isHidden())
+                return std::nullopt;
+            return card->geometry().top();
+        };
+
+        // The bar: its ends show the first and the last card at their margins.
+        bar->setValue(bar->maximum());
+        QCOMPARE(b.view->position(), content - viewHeight);
+        QVERIFY(inOrder());
+        QCOMPARE(shownAt(families - 1), std::optional<int>(viewHeight - 80 - height));
+        bar->setValue(0);
+        QCOMPARE(b.view->position(), 0);
+        QVERIFY(inOrder());
+        QCOMPARE(shownAt(0), std::optional<int>(FamilyCardsView::Margin));
+        // Halfway down the bar, halfway down the list.
+        bar->setValue(bar->maximum() / 2);
+        QVERIFY(inOrder());
+        const qint64 middle = b.view->position() / step * columns;
+        QVERIFY2(std::abs(middle - families / 2) <= 2 * columns, qPrintable(QString::number(middle)));
+        QVERIFY(shownAt(int(middle)));
+
+        // The keys: exact steps, and both ends.
+        QWidget *view = b.view.get();
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(b.view->position(), 0);
+        QCOMPARE(shownAt(0), std::optional<int>(FamilyCardsView::Margin));
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(b.view->position(), FamilyCardsView::LineStep);
+        QCOMPARE(shownAt(0), std::optional<int>(FamilyCardsView::Margin - FamilyCardsView::LineStep));
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QCOMPARE(b.view->position(), FamilyCardsView::LineStep + viewHeight);
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(b.view->position(), content - viewHeight);
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(shownAt(families - 1), std::optional<int>(viewHeight - 80 - height));
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(b.view->position(), content - viewHeight - FamilyCardsView::LineStep);
+        QVERIFY(inOrder());
+
+        // Any card can be brought to the top.
+        for (const int index : {1, families / 3, families - columns - 1}) {
+            b.view->scrollToIndex(index);
+            QCOMPARE(b.view->position(), b.view->cardTop(index));
+            QCOMPARE(shownAt(index), std::optional<int>(0));
+            QVERIFY(inOrder());
+        }
     }
 
     void aTextFieldKeepsItsKeys()
