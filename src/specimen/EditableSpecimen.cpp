@@ -24,6 +24,9 @@
 #include <cmath>
 #include <cstdio>
 
+// A paste never keeps less than is committed.
+static_assert(SpecimenTextView::PasteLimit >= EditableSpecimen::CommittedTextLimit);
+
 // How the parts are kept current: every change of a setting the specimen
 // reads, of an input or of its own state calls refresh(), which recomputes
 // the font, the text, the wrap key and the parts from scratch and hands the

@@ -404,9 +404,25 @@ void SpecimenTextView::cut()
 
 void SpecimenTextView::paste()
 {
-    const QString text = QGuiApplication::clipboard()->text();
+    QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty() || !m_editable)
         return;
+    // Cut before it goes in: laid out whole first, a book from the clipboard
+    // held the window for seconds and took gigabytes. The cut falls between
+    // two characters (grapheme clusters). Whether a place is a boundary
+    // depends only on what comes before it and on the one character after,
+    // so the finder reads no further than that.
+    if (text.size() > PasteLimit) {
+        const QString head = text.left(PasteLimit + 2);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+        finder.setPosition(PasteLimit);
+        qsizetype end = finder.isAtBoundary() ? PasteLimit : finder.toPreviousBoundary();
+        // One cluster longer than the limit (marks without end) is cut
+        // between code points instead.
+        if (end <= 0)
+            end = head.at(PasteLimit - 1).isHighSurrogate() ? PasteLimit - 1 : PasteLimit;
+        text.truncate(end);
+    }
     // A paste is an edit of its own: it never merges with typing around it.
     m_undo.breakMerge();
     edit(std::min(m_anchor, m_caret), std::max(m_anchor, m_caret), text, Kind::Other);

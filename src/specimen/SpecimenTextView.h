@@ -163,6 +163,10 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, 0); }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // The most characters (UTF-16 units) a paste inserts; the rest of the
+    // clipboard's text is left out. No specimen keeps more than this.
+    static constexpr int PasteLimit = 10000;
+
 public slots:
     void undo();
     void redo();

@@ -601,11 +601,16 @@ private slots:
         press(a->textView(), "Ctrl+A");
         press(a->textView(), "Ctrl+V");
         QCoreApplication::processEvents();
-        // The sample every specimen shows is capped; the edited field keeps
-        // what was pasted until it loses focus.
+        // The paste itself is cut; typing on past the limit makes the edited
+        // field longer than the sample every specimen shows, which stays
+        // capped, until the field loses focus.
+        QCOMPARE(a->textView()->text().size(), SpecimenTextView::PasteLimit);
+        press(a->textView(), "End");
+        press(a->textView(), "type:xy");
+        QCoreApplication::processEvents();
         QCOMPARE(host.preview.customText().size(), EditableSpecimen::CommittedTextLimit);
         QCOMPARE(host.specimens[1]->textView()->text().size(), EditableSpecimen::CommittedTextLimit);
-        QCOMPARE(a->textView()->text().size(), text.size());
+        QCOMPARE(a->textView()->text().size(), SpecimenTextView::PasteLimit + 2);
         host.clickOutside();
         QCOMPARE(a->textView()->text().size(), EditableSpecimen::CommittedTextLimit);
     }

@@ -171,7 +171,9 @@ private slots:
         QTest::newRow("every kind") << false << QString::fromUtf8("a\rb\u000bc\u000cd\u0085e\u2028f\u2029g")
                                     << "abcdefg";
         QTest::newRow("only breaks") << false << "\n\n" << "";
-        QTest::newRow("thousands of lines") << false << QString("xp\r\n").repeated(5000) << QString("xp").repeated(5000);
+        // Cut to the paste's limit (whole lines of four characters) before the breaks go.
+        QTest::newRow("thousands of lines") << false << QString("xp\r\n").repeated(5000)
+                                            << QString("xp").repeated(SpecimenTextView::PasteLimit / 4);
         QTest::newRow("wrapping keeps them") << true << "ab\ncd" << "ab\ncd";
     }
 

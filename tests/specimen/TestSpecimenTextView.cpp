@@ -223,6 +223,46 @@ private slots:
         QCOMPARE(w.view->text(), "burgHama\nb");
     }
 
+    // A paste longer than the limit goes in cut, between two characters,
+    // as one undo step (issue 48). The clipboard holds a few megabytes: the
+    // view would lay them out whole if the cut came later.
+    void longPasteIsCut_data()
+    {
+        const int limit = SpecimenTextView::PasteLimit;
+        const QString body(limit - 1, QLatin1Char('H'));
+        const QString tail(3'000'000, QLatin1Char('x'));
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("plain text") << body + tail << limit;
+        QTest::newRow("exactly the limit") << body + QStringLiteral("H") << limit;
+        QTest::newRow("a surrogate pair across the limit") << body + QString::fromUtf8("\U0001F600") + tail << limit - 1;
+        QTest::newRow("a combining mark across the limit") << body + QString::fromUtf8("e\u0301") + tail << limit - 1;
+        QTest::newRow("an emoji sequence across the limit")
+            << body.left(limit - 3) + QString::fromUtf8("\U0001F469\u200D\U0001F52C") + tail << limit - 3;
+        // One cluster longer than the limit cannot be kept whole: it is cut
+        // between code points.
+        QTest::newRow("one endless cluster")
+            << QStringLiteral("e") + QString(limit * 2, QChar(0x0301)) << limit;
+    }
+
+    void longPasteIsCut()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(int, kept);
+        Window w(boxFont(40));
+        setMarked(w.view, "Ham|burg");
+        QGuiApplication::clipboard()->setText(clipboard);
+        press(w.view, "Ctrl+V");
+        QCOMPARE(w.view->text().size(), 7 + kept);
+        QCOMPARE(w.view->text(), QStringLiteral("Ham") + clipboard.left(kept) + QStringLiteral("burg"));
+        QCOMPARE(w.view->caretPosition(), 3 + kept);
+        QCOMPARE(w.view->ownUndoStack().count(), 1);
+        press(w.view, "Ctrl+Z");
+        QCOMPARE(show(*w.view), "Ham|burg");
+        press(w.view, "Ctrl+Shift+Z");
+        QCOMPARE(w.view->text(), QStringLiteral("Ham") + clipboard.left(kept) + QStringLiteral("burg"));
+    }
+
     void undoGroupsEdits()
     {
         Window w(boxFont(40));
