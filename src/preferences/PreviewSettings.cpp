@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "preferences/BuiltInSamples.h"
+#include "preferences/DataPorter.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -43,6 +44,16 @@ bool isBlankOnLine(QChar c)
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
+// The first `length` UTF-16 units of `text`, never half a surrogate pair.
+QString cut(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 } // namespace
 
 PreviewSettings::PreviewSettings(QObject *parent)
@@ -75,7 +86,11 @@ void PreviewSettings::read()
     if (m_sample == Sample::alternates || m_sample == Sample::waterfall)
         m_sample = Sample::familyName;
 
-    m_customText = d.stringValue(customTextKey).value_or(QStringLiteral("Handgloves"));
+    // Stored texts are cut as they are read, as typing and pasting cut them:
+    // a longer one comes from a file edited by hand or damaged, and every
+    // card laid it out at every start (seconds for 100,000 characters, most
+    // of a minute for millions).
+    m_customText = cut(d.stringValue(customTextKey).value_or(QStringLiteral("Handgloves")), SampleTextLimit);
 
     const double size = d.doubleValue(sizeKey).value_or(0);
     if (reset) {
@@ -110,6 +125,14 @@ void PreviewSettings::read()
         m_userPresets = UserPreset::fromJsonArray(QJsonDocument::fromJson(*data).array());
     else if (const auto array = d.arrayValue(userPresetsKey))
         m_userPresets = UserPreset::fromJsonArray(*array);
+    // Every preset is a chip in the panel, named on it: as many, and names
+    // as long, as an import keeps.
+    if (m_userPresets.size() > DataPorter::maxImportedListLength)
+        m_userPresets.resize(DataPorter::maxImportedListLength);
+    for (UserPreset &preset : m_userPresets) {
+        preset.name = cut(preset.name, DataPorter::maxImportedNameLength);
+        preset.text = cut(preset.text, SampleTextLimit);
+    }
 
     if (reset) {
         m_features.clear();

@@ -46,6 +46,10 @@ public:
     };
     using UserPreset = ::UserPreset;
 
+    // The longest custom or preset text kept (UTF-16 units): typing and
+    // pasting commit no more, and a longer stored text is cut as it is read.
+    static constexpr qsizetype SampleTextLimit = 10000;
+
     // Reads every key from `defaults` (the process's standard store by
     // default). Writes nothing.
     explicit PreviewSettings(QObject *parent = nullptr);

@@ -24,7 +24,9 @@
 #include <cmath>
 #include <cstdio>
 
-// A paste never keeps less than is committed.
+// What is committed is what a start reads back whole, and a paste never
+// keeps less.
+static_assert(EditableSpecimen::CommittedTextLimit == PreviewSettings::SampleTextLimit);
 static_assert(SpecimenTextView::PasteLimit >= EditableSpecimen::CommittedTextLimit);
 
 // How the parts are kept current: every change of a setting the specimen

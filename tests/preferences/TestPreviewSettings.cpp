@@ -2,10 +2,14 @@
 // at launch; writing on every assignment; notifying only on a real change;
 // resetView, the grid wrap height and the densest grid.
 #include "platform/UserDefaults.h"
+#include "preferences/DataPorter.h"
 #include "preferences/PreviewSettings.h"
 
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -204,6 +208,50 @@ private slots:
         QCOMPARE(readers().value("presets")(settings), "One");
         PreviewSettings again(*defaults);
         QCOMPARE(readers().value("presets")(again), "One");
+    }
+
+    // Stored texts longer than typing and pasting keep come from a file
+    // edited by hand or damaged, and are cut as they are read: every card
+    // laid out a 15 MB text, freezing every start for most of a minute
+    // (issue 48); so are the presets' texts and names, and their number, as
+    // each is a chip in the panel. The cut never splits a surrogate pair,
+    // and what is stored stays until a change writes it.
+    void longStoredTextsAreCutAsRead()
+    {
+        const qsizetype limit = PreviewSettings::SampleTextLimit;
+        const QString longText = QString(limit - 1, QLatin1Char('H')) + QString::fromUtf8("\U0001F600")
+                                 + QString(3'000'000, QLatin1Char('x'));
+        const QString whole(limit, QLatin1Char('w'));
+        const QString longName(DataPorter::maxImportedNameLength + 1, QLatin1Char('N'));
+        QJsonArray presets;
+        presets.append(QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"name", "Long"}, {"text", longText}});
+        presets.append(QJsonObject{{"id", "7F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"name", longName}, {"text", whole}});
+        for (int i = 0; presets.size() < DataPorter::maxImportedListLength + 5; ++i) {
+            const QString id = QStringLiteral("%1-8B86-D011-B42D-00C04FC964FF").arg(i, 8, 16, QLatin1Char('0'));
+            presets.append(QJsonObject{{"id", id}, {"name", QString::number(i)}, {"text", "t"}});
+        }
+        const QByteArray presetBytes = QJsonDocument(presets).toJson(QJsonDocument::Compact);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"previewSample", "custom"},
+                                             {"previewCustomText", longText},
+                                             {"userPresets", QJsonObject{{"$data", QString::fromLatin1(presetBytes.toBase64())}}}})
+                       .toJson(QJsonDocument::Compact));
+        file.close();
+
+        auto defaults = UserDefaults::openFile(path);
+        PreviewSettings settings(*defaults);
+        QCOMPARE(settings.customText().size(), limit - 1);
+        QCOMPARE(settings.customText(), longText.left(limit - 1));
+        QCOMPARE(settings.userPresets().size(), DataPorter::maxImportedListLength);
+        QCOMPARE(settings.userPresets().at(0).text, longText.left(limit - 1));
+        QVERIFY(settings.isUserPresetActive(settings.userPresets().at(0)));
+        QCOMPARE(settings.userPresets().at(1).text, whole);
+        QCOMPARE(settings.userPresets().at(1).name, longName.left(DataPorter::maxImportedNameLength));
+        QCOMPARE(settings.userPresets().last().name, QString::number(DataPorter::maxImportedListLength - 3));
+        QCOMPARE(defaults->stringValue(PreviewSettings::customTextKey).value_or(QString()).size(), longText.size());
     }
 
     void writesEveryAssignmentNotifiesOnlyOnChange()
