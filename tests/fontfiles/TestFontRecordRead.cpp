@@ -400,7 +400,7 @@ private slots:
                                       "Bad-folder.ttf", "Bad-truncated-directory.ttf", "Bad-truncated.woff2",
                                       "Bad-woff2-brotli.woff2", "Bad-woff2-huge-table.woff2",
                                       "Bad-woff2-stream-past-end.woff2", "Bad-woff-table-outside.woff",
-                                      "Bad-woff-zlib.woff"};
+                                      "Bad-woff-zlib.woff", "Bad-woff-huge-table.woff"};
         const QDir dir(TestSupport::fixturesDir());
         for (const QString &name : dir.entryList({"Bad-*", "Distressed-*"}, QDir::Files | QDir::Dirs, QDir::Name))
             QTest::newRow(qPrintable(name)) << name << notFonts.contains(name);

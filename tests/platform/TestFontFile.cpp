@@ -304,7 +304,7 @@ private slots:
         // Web fonts that lie: the decoder refuses them before they cost much.
         const QStringList lyingWebFonts = {"Bad-woff2-brotli.woff2", "Bad-woff2-huge-table.woff2",
                                            "Bad-woff2-stream-past-end.woff2", "Bad-woff-table-outside.woff",
-                                           "Bad-woff-zlib.woff"};
+                                           "Bad-woff-zlib.woff", "Bad-woff-huge-table.woff"};
         for (const QString &name : lyingWebFonts)
             QTest::newRow(qPrintable(name)) << name << true;
         const QDir dir(TestSupport::fixturesDir());
@@ -343,13 +343,24 @@ private slots:
         }
     }
 
-    // A few hundred bytes claiming 2 GB once decoded fail on the claim,
-    // before anything of that size is allocated.
+    // A few hundred bytes claiming far more once decoded fail on the claim,
+    // before anything of that size is allocated: over the 256 MB cap (2 GB),
+    // or under it but over a hundred times the file's size (200 MB, issue
+    // 48). A damaged table would fail later, after the allocation.
+    void webFontClaimingTooMuchIsRefused_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("WOFF2, 2 GB") << "Bad-woff2-huge-table.woff2" << "WOFF2 font too large once decoded";
+        QTest::newRow("WOFF, 200 MB") << "Bad-woff-huge-table.woff" << "WOFF font too large once decoded";
+    }
     void webFontClaimingTooMuchIsRefused()
     {
-        const FontFile file = FontFile::read(TestSupport::fixture("Bad-woff2-huge-table.woff2"));
+        QFETCH(QString, fixture);
+        QFETCH(QString, error);
+        const FontFile file = FontFile::read(TestSupport::fixture(fixture));
         QVERIFY(file.descriptors().isEmpty());
-        QCOMPARE(file.error(), QStringLiteral("WOFF2 font too large once decoded"));
+        QCOMPARE(file.error(), error);
     }
 
     void missingFileSaysSo()

@@ -139,7 +139,9 @@ QByteArray decodeWoff(QByteArrayView file, QString *error)
         || 44 + quint64(tableCount) * 20 >= length || (metaOffset == 0 && (metaLength || metaOriginalLength))
         || (metaLength && !metaOriginalLength) || (privateOffset == 0 && privateLength))
         return fail(error, "invalid WOFF header");
-    if (sfntSize > quint64(maxDecodedBytes))
+    // As for WOFF2: zlib packs a table of zeros a thousand times, so a
+    // folder of small files claiming the cap would each take it at once.
+    if (sfntSize > quint64(maxDecodedBytes) || sfntSize > maxInflation * quint64(file.size()))
         return fail(error, "WOFF font too large once decoded");
 
     std::vector<WoffTable> tables(tableCount);
@@ -298,7 +300,7 @@ QByteArray decodeWoff2(QByteArrayView file, QString *error)
         return fail(error, "invalid WOFF2 table directory");
     if (claims->streamEnd > quint64(file.size()))
         return fail(error, "WOFF2 data runs past the end of the file");
-    if (claims->streamSize > quint64(maxDecodedBytes) || claims->streamSize > 100 * quint64(file.size()))
+    if (claims->streamSize > quint64(maxDecodedBytes) || claims->streamSize > maxInflation * quint64(file.size()))
         return fail(error, "WOFF2 font too large once decoded");
 
     CappedOutput output(qsizetype(std::min<quint64>(claims->sfntSize, quint64(maxDecodedBytes))));
