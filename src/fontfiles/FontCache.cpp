@@ -344,14 +344,10 @@ void FontCache::sweepStaleFiles(const QString &directory)
     for (int version = 2; version <= 21; ++version)
         removeItem(folder + QStringLiteral("measured-substyles-v%1.json").arg(version));
 
-    // Leftovers of interrupted atomic writes: any name holding ".sb-", and
-    // the temporary copy of this file that a process killed while writing it
-    // leaves behind.
-    const QStringList names = QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                        | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
-        if (name.contains(QLatin1String(".sb-")))
-            removeItem(folder + name);
+    // Leftovers of interrupted writes of this file, by the name only our own
+    // temporary files have. Nothing else here is known to be ours: a name
+    // with ".sb-" in it, say, was never made by a write of ours, and may be
+    // a person's own file or folder.
     JsonFile::removeLeftovers(folder + fileName());
 }
 

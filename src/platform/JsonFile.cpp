@@ -49,8 +49,7 @@ bool renameWithoutReplacing(const QString &from, const QString &to)
 // The temporary files of our writes are named ".<name>.fontlark-tmp-XXXXXX"
 // (six letters or digits), a name no person gives a file, so that a sweep of
 // the leftovers of interrupted writes never takes one of theirs, such as a
-// "sources.json.backup". (No ".sb-" in it: the metadata cache deletes such
-// names in its folder without asking whether a write holds them.)
+// "sources.json.backup".
 const QString temporaryMark = QStringLiteral(".fontlark-tmp-");
 
 QString temporaryName(const QString &fileName)

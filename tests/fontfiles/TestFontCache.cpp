@@ -608,8 +608,7 @@ private slots:
     void firstLoadSweepsStaleFiles()
     {
         QTemporaryDir dir;
-        QStringList stale{"font-metadata.json", "measured-substyles.json", "font-metadata-v17.json.sb-1a2b3c-x",
-                          "sources.json.sb-99-y", ".font-metadata-v17.json.fontlark-tmp-Ab12Cd"};
+        QStringList stale{"font-metadata.json", "measured-substyles.json", ".font-metadata-v17.json.fontlark-tmp-Ab12Cd"};
         for (int v = 2; v <= 16; ++v)
             stale.append(QStringLiteral("font-metadata-v%1.json").arg(v));
         for (int v = 2; v <= 21; ++v)
@@ -619,7 +618,6 @@ private slots:
                                     "font-metadata-v17.json.bak", "font-metadata-v17.json.Ab12Cd", "notes.sb"};
         for (const QString &name : stale + keptNames)
             QVERIFY(writeRaw(dir.filePath(name), "{}"));
-        QVERIFY(QDir().mkpath(dir.filePath("leftover.sb-folder/inside")));
         QVERIFY(writeRaw(dir.filePath(FontCache::fileName()), FontCache::encode(entriesFor({"/f/a.ttf"}))));
 
         FontCache cache(dir.path());
@@ -631,6 +629,45 @@ private slots:
         expected.append(FontCache::fileName());
         expected.sort();
         QCOMPARE(remaining, expected);
+    }
+
+    // Only what a write of ours left goes; a name no write of ours makes is
+    // a person's, whatever it holds (issue 48: every item whose name held
+    // ".sb-" went at every start, folders with all they held).
+    void sweepTakesOnlyOwnLeftovers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder"); // with a file and a subfolder inside
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("own temporary file") << ".font-metadata-v17.json.fontlark-tmp-Ab12Cd" << false << true;
+        QTest::newRow("older cache") << "font-metadata-v16.json" << false << true;
+        QTest::newRow("a person's file") << "sources.json.sb-keep" << false << false;
+        QTest::newRow("a person's folder") << "my.sb-fonts" << true << false;
+        QTest::newRow("another platform's temporary name") << "font-metadata-v17.json.sb-1a2b3c-x" << false << false;
+        QTest::newRow("hidden") << ".sb-notes" << false << false;
+        QTest::newRow("our mark, not our name") << "font-metadata-v17.json.fontlark-tmp-Ab12Cd" << false << false;
+    }
+    void sweepTakesOnlyOwnLeftovers()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(bool, goes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (folder) {
+            QVERIFY(QDir().mkpath(path + "/sub"));
+            QVERIFY(writeRaw(path + "/Font.ttf", "font"));
+            QVERIFY(writeRaw(path + "/sub/Other.ttf", "font"));
+        } else {
+            QVERIFY(writeRaw(path, "{}"));
+        }
+        FontCache cache(dir.path());
+        cache.snapshot();
+        QCOMPARE(QFileInfo::exists(path), !goes);
+        if (folder) {
+            QCOMPARE(fileBytes(path + "/Font.ttf"), QByteArray("font"));
+            QCOMPARE(fileBytes(path + "/sub/Other.ttf"), QByteArray("font"));
+        }
     }
 
     void newerVersionFileIsLeftAlone()
