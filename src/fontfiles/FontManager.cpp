@@ -267,11 +267,17 @@ void FontManager::disableInstalled(const QList<FontFamily> &families, const Refr
         // Only the user's own installed fonts; the computer's stay in place.
         if (!DataPaths::isUnder(url, userFolder))
             continue;
+        bool taken = false;
         const auto moveAside = [&] {
-            return FileMover::moveWithoutReplacing(url, target + QLatin1Char('/') + fileName(url)).ok();
+            const FileMover::Result result = FileMover::moveWithoutReplacing(url, target + QLatin1Char('/') + fileName(url));
+            taken = result.targetExists();
+            return result.ok();
         };
         if (moveAway(url, moveAside, deactivated))
             moved.append(url);
+        else if (taken)
+            failed.append(fileName(url) + QStringLiteral(": a file of that name is already in "
+                                                         "~/.local/share/fonts (Disabled by Fontlark)"));
         else
             failed.append(fileName(url));
     }

@@ -624,7 +624,13 @@ private slots:
                                           << QStringList{} << "Nothing Disabled" << nothingMessage;
         QTest::newRow("a name taken in the disabled folder")
             << QStringList{".local/share/fonts/A.ttf", ".local/share/fonts/B.ttf"} << QStringList{"A.ttf"}
-            << QStringList{".local/share/fonts/B.ttf"} << "Could Not Disable" << "A.ttf";
+            << QStringList{".local/share/fonts/B.ttf"} << "Could Not Disable"
+            << "A.ttf: a file of that name is already in ~/.local/share/fonts (Disabled by Fontlark)";
+        QTest::newRow("two names taken")
+            << QStringList{".local/share/fonts/A.ttf", ".local/share/fonts/sub/B.ttf"} << QStringList{"A.ttf", "B.ttf"}
+            << QStringList{} << "Could Not Disable"
+            << "A.ttf: a file of that name is already in ~/.local/share/fonts (Disabled by Fontlark)\n"
+               "B.ttf: a file of that name is already in ~/.local/share/fonts (Disabled by Fontlark)";
     }
 
     void disable()
