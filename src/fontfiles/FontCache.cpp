@@ -24,6 +24,17 @@ void writeLine(const QByteArray &line)
     std::fflush(stderr);
 }
 
+// The file's name carries it. A new version is made whenever reading would
+// give a file's records otherwise (version 18: free licences of no class are
+// unknown, no longer proprietary), so that no record read before is reused;
+// the older files are deleted, never read.
+constexpr int formatVersion = 18;
+
+QString versionedName(int version)
+{
+    return QStringLiteral("font-metadata-v%1.json").arg(version);
+}
+
 bool tracing()
 {
     return qEnvironmentVariableIsSet("FL_SCAN_LOG");
@@ -102,7 +113,7 @@ FontCache::~FontCache()
 
 QString FontCache::fileName()
 {
-    return QStringLiteral("font-metadata-v17.json");
+    return versionedName(formatVersion);
 }
 
 QString FontCache::filePath() const
@@ -338,17 +349,18 @@ void FontCache::sweepStaleFiles(const QString &directory)
 {
     const QString folder = directory + QLatin1Char('/');
     removeItem(folder + QStringLiteral("font-metadata.json"));
-    for (int version = 2; version <= 16; ++version)
-        removeItem(folder + QStringLiteral("font-metadata-v%1.json").arg(version));
+    for (int version = 2; version < formatVersion; ++version)
+        removeItem(folder + versionedName(version));
     removeItem(folder + QStringLiteral("measured-substyles.json"));
     for (int version = 2; version <= 21; ++version)
         removeItem(folder + QStringLiteral("measured-substyles-v%1.json").arg(version));
 
-    // Leftovers of interrupted writes of this file, by the name only our own
-    // temporary files have. Nothing else here is known to be ours: a name
-    // with ".sb-" in it, say, was never made by a write of ours, and may be
-    // a person's own file or folder.
+    // Leftovers of interrupted writes of this file and of the version before
+    // it, by the name only our own temporary files have. Nothing else here
+    // is known to be ours: a name with ".sb-" in it, say, was never made by
+    // a write of ours, and may be a person's own file or folder.
     JsonFile::removeLeftovers(folder + fileName());
+    JsonFile::removeLeftovers(folder + versionedName(formatVersion - 1));
 }
 
 QByteArray FontCache::encode(const QHash<QString, CachedFile> &entries)

@@ -1,7 +1,7 @@
 // FontCache: the metadata cache. Remembers, per font file path, the file's
 // modification date and size and the faces read from it, so that a scan
 // reuses the faces of unchanged files instead of reading them again. Kept
-// in "font-metadata-v17.json" in the data folder, loaded at first use (which
+// in "font-metadata-v18.json" in the data folder, loaded at first use (which
 // also deletes files of older cache and substyle versions there), and
 // written one second after the last change.
 //
@@ -44,7 +44,7 @@ public:
     FontCache(const FontCache &) = delete;
     FontCache &operator=(const FontCache &) = delete;
 
-    // "font-metadata-v17.json"
+    // "font-metadata-v18.json"
     static QString fileName();
     QString filePath() const;
 

@@ -1,4 +1,4 @@
-// FontCacheCodec: the bytes of "font-metadata-v17.json" and back. The file
+// FontCacheCodec: the bytes of "font-metadata-v18.json" and back. The file
 // is one JSON object from file path to {"modified": seconds since
 // 2001-01-01 00:00:00 UTC with fraction, "size": bytes, "records": the
 // faces in their record form (FontRecord::toJson())}, written compactly.

@@ -40,6 +40,34 @@ const QList<License> &License::allCases()
     return cases;
 }
 
+namespace {
+
+// `word` in `text` with no letter or digit on either side.
+bool containsWord(const QString &text, QLatin1String word)
+{
+    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !text.at(at - 1).isLetterOrNumber()) && (end == text.size() || !text.at(end).isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
+// The GNU licences (GPL, LGPL, AGPL, with or without a font exception), the
+// Bitstream Vera and Arev licences, MIT and X11 (whose grant opens "Permission
+// is hereby granted, free of charge", as Vera's does) and the public domain.
+bool namesFreeLicence(const QString &legal)
+{
+    auto says = [&](const char *words) { return legal.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    // The abbreviations in capitals only: "GPL" stands in no word, "MIT"
+    // in many ("LIMITED", "PERMITTED"), so it must stand alone.
+    return says("general public licen") || legal.contains(QLatin1String("GPL")) || says("bitstream vera")
+           || says("permission is hereby granted, free of charge") || containsWord(legal, QLatin1String("MIT"))
+           || says("public domain");
+}
+
+} // namespace
+
 License License::detect(const QString &text, const QString &copyright, const QString &family, const QString &style)
 {
     // Case-insensitive tests on the joined texts: the words are ASCII, and
@@ -57,6 +85,11 @@ License License::detect(const QString &text, const QString &copyright, const QSt
     // " test" keeps its space so that names beginning with Test ("Testament") stay out.
     if (namesSay("trial") || namesSay("demo") || namesSay(" test"))
         return trial;
+    // A free licence that no class names is unknown, never paid: DejaVu (the
+    // Bitstream Vera licence, the public domain) and GNU FreeFont (the GPL)
+    // are on nearly every Linux system.
+    if (namesFreeLicence(legal))
+        return unknown;
     if (!text.isEmpty())
         return proprietary;
     return copyright.isEmpty() ? unknown : proprietary;

@@ -33,8 +33,10 @@ public:
 
     // The class a face's licence description and copyright notice name
     // (OFL, Apache, Ubuntu, in that order), else trial when the family and
-    // style names say "trial", "demo" or " test", else proprietary when
-    // either text is present, else unknown.
+    // style names say "trial", "demo" or " test", else unknown when the texts
+    // name a free licence of no class (GNU GPL or LGPL, Bitstream Vera, MIT,
+    // the public domain), else proprietary when either text is present,
+    // else unknown.
     static License detect(const QString &text, const QString &copyright, const QString &family,
                           const QString &style);
 

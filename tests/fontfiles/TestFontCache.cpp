@@ -163,7 +163,7 @@ private slots:
 
         cache.commit(entriesFor({"/fonts/a.ttf"}), {"/fonts"}, true);
         QVERIFY(waitForFile(folder, 1));
-        QCOMPARE(cache.filePath(), folder + "/font-metadata-v17.json");
+        QCOMPARE(cache.filePath(), folder + "/font-metadata-v18.json");
     }
 
     void roundTripKeepsEveryField()
@@ -608,14 +608,15 @@ private slots:
     void firstLoadSweepsStaleFiles()
     {
         QTemporaryDir dir;
-        QStringList stale{"font-metadata.json", "measured-substyles.json", ".font-metadata-v17.json.fontlark-tmp-Ab12Cd"};
-        for (int v = 2; v <= 16; ++v)
+        QStringList stale{"font-metadata.json", "measured-substyles.json", ".font-metadata-v18.json.fontlark-tmp-Ab12Cd",
+                          ".font-metadata-v17.json.fontlark-tmp-Ab12Cd"};
+        for (int v = 2; v <= 17; ++v)
             stale.append(QStringLiteral("font-metadata-v%1.json").arg(v));
         for (int v = 2; v <= 21; ++v)
             stale.append(QStringLiteral("measured-substyles-v%1.json").arg(v));
         const QStringList keptNames{"measured-substyles-v22.json", "user-substyles.json", "sources.json",
-                                    "font-metadata-v18.json", "font-metadata-v1.json", "activated.json",
-                                    "font-metadata-v17.json.bak", "font-metadata-v17.json.Ab12Cd", "notes.sb"};
+                                    "font-metadata-v19.json", "font-metadata-v1.json", "activated.json",
+                                    "font-metadata-v18.json.bak", "font-metadata-v18.json.Ab12Cd", "notes.sb"};
         for (const QString &name : stale + keptNames)
             QVERIFY(writeRaw(dir.filePath(name), "{}"));
         QVERIFY(writeRaw(dir.filePath(FontCache::fileName()), FontCache::encode(entriesFor({"/f/a.ttf"}))));
@@ -639,13 +640,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("folder"); // with a file and a subfolder inside
         QTest::addColumn<bool>("goes");
-        QTest::newRow("own temporary file") << ".font-metadata-v17.json.fontlark-tmp-Ab12Cd" << false << true;
-        QTest::newRow("older cache") << "font-metadata-v16.json" << false << true;
+        QTest::newRow("own temporary file") << ".font-metadata-v18.json.fontlark-tmp-Ab12Cd" << false << true;
+        QTest::newRow("the older version's temporary file") << ".font-metadata-v17.json.fontlark-tmp-Ab12Cd" << false
+                                                             << true;
+        QTest::newRow("older cache") << "font-metadata-v17.json" << false << true;
         QTest::newRow("a person's file") << "sources.json.sb-keep" << false << false;
         QTest::newRow("a person's folder") << "my.sb-fonts" << true << false;
-        QTest::newRow("another platform's temporary name") << "font-metadata-v17.json.sb-1a2b3c-x" << false << false;
+        QTest::newRow("another platform's temporary name") << "font-metadata-v18.json.sb-1a2b3c-x" << false << false;
         QTest::newRow("hidden") << ".sb-notes" << false << false;
-        QTest::newRow("our mark, not our name") << "font-metadata-v17.json.fontlark-tmp-Ab12Cd" << false << false;
+        QTest::newRow("our mark, not our name") << "font-metadata-v18.json.fontlark-tmp-Ab12Cd" << false << false;
     }
     void sweepTakesOnlyOwnLeftovers()
     {
@@ -673,13 +676,13 @@ private slots:
     void newerVersionFileIsLeftAlone()
     {
         QTemporaryDir dir;
-        const QByteArray newer = "{\"version\":18}";
-        QVERIFY(writeRaw(dir.filePath("font-metadata-v18.json"), newer));
+        const QByteArray newer = "{\"version\":19}";
+        QVERIFY(writeRaw(dir.filePath("font-metadata-v19.json"), newer));
         FontCache cache(dir.path(), 0ms);
         QVERIFY(cache.snapshot().isEmpty());
         cache.commit(entriesFor({"/f/a.ttf"}), {}, false);
         QVERIFY(waitForFile(dir.path(), 1));
-        QCOMPARE(fileBytes(dir.filePath("font-metadata-v18.json")), newer);
+        QCOMPARE(fileBytes(dir.filePath("font-metadata-v19.json")), newer);
     }
 
     void writesOnceAfterTheLastChange()

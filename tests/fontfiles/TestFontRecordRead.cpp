@@ -164,6 +164,24 @@ private slots:
         QCOMPARE(records.first().license.rawValue(), license.rawValue());
     }
 
+    // DejaVu, on nearly every Debian system, read with its whole licence text.
+    void systemFreeFontsAreNotPaid_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("DejaVu Sans") << "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        QTest::newRow("DejaVu Serif Bold") << "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+        QTest::newRow("DejaVu Math TeX Gyre") << "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf";
+    }
+    void systemFreeFontsAreNotPaid()
+    {
+        QFETCH(QString, path);
+        if (!QFileInfo::exists(path))
+            QSKIP("font package not installed (scripts/setup.sh installs it)");
+        const QList<FontRecord> records = FontRecord::read(path);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().license.rawValue(), License(License::unknown).rawValue());
+    }
+
     void detectLicence_data()
     {
         QTest::addColumn<QString>("text");
@@ -182,6 +200,68 @@ private slots:
         QTest::newRow("licence text only") << "All rights reserved" << "" << "A" << "B" << License(License::proprietary);
         QTest::newRow("copyright only") << "" << "(c) Someone" << "A" << "B" << License(License::proprietary);
         QTest::newRow("nothing") << "" << "" << "A" << "B" << License(License::unknown);
+
+        // Free licences common on Linux that no class names are unknown,
+        // never paid (issue 48); the texts are those of Debian's fonts.
+        const License unknown(License::unknown), proprietary(License::proprietary);
+        QTest::newRow("DejaVu: Bitstream Vera, public domain")
+            << "Fonts are (c) Bitstream (see below). DejaVu changes are in public domain. Glyphs imported from Arev "
+               "fonts are (c) Tavmjung Bah (see below)\n\nBitstream Vera Fonts Copyright\n"
+               "------------------------------\n\nCopyright (c) 2003 by Bitstream, Inc. All Rights Reserved. "
+               "Bitstream Vera is\na trademark of Bitstream, Inc.\n\nPermission is hereby granted, free of charge, "
+               "to any person obtaining a copy\nof the fonts accompanying this license (\"Fonts\") and associated"
+            << "Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved.\nCopyright (c) 2006 by Tavmjong Bah. "
+               "All Rights Reserved.\nDejaVu changes are in public domain\n"
+            << "DejaVu Sans" << "Book" << unknown;
+        QTest::newRow("DejaVu Math: public domain, copyright only")
+            << "" << "Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved. DejaVu changes are in public domain, "
+                     "math extensions are in public domain."
+            << "DejaVu Math TeX Gyre" << "Regular" << unknown;
+        QTest::newRow("Bitstream Vera")
+            << "" << "Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved. Bitstream Vera is a trademark of "
+                     "Bitstream, Inc."
+            << "Bitstream Vera Sans" << "Roman" << unknown;
+        QTest::newRow("GNU FreeFont: GPL")
+            << "This computer font is part of GNU FreeFont.  It is free software: you can redistribute it and/or "
+               "modify it under the terms of the GNU General Public License as published by the Free Software "
+               "Foundation, either version 3 of the License, or (at your option) any later version."
+            << "Copyright 2002, 2003, 2005, 2008, 2009, 2010, 2012 GNU Freefont contributors." << "FreeSans"
+            << "Regular" << unknown;
+        QTest::newRow("GPL by its letters") << "GPLv2+ with font exception" << "" << "A" << "B" << unknown;
+        QTest::newRow("LGPL") << "Licensed under the GNU Lesser General Public Licence, version 2.1" << ""
+                              << "A" << "B" << unknown;
+        QTest::newRow("Hack: MIT")
+            << "The work in the Hack project is Copyright 2018 Source Foundry Authors and licensed under the MIT License"
+            << "Copyright (c) 2018 Source Foundry Authors" << "Hack" << "Regular" << unknown;
+        QTest::newRow("MIT grant")
+            << "Permission is hereby granted, free of charge, to any person obtaining a copy\nof this software"
+            << "" << "A" << "B" << unknown;
+        // A free licence beside one of the classes: the class.
+        QTest::newRow("Linux Libertine: GPL and OFL")
+            << "GPL- General Public License AND OFL-Open Font License"
+            << "Linux Libertine by Philipp H. Poll,\nOpen Font under Terms of following Free Software Licenses:\n"
+               "GPL (General Public License) with font-exception and OFL (Open Font License)."
+            << "Linux Biolinum O" << "Regular" << License(License::openFontLicense);
+        QTest::newRow("Unifont: OFL and GPL in the copyright")
+            << "" << "Copyright (C) 1998-2022 Roman Czyborra, Paul Hardy, et al. License: SIL Open Font License "
+                     "version 1.1 and GPLv2+: GNU GPL version 2 or later <http://gnu.org/licenses/gpl.html>"
+            << "Unifont" << "Sample" << License(License::openFontLicense);
+        QTest::newRow("GPL, named as a demo") << "GNU General Public License" << "" << "Sans Demo" << "Regular"
+                                              << License(License::trial);
+        // Everything else as before: paid.
+        QTest::newRow("EULA")
+            << "You may use this font as permitted by the EULA for the product in which this font is included to "
+               "display and print content. You may only (i) embed this font in content as permitted by the "
+               "embedding restrictions included in this font; and (ii) temporarily download this font to a printer "
+               "or other output device to help print content."
+            << "\u00A9 2006 The Monotype Corporation. All Rights Reserved." << "Arial" << "Regular" << proprietary;
+        QTest::newRow("capitals with MIT inside words")
+            << "LIMITED WARRANTY. USE NOT PERMITTED HEREIN IS PROHIBITED. SUBMIT CLAIMS IN WRITING. SMITH TYPE"
+            << "" << "A" << "B" << proprietary;
+        QTest::newRow("Bitstream, not Vera") << "" << "Copyright 1990-2003 Bitstream Inc.  All rights reserved."
+                                             << "Swiss 721" << "Roman" << proprietary;
+        QTest::newRow("URW: no licence named") << "" << "(URW)++,Copyright 2014 by (URW)++ Design & Development"
+                                               << "Nimbus Sans" << "Regular" << proprietary;
     }
 
     void detectLicence()
