@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QThread>
@@ -20,7 +19,12 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +42,222 @@ const QString s_applicationInterface = QStringLiteral("org.freedesktop.Applicati
 void warn(const QString &line)
 {
     std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
+// What names the lock's folder in the runtime folder: one runtime folder may
+// serve homes (or configuration folders) of their own.
+QString keyOf(const QString &lockFolder)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(lockFolder), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// What the lock file says of its holder. The first lines are those
+// QLockFile wrote, so a file an earlier version left is read the same way.
+struct Record
+{
+    qint64 pid = 0;
+    QString name; // the program's file name
+    QString host;
+    QByteArray machine;
+    QByteArray boot;
+    QByteArray pidSpace; // the process namespace `pid` is counted in
+
+    bool operator==(const Record &) const = default;
+};
+
+QByteArray linkTarget(const QString &link)
+{
+    char target[4096];
+    const ssize_t size = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+    return size > 0 && size_t(size) < sizeof target ? QByteArray(target, size) : QByteArray();
+}
+
+// The file name of the program process `pid` runs; empty where it cannot be
+// read (another user's process).
+QString programOf(qint64 pid)
+{
+    QString target = QFile::decodeName(linkTarget(QStringLiteral("/proc/%1/exe").arg(pid)));
+    // A program replaced on disk while it runs (an upgrade) is still itself.
+    target.remove(QStringLiteral(" (deleted)"));
+    return target.section(QLatin1Char('/'), -1);
+}
+
+// The namespace of processes that `process` ("self", or a process id) is
+// counted in; empty where it cannot be read (another user's process).
+QByteArray pidSpaceOf(const QString &process)
+{
+    return linkTarget(QStringLiteral("/proc/%1/ns/pid").arg(process));
+}
+
+Record ourRecord()
+{
+    const qint64 pid = ::getpid();
+    return {pid,
+            programOf(pid),
+            QSysInfo::machineHostName(),
+            QSysInfo::machineUniqueId(),
+            QSysInfo::bootUniqueId(),
+            pidSpaceOf(QStringLiteral("self"))};
+}
+
+QByteArray bytesOf(const Record &record)
+{
+    return QByteArray::number(record.pid) + '\n' + record.name.toUtf8() + '\n' + record.host.toUtf8() + '\n'
+        + record.machine + '\n' + record.boot + '\n' + record.pidSpace + '\n';
+}
+
+// Whether a process of ours still runs in the process namespace `space`. A
+// namespace ends with its first process, and every other one with it.
+bool runsIn(const QByteArray &space)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::any_of(processes.cbegin(), processes.cend(), [&space](const QString &process) {
+        return process.front().isDigit() && pidSpaceOf(process) == space;
+    });
+}
+
+Record readRecord(int fd)
+{
+    char buffer[1024];
+    const ssize_t size = ::pread(fd, buffer, sizeof buffer, 0);
+    if (size <= 0)
+        return {};
+    const QList<QByteArray> lines = QByteArray(buffer, size).split('\n');
+    Record record;
+    record.pid = lines.value(0).trimmed().toLongLong();
+    record.name = QString::fromUtf8(lines.value(1));
+    record.host = QString::fromUtf8(lines.value(2));
+    record.machine = lines.value(3);
+    record.boot = lines.value(4);
+    record.pidSpace = lines.value(5);
+    return record;
+}
+
+// Information only where the file system locks: failing to write it (a full
+// disk) changes nothing.
+bool writeRecord(int fd, const Record &record)
+{
+    const QByteArray bytes = bytesOf(record);
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size();
+}
+
+// Where the file system cannot lock, whether the holder a record names still
+// runs. Only a holder on this machine can be judged; one of another machine
+// (a home shared over the network) holds its place. The machine id decides,
+// not the host name: cloned systems and the default name share one.
+bool recordedHolderRuns(const Record &holder)
+{
+    if (holder.pid <= 0)
+        return false;
+    const Record self = ourRecord();
+    const bool thisMachine = !holder.machine.isEmpty() && !self.machine.isEmpty()
+        ? holder.machine == self.machine
+        : holder.host.isEmpty() || holder.host == self.host;
+    if (!thisMachine)
+        return true;
+    if (!holder.boot.isEmpty() && !self.boot.isEmpty() && holder.boot != self.boot)
+        return false;
+    // A holder in a sandbox counted its id in a namespace of its own, which
+    // this launch may not see into: that namespace runs or it does not (from
+    // inside another sandbox, a namespace outside it is not seen, and its
+    // holder is taken for gone).
+    if (!holder.pidSpace.isEmpty() && !self.pidSpace.isEmpty() && holder.pidSpace != self.pidSpace)
+        return runsIn(holder.pidSpace);
+    // A sandbox gives each launch the same low process id: the holder it
+    // names is this launch.
+    if (holder.pid == self.pid)
+        return false;
+    if (::kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH)
+        return false;
+    // The id went to another program since.
+    const QString program = programOf(holder.pid);
+    return program.isEmpty() || holder.name.isEmpty() || program == holder.name;
+}
+
+// What one try at the lock found.
+struct LockTry
+{
+    enum Outcome { taken, held, unusable } outcome = unusable;
+    int fd = -1;          // taken: the locked file or folder
+    bool byRecord = false; // taken: the file system cannot lock, the file's record holds the place
+    QString path;         // taken or held: what was locked
+};
+
+// The errors of a file system that has no locks (or none for a file opened
+// read-only, as NFS).
+bool cannotLock(int error)
+{
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == EBADF;
+}
+
+int lockOnce(int fd)
+{
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+// Locks the open `fd` (closed unless taken). A file that can be written
+// holds the place by its record where the file system cannot lock;
+// otherwise such a file is unusable and the next way is tried.
+LockTry lockOpen(int fd, const QString &path, bool writable)
+{
+    const int error = lockOnce(fd);
+    if (error == 0)
+        return {LockTry::taken, fd, false, path};
+    if (error == EWOULDBLOCK || !writable || !cannotLock(error)) {
+        ::close(fd);
+        return {error == EWOULDBLOCK ? LockTry::held : LockTry::unusable, -1, false, path};
+    }
+    if (recordedHolderRuns(readRecord(fd))) {
+        ::close(fd);
+        return {LockTry::held, -1, false, path};
+    }
+    // Two launches may judge the same holder gone at once: one that finds
+    // the other's record over its own gives way.
+    const Record self = ourRecord();
+    if (writeRecord(fd, self) && readRecord(fd) != self) {
+        ::close(fd);
+        return {LockTry::held, -1, false, path};
+    }
+    return {LockTry::taken, fd, true, path};
+}
+
+int openFile(const QString &path, int flags)
+{
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The instance's place, in the first of these that can lock: the lock file
+// beside the settings; the same file read-only, where the folder cannot be
+// written; the folder itself, where the file cannot be made either; a lock
+// keyed by the folder in the runtime folder, where the configuration folder
+// is not there at all. Each launch on one home takes the same way as long as
+// the folder stays as it is.
+LockTry tryLock(const QString &lockFolder, const QString &runtimeLock)
+{
+    const QString file = lockFolder + QStringLiteral("/instance.lock");
+    if (const int fd = openFile(file, O_RDWR | O_CREAT); fd >= 0)
+        return lockOpen(fd, file, true);
+    if (const int fd = openFile(file, O_RDONLY | O_NONBLOCK); fd >= 0) {
+        if (LockTry found = lockOpen(fd, file, false); found.outcome != LockTry::unusable)
+            return found;
+    } else if (const int fd = openFile(lockFolder, O_RDONLY | O_DIRECTORY); fd >= 0) {
+        if (LockTry found = lockOpen(fd, lockFolder, false); found.outcome != LockTry::unusable)
+            return found;
+    }
+    if (runtimeLock.isEmpty())
+        return {};
+    if (const int fd = openFile(runtimeLock, O_RDWR | O_CREAT); fd >= 0)
+        return lockOpen(fd, runtimeLock, true);
+    return {};
 }
 
 } // namespace
@@ -97,7 +317,21 @@ SingleInstance::~SingleInstance()
     m_server.reset();
     if (!m_addressFile.isEmpty())
         QFile::remove(m_addressFile);
-    m_lock.reset();
+    releaseLock();
+}
+
+void SingleInstance::releaseLock()
+{
+    if (m_lockFd < 0)
+        return;
+    // A record that holds the place is cleared, unless another launch wrote
+    // its own meanwhile. A lock the file system keeps goes with the file's
+    // closing; the file stays, so that a launch never locks a file that is
+    // being removed.
+    if (m_lockByRecord && readRecord(m_lockFd) == ourRecord())
+        (void)::ftruncate(m_lockFd, 0);
+    ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 QStringList SingleInstance::holding() const
@@ -105,7 +339,7 @@ QStringList SingleInstance::holding() const
     QStringList ways;
     if (m_ownsName)
         ways.append(QStringLiteral("bus"));
-    if (m_lock)
+    if (m_lockFd >= 0)
         ways.append(QStringLiteral("lock"));
     return ways;
 }
@@ -182,52 +416,59 @@ void SingleInstance::releaseName()
 SingleInstance::Claim SingleInstance::claimLock(const QDeadlineTimer &deadline)
 {
     const QString folder = m_lockFolder.isEmpty() ? DataPaths::config() + QStringLiteral("/Fontlark") : m_lockFolder;
-    if (!QDir().mkpath(folder)) {
-        // Nothing to coordinate with beyond the bus, and refusing to start
-        // would help nobody.
-        warn(QStringLiteral("Fontlark cannot use %1: another instance cannot be found.").arg(folder));
-        return Claim::primary;
+    // A folder that cannot be made (a read-only or full disk) is locked
+    // another way.
+    QDir().mkpath(folder);
+    const QString runtime = runtimeFolder();
+    const QString runtimeLock = runtime.isEmpty()
+        ? QString()
+        : runtime + QStringLiteral("/instance-") + keyOf(folder) + QStringLiteral(".lock");
+    for (;;) {
+        const LockTry found = tryLock(folder, runtimeLock);
+        if (found.outcome == LockTry::taken) {
+            m_lockFd = found.fd;
+            m_lockByRecord = found.byRecord;
+            // Who holds it, for whoever looks at the file; a folder or a file
+            // that cannot be written says nothing.
+            if (!found.byRecord)
+                writeRecord(m_lockFd, ourRecord());
+            listen(folder);
+            return Claim::primary;
+        }
+        if (found.outcome == LockTry::unusable) {
+            // Nothing to coordinate with beyond the bus, and refusing to start
+            // would help nobody.
+            warn(QStringLiteral("Fontlark cannot lock %1: another instance cannot be found.").arg(folder));
+            return Claim::primary;
+        }
+        if (deadline.hasExpired()) {
+            m_heldAt = found.path;
+            return handOverThroughSocket(folder);
+        }
+        QThread::msleep(100);
     }
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/instance.lock"));
-    // Held for as long as the instance runs: stale only when its process is
-    // gone (QLockFile checks), never because of its age.
-    lock->setStaleLockTime(0);
-    bool locked = lock->tryLock(int(std::max<qint64>(deadline.remainingTime(), 0)));
-    // A lock taken on another machine that shares this home can be judged by
-    // neither its process nor its socket. The file system's own lock on the
-    // file, which its holder keeps while it runs, decides: what a crashed or
-    // restarted machine left behind is taken over.
-    if (!locked && lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host, application;
-        if (lock->getLockInfo(&pid, &host, &application) && !host.isEmpty() && host != QSysInfo::machineHostName()
-            && lock->removeStaleLockFile())
-            locked = lock->tryLock(0);
-    }
-    if (locked) {
-        m_lock = std::move(lock);
-        listen(folder);
-        return Claim::primary;
-    }
-    if (lock->error() != QLockFile::LockFailedError) {
-        warn(QStringLiteral("Fontlark cannot lock %1: another instance cannot be found.").arg(lock->fileName()));
-        return Claim::primary;
-    }
-    return handOverThroughSocket(folder);
+}
+
+QString SingleInstance::runtimeFolder() const
+{
+    return m_runtimeFolder.isEmpty() ? DataPaths::temporary() : m_runtimeFolder;
+}
+
+QString SingleInstance::socketPath(const QString &lockFolder) const
+{
+    const QString runtime = runtimeFolder();
+    if (runtime.isEmpty())
+        return {};
+    return runtime + QStringLiteral("/instance-") + keyOf(lockFolder) + QStringLiteral(".socket");
 }
 
 void SingleInstance::listen(const QString &lockFolder)
 {
-    const QString runtime = m_runtimeFolder.isEmpty() ? DataPaths::temporary() : m_runtimeFolder;
-    if (runtime.isEmpty()) {
+    const QString socketPath = this->socketPath(lockFolder);
+    if (socketPath.isEmpty()) {
         warn(QStringLiteral("Fontlark has no runtime folder to listen in: a later launch cannot reach it."));
         return;
     }
-    // Named after the lock's folder: one runtime folder may serve homes
-    // (or configuration folders) of their own.
-    const QByteArray key =
-        QCryptographicHash::hash(QFile::encodeName(lockFolder), QCryptographicHash::Sha256).toHex().left(16);
-    const QString socketPath = runtime + QStringLiteral("/instance-") + QString::fromLatin1(key) + QStringLiteral(".socket");
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left behind by a crashed holder would refuse the listen;
@@ -238,32 +479,40 @@ void SingleInstance::listen(const QString &lockFolder)
         return;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::serveConnection);
+    // Launches from this runtime folder find the socket without it.
     QSaveFile address(lockFolder + QStringLiteral("/instance.address"));
     if (address.open(QIODevice::WriteOnly) && address.write(QFile::encodeName(socketPath)) >= 0 && address.commit())
         m_addressFile = address.fileName();
     else
-        warn(QStringLiteral("Fontlark cannot write %1: a later launch cannot reach it.").arg(address.fileName()));
+        warn(QStringLiteral("Fontlark cannot write %1: a launch from another session cannot reach it.")
+                 .arg(address.fileName()));
 }
 
-SingleInstance::Claim SingleInstance::handOverThroughSocket(const QString &lockFolder)
+SingleInstance::Claim SingleInstance::handOverThroughSocket(const QString &lockFolder) const
 {
     // The holder listens and writes its address right after it takes the
     // lock; a moment may pass in between, and until then an address a
-    // crashed holder left may lead nowhere.
+    // crashed holder left may lead nowhere. Where the address cannot be
+    // written (or read), the holder's socket is where this launch's own
+    // would be, if the two share the runtime folder.
     const QDeadlineTimer deadline(s_answerMs);
+    const QString ownSocket = socketPath(lockFolder);
     QFile addressFile(lockFolder + QStringLiteral("/instance.address"));
     QLocalSocket socket;
+    const auto connectTo = [&](const QString &address) {
+        if (address.isEmpty())
+            return false;
+        socket.connectToServer(address);
+        return socket.waitForConnected(int(deadline.remainingTime()));
+    };
     for (;;) {
         QString address;
         if (addressFile.open(QIODevice::ReadOnly)) {
             address = QFile::decodeName(addressFile.readAll());
             addressFile.close();
         }
-        if (!address.isEmpty()) {
-            socket.connectToServer(address);
-            if (socket.waitForConnected(int(deadline.remainingTime())))
-                break;
-        }
+        if (connectTo(address) || (address != ownSocket && connectTo(ownSocket)))
+            break;
         if (deadline.hasExpired())
             return Claim::unanswered;
         QThread::msleep(50);

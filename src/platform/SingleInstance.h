@@ -15,10 +15,20 @@
 // Either way the first emits activationRequested(), and the later launch
 // ends with status 0.
 //
-// A crashed instance blocks nothing: the bus drops its name with its
-// connection, and a lock whose process is gone is taken over; so is a lock
-// left by another machine that shares the home once the file system no
-// longer holds it for that machine's process.
+// The lock is the file system's lock (flock) on that file, which the kernel
+// drops with its holder's process however it ends: a crash, a kill or a
+// power cut leaves a file that blocks nothing, whatever process, host or
+// machine it names (in a sandbox every launch may be process 1). What the
+// file says (process, program, host, machine, boot and process namespace)
+// is information only, except where the file system cannot lock (an NFS
+// home without its lock service): there the file's words decide, and a
+// holder of this machine whose process (or sandbox) is gone, or that names
+// the launch itself, is taken over; one of another machine cannot be judged
+// and holds its place. A configuration folder that cannot be written locks
+// all the same: the file read-only, else the folder itself, else a lock
+// keyed by that folder in the runtime folder; a launch that cannot read the
+// holder's address looks for the socket where its own would be. A launch
+// that finds the place held and nobody answering says where (heldAt()).
 //
 // A relaunch (the settings import starts a new instance and quits) waits for
 // the old instance to end instead of handing over to it.
@@ -37,7 +47,6 @@
 
 class QDeadlineTimer;
 class QLocalServer;
-class QLockFile;
 
 class SingleInstance : public QObject
 {
@@ -68,13 +77,18 @@ public:
     // Takes this instance's place, or hands over to the instance that holds
     // it. `waitMs`: how long a holder may take to end before this one hands
     // over to it (a relaunch waits; a launch does not). Where neither the
-    // bus nor the lock folder can be used, nothing can be coordinated and
-    // the answer is primary. Call once.
+    // bus nor any lock can be used, nothing can be coordinated and the
+    // answer is primary. Call once.
     Claim claim(int waitMs = 0);
 
     // How this instance holds its place (for tests): "bus", "lock", both or
     // neither.
     QStringList holding() const;
+
+    // After a claim that found the lock held: the lock's file (or folder)
+    // that another instance holds, to tell the user. Empty when the bus
+    // decided or nothing was held.
+    QString heldAt() const { return m_heldAt; }
 
 signals:
     // Another launch asked this instance to come forward.
@@ -86,15 +100,20 @@ private:
     std::optional<Claim> claimOnBus(const QDeadlineTimer &deadline);
     void releaseName();
     Claim claimLock(const QDeadlineTimer &deadline);
+    QString runtimeFolder() const;
+    QString socketPath(const QString &lockFolder) const;
     void listen(const QString &lockFolder);
-    static Claim handOverThroughSocket(const QString &lockFolder);
+    Claim handOverThroughSocket(const QString &lockFolder) const;
     void serveConnection();
+    void releaseLock();
 
     QDBusConnection m_bus;
     QString m_lockFolder;
     QString m_runtimeFolder;
     bool m_ownsName = false;
-    std::unique_ptr<QLockFile> m_lock;      // held while this is the primary
+    int m_lockFd = -1;                      // locked while this is the primary
+    bool m_lockByRecord = false;            // the file system cannot lock: m_lockFd's words hold the place
+    QString m_heldAt;                       // see heldAt()
     std::unique_ptr<QLocalServer> m_server; // listens while the lock is held
     QString m_addressFile;                  // says where m_server listens
 };

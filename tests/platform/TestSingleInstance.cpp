@@ -4,22 +4,33 @@
 // in each session's runtime folder): a second launch hands over to the first
 // and the first hears of it; a holder that crashed blocks nothing, nor does a
 // lock another machine left; a relaunch waits for the old instance to end.
-// The other launches are this binary run again as a child.
+// A lock file never keeps a launch out once its holder is gone: not in
+// sandboxes whose launches are all process 1, not on a file system without
+// locks (a shim fails them), not when it names another machine of the same
+// name; a configuration folder that is read-only or full still keeps two
+// launches apart. The other launches are this binary run again as a child.
 #include "platform/SingleInstance.h"
 
 #include "PrivateBus.h"
+#include "ScratchFileSystem.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,11 +51,20 @@ QDBusConnection noBus()
                                          QStringLiteral("fontlark-no-bus"));
 }
 
+// How a launch is started, beyond its bus and runtime folder.
+struct Where
+{
+    QString lockFolder;     // the test's own when empty
+    bool sandboxed = false; // in a process namespace of its own, as process 1
+    bool noLocks = false;   // the lock folder's file system has no locks
+};
+
 // The child's part: claims (on the session bus of its environment, or on
 // none, with the lock folder and its own runtime folder) and prints the
-// outcome; then, as the primary, `then` is "crash" (killed at once, holding
-// its place), "end" (ends after a moment, as a relaunching instance does) or
-// "stay" (serves until it is ended).
+// outcome, and where it found the place held when none answered; then, as
+// the primary, `then` is "crash" (killed at once, holding its place), "end"
+// (ends after a moment, as a relaunching instance does) or "stay" (serves
+// until it is ended).
 int claimAndReport(const QByteArray &where, const QString &lockFolder, const QString &runtimeFolder,
                    const QByteArray &then, int argc, char **argv)
 {
@@ -52,6 +72,8 @@ int claimAndReport(const QByteArray &where, const QString &lockFolder, const QSt
     SingleInstance instance(where == "bus" ? QDBusConnection::sessionBus() : noBus(), lockFolder, runtimeFolder);
     const SingleInstance::Claim claim = instance.claim();
     std::printf("%s\n", qPrintable(claimText(claim)));
+    if (claim == SingleInstance::Claim::unanswered)
+        std::printf("%s\n", qPrintable(instance.heldAt()));
     std::fflush(stdout);
     if (claim != SingleInstance::Claim::primary)
         return claim == SingleInstance::Claim::handedOver ? 0 : 1;
@@ -89,18 +111,59 @@ private:
 
     // Starts a launch on the bus at `busAddress` (none when empty) with the
     // runtime folder `runtime` (the test's own when empty).
-    void startChildOn(QProcess &child, const QString &busAddress, const QString &then, const QString &runtime = {})
+    void startChildOn(QProcess &child, const QString &busAddress, const QString &then, const QString &runtime = {},
+                      const Where &where = {})
     {
+        const QString lockFolder = where.lockFolder.isEmpty() ? m_lockFolder.path() : where.lockFolder;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         if (!busAddress.isEmpty())
             environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        if (where.noLocks) {
+            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FL_FAILING_LOCKS));
+            environment.insert(QStringLiteral("FL_NO_LOCKS_UNDER"), lockFolder);
+            // A sanitizer's runtime would rather be preloaded first.
+            const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + QStringLiteral(":verify_asan_link_order=0"));
+        }
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--claim"), busAddress.isEmpty() ? QStringLiteral("none") : QStringLiteral("bus"),
-                     m_lockFolder.path(), runtime.isEmpty() ? m_runtime.path() : runtime, then});
+        QStringList arguments{QStringLiteral("--claim"),
+                              busAddress.isEmpty() ? QStringLiteral("none") : QStringLiteral("bus"), lockFolder,
+                              runtime.isEmpty() ? m_runtime.path() : runtime, then};
+        if (where.sandboxed) {
+            arguments.prepend(QCoreApplication::applicationFilePath());
+            // --kill-child: a launch left running ends with the unshare.
+            const QStringList sandbox{QStringLiteral("-Urpf"), QStringLiteral("--mount-proc"),
+                                      QStringLiteral("--kill-child")};
+            child.start(QStringLiteral("unshare"), sandbox + arguments);
+        } else {
+            child.start(QCoreApplication::applicationFilePath(), arguments);
+        }
         QVERIFY(child.waitForStarted(60000));
+    }
+
+    // Ends a launch as `kill -9` does; in a sandbox, the launch is the child
+    // of the `unshare` started, which ends with it.
+    static void killOutright(QProcess &child, bool sandboxed)
+    {
+        qint64 pid = child.processId();
+        if (sandboxed) {
+            QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+            QVERIFY(children.open(QIODevice::ReadOnly));
+            pid = children.readAll().trimmed().toLongLong();
+            QVERIFY(pid > 0);
+        }
+        QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+        QVERIFY(ended(child));
+    }
+
+    // The claim a launch printed, and what it found held when none answered.
+    static QStringList report(QProcess &child)
+    {
+        const QStringList lines =
+            QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QStringList{QString()} : lines;
     }
 
     void startChild(QProcess &child, bool onBus, const QString &then)
@@ -138,6 +201,32 @@ private:
     {
         if (bus.address().isEmpty())
             QSKIP(qPrintable(bus.error()));
+    }
+
+    // Why no sandbox can be made here; empty when one can.
+    static QString whyNoSandbox()
+    {
+        static const QString why = [] {
+            QProcess probe;
+            probe.setProcessChannelMode(QProcess::MergedChannels);
+            probe.start(QStringLiteral("unshare"),
+                        {QStringLiteral("-Urpf"), QStringLiteral("--mount-proc"), QStringLiteral("true")});
+            if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                return QStringLiteral("unshare -Urpf --mount-proc cannot run here: ") + probe.errorString() + u' '
+                    + QString::fromLocal8Bit(probe.readAll()).trimmed();
+            return QString();
+        }();
+        return why;
+    }
+
+    // A record in the lock file, in the lines the program writes.
+    static void writeRecord(const QString &lockFolder, qint64 pid, const QString &program, const QByteArray &machine,
+                            const QByteArray &boot, const QByteArray &pidSpace)
+    {
+        QFile lock(lockFolder + QStringLiteral("/instance.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+                   + '\n' + machine + '\n' + boot + '\n' + pidSpace + '\n');
     }
 
 private slots:
@@ -283,6 +372,174 @@ private slots:
         SingleInstance next(noBus(), m_lockFolder.path(), m_runtime.path());
         QCOMPARE(next.claim(), SingleInstance::Claim::primary);
         QCOMPARE(next.holding(), QStringList{QStringLiteral("lock")});
+    }
+
+    // A launch killed outright leaves its lock file behind. In a sandbox
+    // every launch is process 1, so the file names the next launch itself;
+    // on a file system without locks the file is all there is. Either way the
+    // next launch takes the place, and the one after it hands over to it (in
+    // sandboxes too, where both are process 1).
+    void lockLeftByAKilledLaunch_data()
+    {
+        QTest::addColumn<bool>("sandboxed");
+        QTest::addColumn<bool>("noLocks");
+        QTest::newRow("in a sandbox") << true << false;
+        QTest::newRow("file system without locks") << false << true;
+        QTest::newRow("in a sandbox, file system without locks") << true << true;
+    }
+
+    void lockLeftByAKilledLaunch()
+    {
+        QFETCH(bool, sandboxed);
+        QFETCH(bool, noLocks);
+        if (sandboxed && !whyNoSandbox().isEmpty())
+            QSKIP(qPrintable(whyNoSandbox()));
+        const Where where{QString(), sandboxed, noLocks};
+        QProcess killed;
+        startChildOn(killed, QString(), QStringLiteral("stay"), QString(), where);
+        QCOMPARE(firstLine(killed), QStringLiteral("primary"));
+        killOutright(killed, sandboxed);
+        QVERIFY(QFileInfo::exists(m_lockFolder.filePath(QStringLiteral("instance.lock"))));
+
+        QProcess next;
+        startChildOn(next, QString(), QStringLiteral("stay"), QString(), where);
+        QCOMPARE(firstLine(next), QStringLiteral("primary"));
+        // Without locks, a sandboxed holder cannot be told from the launch
+        // itself: both are process 1 of this machine.
+        if (!(sandboxed && noLocks)) {
+            QProcess later;
+            startChildOn(later, QString(), QStringLiteral("stay"), QString(), where);
+            QVERIFY(ended(later));
+            QCOMPARE(report(later).first(), QStringLiteral("handedOver"));
+            QCOMPARE(later.exitCode(), 0);
+        }
+        killOutright(next, sandboxed);
+    }
+
+    // What the lock file says of its holder. Where the file system locks,
+    // nothing it says keeps a launch out once the holder's lock is gone, not
+    // even another machine under this machine's host name (cloned systems,
+    // the default name). Where it cannot lock, the file decides: a holder of
+    // this machine whose process is gone (ended, from an earlier boot, its
+    // id now another program's, process 1 of a sandbox that has ended) is
+    // gone; one of another machine cannot be judged, and the launch says
+    // which lock holds it.
+    void lockFileRecords_data()
+    {
+        QTest::addColumn<bool>("noLocks");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("claim");
+        for (const bool noLocks : {false, true}) {
+            const QString where = noLocks ? QStringLiteral(", file system without locks") : QString();
+            const auto row = [&](const char *holder) { return (QLatin1String(holder) + where).toUtf8(); };
+            QTest::newRow(row("another machine of this name").constData())
+                << noLocks << QStringLiteral("another machine")
+                << (noLocks ? QStringLiteral("unanswered") : QStringLiteral("primary"));
+            QTest::newRow(row("process gone").constData()) << noLocks << QStringLiteral("gone") << QStringLiteral("primary");
+            QTest::newRow(row("an earlier boot").constData())
+                << noLocks << QStringLiteral("earlier boot") << QStringLiteral("primary");
+            QTest::newRow(row("its process id now another program's").constData())
+                << noLocks << QStringLiteral("another program") << QStringLiteral("primary");
+            QTest::newRow(row("a sandbox that has ended").constData())
+                << noLocks << QStringLiteral("sandbox") << QStringLiteral("primary");
+        }
+    }
+
+    void lockFileRecords()
+    {
+        QFETCH(bool, noLocks);
+        QFETCH(QString, holder);
+        QFETCH(QString, claim);
+        const QByteArray machine = QSysInfo::machineUniqueId();
+        const QByteArray boot = QSysInfo::bootUniqueId();
+        if (machine.isEmpty() || boot.isEmpty())
+            QSKIP("this system has no machine or boot id");
+        // Running, and what it runs is what a launch runs.
+        qint64 pid = QCoreApplication::applicationPid();
+        QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QByteArray recordedMachine = machine;
+        QByteArray recordedBoot = boot;
+        QByteArray pidSpace = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/ns/pid")));
+        pidSpace = pidSpace.mid(pidSpace.lastIndexOf('/') + 1);
+        if (holder == QStringLiteral("another machine")) {
+            recordedMachine = QByteArray(machine.size(), 'e');
+        } else if (holder == QStringLiteral("gone")) {
+            QProcess ended;
+            ended.start(QStringLiteral("true"), QStringList());
+            QVERIFY(ended.waitForFinished(60000));
+            pid = ended.processId();
+        } else if (holder == QStringLiteral("earlier boot")) {
+            recordedBoot = QByteArray(boot.size(), 'e');
+        } else if (holder == QStringLiteral("sandbox")) {
+            pid = 1;
+            pidSpace = "pid:[1]"; // no namespace has that number
+        } else {
+            program = QStringLiteral("fontlark");
+        }
+        writeRecord(m_lockFolder.path(), pid, program, recordedMachine, recordedBoot, pidSpace);
+
+        QProcess launch;
+        startChildOn(launch, QString(), QStringLiteral("end"), QString(), Where{QString(), false, noLocks});
+        QVERIFY(ended(launch));
+        const QStringList said = report(launch);
+        QCOMPARE(said.first(), claim);
+        if (claim == QStringLiteral("unanswered")) {
+            QCOMPARE(said.value(1), m_lockFolder.filePath(QStringLiteral("instance.lock")));
+            QCOMPARE(launch.exitCode(), 1);
+        }
+    }
+
+    // A configuration folder that cannot be written (mounted read-only, or
+    // on a full disk) keeps two launches apart all the same, and the second
+    // hands over to the first, though neither the lock's record nor the
+    // holder's address could be written.
+    void unwritableConfigurationFolder_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("read-only, no lock file") << QStringLiteral("read-only");
+        QTest::newRow("read-only, a lock file left") << QStringLiteral("read-only, lock file");
+        QTest::newRow("read-only, no folder") << QStringLiteral("read-only, no folder");
+        QTest::newRow("full") << QStringLiteral("full");
+    }
+
+    void unwritableConfigurationFolder()
+    {
+        QFETCH(QString, state);
+        QTemporaryDir mount;
+        QVERIFY(mount.isValid());
+        FL_MOUNT_SCRATCH_OR_SKIP(mount.path());
+        const auto unmount = qScopeGuard([&] { TestSupport::unmountScratchFileSystem(mount.path()); });
+        const QString folder = mount.filePath(QStringLiteral("Fontlark"));
+        if (state != QStringLiteral("read-only, no folder"))
+            QVERIFY(QDir().mkpath(folder));
+        if (state == QStringLiteral("read-only, lock file")) {
+            QFile left(folder + QStringLiteral("/instance.lock"));
+            QVERIFY(left.open(QIODevice::WriteOnly));
+        }
+        if (state == QStringLiteral("full")) {
+            const int fd = ::open(QFile::encodeName(mount.filePath(QStringLiteral("filler"))).constData(),
+                                  O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0);
+            const QByteArray block(1 << 16, 'x');
+            while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+            }
+            QCOMPARE(errno, ENOSPC);
+            ::close(fd);
+        } else {
+            const QString why = TestSupport::remountScratchFileSystem(mount.path(), true);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+
+        SingleInstance first(noBus(), folder, m_runtime.path());
+        QCOMPARE(first.claim(), SingleInstance::Claim::primary);
+        QCOMPARE(first.holding(), QStringList{QStringLiteral("lock")});
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        QProcess second;
+        startChildOn(second, QString(), QStringLiteral("stay"), QString(), Where{folder});
+        QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, 60000);
+        QVERIFY(ended(second));
+        QCOMPARE(report(second).first(), QStringLiteral("handedOver"));
+        QCOMPARE(second.exitCode(), 0);
     }
 
     // A relaunch waits for the instance that started it to end, and takes
