@@ -1,5 +1,6 @@
 #include "app/AppIcon.h"
 #include "app/FontlarkApp.h"
+#include "app/InstanceAlert.h"
 #include "design/AppStyle.h"
 #include "design/TextStyles.h"
 #include "mainwindow/DiagnosticHooks.h"
@@ -44,7 +45,10 @@ int main(int argc, char **argv)
         case SingleInstance::Claim::handedOver:
             return 0;
         case SingleInstance::Claim::unanswered:
-            std::fprintf(stderr, "Fontlark is already running but does not answer.\n");
+            std::fprintf(stderr, "Fontlark is already running but does not answer%s%s.\n",
+                         instance.heldAt().isEmpty() ? "" : "; its lock is ", qPrintable(instance.heldAt()));
+            // Started from a menu, nothing of the above is seen.
+            InstanceAlert::show(instance.heldAt());
             return 1;
         }
     }

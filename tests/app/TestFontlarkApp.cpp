@@ -12,6 +12,7 @@
 #include "app/ChangelogFlow.h"
 #include "app/ChangelogSheet.h"
 #include "app/FontlarkApp.h"
+#include "app/InstanceAlert.h"
 #include "app/LicencesFlow.h"
 #include "app/LicencesSheet.h"
 #include "app/StoreAlerts.h"
@@ -54,6 +55,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,6 +63,8 @@
 #include <memory>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -504,6 +508,74 @@ private slots:
         QCOMPARE(next.exitStatus(), QProcess::NormalExit);
         QCOMPARE(next.exitCode(), 0);
         QDBusConnection::disconnectFromBus(u"twoLaunches"_qs + QTest::currentDataTag());
+    }
+
+    // A launch that finds the place held and nobody answering (a holder that
+    // hangs, or one on another computer sharing the home) tells the person
+    // in a window, which stays until it is closed, and ends with status 1
+    // then; started from a menu, its line on standard error is never seen.
+    void launchNobodyAnswersShowsAWindow()
+    {
+        const QString folder = DataPaths::config() + u"/Fontlark"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        const QString lockFile = folder + u"/instance.lock"_qs;
+        // Held as a running instance holds it, with nothing listening.
+        const int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(held >= 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        program.setProcessEnvironment(environment);
+        program.setReadChannel(QProcess::StandardError);
+        program.start(QStringLiteral(FL_APP_BINARY), {});
+        QVERIFY(program.waitForStarted(60000));
+        QByteArray said;
+        while (!said.contains('\n') && program.waitForReadyRead(60000))
+            said += program.readAllStandardError();
+        QVERIFY2(said.contains(QFile::encodeName(lockFile)), said.constData());
+        QVERIFY2(!program.waitForFinished(2000), "the launch ended without a window");
+        QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+    }
+
+    // Its words: what holds the place and what to do, the file named as it
+    // is; a file can be deleted, a folder's lock or the bus's name cannot.
+    void instanceAlertWords_data()
+    {
+        QTest::addColumn<QString>("heldAt");
+        QTest::addColumn<bool>("toldToDelete");
+        QTest::newRow("lock file") << DataPaths::config() + u"/Fontlark/instance.lock"_qs << true;
+        QTest::newRow("folder") << DataPaths::config() + u"/Fontlark"_qs << false;
+        QTest::newRow("session bus") << QString() << false;
+    }
+
+    void instanceAlertWords()
+    {
+        QFETCH(QString, heldAt);
+        QFETCH(bool, toldToDelete);
+        QVERIFY(QDir().mkpath(DataPaths::config() + u"/Fontlark"_qs));
+        const std::unique_ptr<QMessageBox> alert = InstanceAlert::make(heldAt);
+        QCOMPARE(alert->objectName(), u"instanceAlert"_qs);
+        QCOMPARE(alert->text(), u"Fontlark Is Already Open"_qs);
+        const QString message = alert->informativeText();
+        QVERIFY2(message.contains(u"does not answer"_qs) && message.contains(u"open Fontlark again"_qs),
+                 qPrintable(message));
+        if (!heldAt.isEmpty())
+            QVERIFY2(message.contains(u'\n' + heldAt + u'\n'), qPrintable(message));
+        QCOMPARE(message.contains(u"delete that file"_qs), toldToDelete);
+
+        alert->open();
+        QVERIFY(QTest::qWaitForWindowExposed(alert.get()));
+        if (QByteArray(QTest::currentDataTag()) == "lock file")
+            AppViewTesting::saveLightAndDark(alert.get(), u"instance-alert"_qs);
+        QSignalSpy closed(alert.get(), &QMessageBox::finished);
+        QTest::keyClick(alert.get(), Qt::Key_Return);
+        QCOMPARE(closed.count(), 1);
     }
 
     // Whatever stands where a state file should be: the start never waits
