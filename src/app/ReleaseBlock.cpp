@@ -1,6 +1,7 @@
 #include "app/ReleaseBlock.h"
 
 #include "design/TextStyles.h"
+#include "platform/text/TextCut.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -48,10 +49,7 @@ QString shown(const QString &text)
 {
     if (text.size() <= longestItem)
         return text;
-    qsizetype cut = longestItem;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + u'\u2026';
+    return TextCut::left(text, longestItem) + u'\u2026';
 }
 
 } // namespace

@@ -44,10 +44,11 @@ Decoded<SmartCollection> decodeCollections(const QByteArray &json)
     for (SmartCollection &collection : decoded.items) {
         if (ids.contains(collection.id)) {
             collection.id = QUuid::createUuid();
-            ++decoded.repeats;
+            ++decoded.mended;
         }
         ids.insert(collection.id);
-        decoded.repeats += collection.giveRulesIdsOfTheirOwn();
+        decoded.mended += collection.giveRulesIdsOfTheirOwn();
+        decoded.mended += collection.cutTexts();
     }
     return decoded;
 }

@@ -9,7 +9,8 @@
 // never costs the user the other collections. A collection with an earlier
 // one's id, or a rule with an id an earlier rule of its collection has, is
 // damage of that kind: it gets an id of its own, so that deleting one never
-// deletes the other.
+// deletes the other. So is a name or rule text longer than the editor
+// holds: it is cut.
 //
 // Stateless; call from the main thread.
 #pragma once

@@ -1,6 +1,7 @@
 #include "library/SmartCollection.h"
 
 #include "library/FontSource.h"
+#include "platform/text/TextCut.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -252,6 +253,21 @@ int SmartCollection::giveRulesIdsOfTheirOwn()
         ids.insert(rule.id);
     }
     return given;
+}
+
+int SmartCollection::cutTexts()
+{
+    int cut = 0;
+    const auto cutOne = [&cut](QString &text) {
+        if (text.size() > maxTextLength) {
+            text = TextCut::left(text, maxTextLength);
+            ++cut;
+        }
+    };
+    cutOne(name);
+    for (Rule &rule : rules)
+        cutOne(rule.text);
+    return cut;
 }
 
 size_t qHash(const SmartCollection::Rule &rule, size_t seed) noexcept

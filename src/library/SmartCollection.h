@@ -103,6 +103,12 @@ struct SmartCollection
     // Gives each rule whose id an earlier rule of the collection has an id
     // of its own (the editor removes a rule by its id); returns how many.
     int giveRulesIdsOfTheirOwn();
+    // The longest name or rule text kept: what the editor's fields hold. A
+    // longer one comes from a file edited by hand or damaged; a name of
+    // megabytes held every start for seconds as the sidebar laid it out.
+    static constexpr qsizetype maxTextLength = 32767;
+    // Cuts the name and the rule texts to maxTextLength; returns how many.
+    int cutTexts();
 
     QJsonObject toJson() const;
     static std::optional<SmartCollection> fromJson(const QJsonValue &value);

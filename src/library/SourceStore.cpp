@@ -43,8 +43,8 @@ int mendRepeats(QList<FontSource> &sources)
 Decoded decode(const QByteArray &json)
 {
     StoreFiles::Decoded<FontSource> decoded = StoreFiles::decodeArray<FontSource>(json, FontSource::fromJson);
-    const int repeats = mendRepeats(decoded.items);
-    return Decoded{std::move(decoded.items), decoded.complete, repeats};
+    const int mended = mendRepeats(decoded.items);
+    return Decoded{std::move(decoded.items), decoded.complete, mended};
 }
 
 QList<FontSource> load()

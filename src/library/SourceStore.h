@@ -46,9 +46,9 @@ struct Decoded
     bool complete = false;
     // Entries mended: left out for naming an earlier entry's folder, or
     // given an id of their own for having an earlier entry's id.
-    int repeats = 0;
+    int mended = 0;
     // Nothing was left out or mended (see StoreFiles::Decoded).
-    bool inFull() const { return complete && repeats == 0; }
+    bool inFull() const { return complete && mended == 0; }
 };
 // The elements of a JSON array that are folders, in order, each folder and
 // each id once.

@@ -50,13 +50,14 @@ struct Decoded
     QList<T> items;
     // False when the top level is not an array or some element was left out.
     bool complete = false;
-    // Elements mended for repeating an earlier one: given an id of their
-    // own where they had an earlier one's (removing one by its id would
-    // remove both), or left out where they name an earlier one's folder.
-    int repeats = 0;
+    // Elements mended: given an id of their own where they had an earlier
+    // one's (removing one by its id would remove both), left out where they
+    // name an earlier one's folder, or cut where a text is longer than the
+    // program ever writes.
+    int mended = 0;
     // Nothing was left out or mended. A file that does not decode in full is
     // damaged: it is set aside before it is replaced, and the user told.
-    bool inFull() const { return complete && repeats == 0; }
+    bool inFull() const { return complete && mended == 0; }
 };
 
 // The elements of a JSON array that `decodeOne` (QJsonValue -> optional T)

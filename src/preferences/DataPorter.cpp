@@ -9,6 +9,7 @@
 #include "platform/JsonFile.h"
 #include "platform/StoreProblems.h"
 #include "platform/UserDefaults.h"
+#include "platform/text/TextCut.h"
 #include "preferences/DataPorterUi.h"
 #include "preferences/UserPreset.h"
 #include "styles/StyleClass.h"
@@ -248,20 +249,6 @@ QJsonObject exportedCorrections(const QString &dataFolder)
 
 using ElementDecoder = std::function<std::optional<QJsonValue>(const QJsonValue &)>;
 
-// The elements of `value` (an array, else nothing) that decode, in order;
-// `bad` counts the others.
-QJsonArray decodedElements(const QJsonValue &value, const ElementDecoder &decode, int &bad)
-{
-    QJsonArray items;
-    for (const QJsonValue &element : value.toArray()) {
-        if (const auto item = decode(element))
-            items.append(*item);
-        else
-            ++bad;
-    }
-    return items;
-}
-
 // "1 language", "3 languages", "2 entries"; the count in the user's locale.
 QString countOf(int count, const char *noun)
 {
@@ -280,20 +267,12 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201C%1\u201D").arg(text);
 }
 
-// The first `length` UTF-16 units of `text`, without half a surrogate pair at the end.
-QString cutText(const QString &text, qsizetype length)
-{
-    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
-}
-
 // A name for the report: quoted, and shortened when long, so the report of
 // a name left out for its length is not as long as the name.
 QString quotedShort(const QString &text)
 {
     constexpr qsizetype shown = 40;
-    return quoted(text.size() > shown ? cutText(text, shown) + QStringLiteral("\u2026") : text);
+    return quoted(text.size() > shown ? TextCut::left(text, shown) + QStringLiteral("\u2026") : text);
 }
 
 // "3 text preset names cut to 1,000 characters".
@@ -313,7 +292,7 @@ QString capped(const QString &text, qsizetype length, int &count)
     if (text.size() <= length)
         return text;
     ++count;
-    return cutText(text, length);
+    return TextCut::left(text, length);
 }
 
 QString megabytes(qint64 bytes)
@@ -501,7 +480,7 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
             }
             if (key == customTextKey) {
                 if (value.toString().size() > maxImportedTextLength) {
-                    defaults.setValue(key, cutText(value.toString(), maxImportedTextLength));
+                    defaults.setValue(key, TextCut::left(value.toString(), maxImportedTextLength));
                     result.cut.append(QStringLiteral("the custom text beyond its first %L1 characters")
                                           .arg(maxImportedTextLength));
                     continue;

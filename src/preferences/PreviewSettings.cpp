@@ -1,6 +1,7 @@
 #include "preferences/PreviewSettings.h"
 
 #include "platform/UserDefaults.h"
+#include "platform/text/TextCut.h"
 #include "preferences/BuiltInSamples.h"
 #include "preferences/DataPorter.h"
 
@@ -44,16 +45,6 @@ bool isBlankOnLine(QChar c)
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
-// The first `length` UTF-16 units of `text`, never half a surrogate pair.
-QString cut(const QString &text, qsizetype length)
-{
-    if (text.size() <= length)
-        return text;
-    if (text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
-}
-
 } // namespace
 
 PreviewSettings::PreviewSettings(QObject *parent)
@@ -90,7 +81,7 @@ void PreviewSettings::read()
     // a longer one comes from a file edited by hand or damaged, and every
     // card laid it out at every start (seconds for 100,000 characters, most
     // of a minute for millions).
-    m_customText = cut(d.stringValue(customTextKey).value_or(QStringLiteral("Handgloves")), SampleTextLimit);
+    m_customText = TextCut::left(d.stringValue(customTextKey).value_or(QStringLiteral("Handgloves")), SampleTextLimit);
 
     const double size = d.doubleValue(sizeKey).value_or(0);
     if (reset) {
@@ -130,8 +121,8 @@ void PreviewSettings::read()
     if (m_userPresets.size() > DataPorter::maxImportedListLength)
         m_userPresets.resize(DataPorter::maxImportedListLength);
     for (UserPreset &preset : m_userPresets) {
-        preset.name = cut(preset.name, DataPorter::maxImportedNameLength);
-        preset.text = cut(preset.text, SampleTextLimit);
+        preset.name = TextCut::left(preset.name, DataPorter::maxImportedNameLength);
+        preset.text = TextCut::left(preset.text, SampleTextLimit);
     }
 
     if (reset) {

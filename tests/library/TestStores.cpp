@@ -381,6 +381,34 @@ private slots:
         QVERIFY(StoreProblems::instance().takeSetAside().isEmpty());
     }
 
+    // A name or rule text of megabytes (a file edited by hand or damaged)
+    // held every start for seconds; one the editor can make stays whole.
+    void overlongCollectionTextsAreCut()
+    {
+        SmartCollection kept;
+        kept.name = QString(SmartCollection::maxTextLength, QLatin1Char('k'));
+        SmartCollection::Rule rule;
+        rule.text = kept.name;
+        kept.rules = {rule};
+        SmartCollection overlong;
+        overlong.name = QString(1000000, QLatin1Char('n'));
+        rule.text = QString(SmartCollection::maxTextLength - 1, QLatin1Char('r')) + QStringLiteral("\U0001F600tail");
+        overlong.rules = {rule};
+        const QByteArray original = arrayOf({kept.toJson(), overlong.toJson()});
+        writeFile(dataFile(SidebarStore::collectionsFile), original);
+
+        const QList<SmartCollection> loaded = SidebarStore::readCollections();
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded[0], kept);
+        QCOMPARE(loaded[1].id, overlong.id);
+        QCOMPARE(loaded[1].name, overlong.name.left(SmartCollection::maxTextLength));
+        // Never half a character: the pair that would straddle the limit goes.
+        QCOMPARE(loaded[1].rules[0].text, rule.text.left(SmartCollection::maxTextLength - 1));
+        QCOMPARE(readFile(dataFile(SidebarStore::collectionsFile + QStringLiteral(".bad"))), original);
+        QCOMPARE(StoreProblems::instance().takeSetAside().size(), 1);
+        QCOMPARE(SidebarStore::readCollections(), loaded);
+    }
+
     void sidebarListsDecodeElementByElement()
     {
         SmartCollection good;

@@ -1,5 +1,7 @@
 #include "platform/update/UpdateFeed.h"
 
+#include "platform/text/TextCut.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -26,10 +28,7 @@ QString plainText(QStringView text)
     }
     if (line.size() <= UpdateFeed::maxTextLength)
         return line;
-    qsizetype keep = UpdateFeed::maxTextLength - 1;
-    if (line.at(keep - 1).isHighSurrogate())
-        --keep;
-    return line.left(keep) + QChar(0x2026);
+    return TextCut::left(line, UpdateFeed::maxTextLength - 1) + QChar(0x2026);
 }
 
 std::optional<FeedItem> makeItem(const QHash<QString, QString> &fields)
