@@ -398,8 +398,9 @@ private:
 // Lists one folder into `walked`. The root may be reached through a link
 // (the user chose it); below it, a folder that turned into a link since it
 // was listed is not entered.
-void listFolder(WalkedFolder &walked, bool isRoot, EnteredFolders &entered)
+void listFolder(WalkedFolder &walked, bool isRoot, EnteredFolders &entered, const FileWaits &waits)
 {
+    const FileWaits::Call call(waits);
     const Folder &folder = walked.folder;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
     const int fd = ::open(folder.nativePath.constData(), flags);
@@ -469,7 +470,7 @@ void listFolder(WalkedFolder &walked, bool isRoot, EnteredFolders &entered)
 // listed by several threads at once: a start waits for the walk of every
 // folder of the library, thousands of them, before it can show anything
 // the cache does not already know.
-std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &cancellation)
+std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &cancellation, const FileWaits &waits)
 {
     WalkedFolder top{{QFile::encodeName(root), root}, {}, {}};
     EnteredFolders entered;
@@ -498,7 +499,7 @@ std::vector<Candidate> fontFiles(const QString &root, const CancellationToken &c
             pending.pop_back();
             ++listing;
             lock.unlock();
-            listFolder(*folder, folder == &top, entered);
+            listFolder(*folder, folder == &top, entered, waits);
             lock.lock();
             --listing;
             for (auto it = folder->subfolders.rbegin(); it != folder->subfolders.rend(); ++it)
@@ -650,7 +651,7 @@ QList<FontRecord> readSafely(const Reader &reader, const QString &path)
 }
 
 QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t begin, size_t end, const Reader &reader,
-                             const CancellationToken &cancellation)
+                             const CancellationToken &cancellation, const FileWaits &waits)
 {
     QList<ScannedFile> files;
     files.reserve(qsizetype(end - begin));
@@ -677,6 +678,7 @@ QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t be
                 t_priority = ThreadPriority::OwnLowered;
             }
             entry.modified = candidate.modified;
+            const FileWaits::Call call(waits);
             entry.records = readSafely(reader, candidate.path);
         }
         files.append({candidate.path, std::move(entry), false});
@@ -719,7 +721,7 @@ void readFound(const std::shared_ptr<ScanStream::State> &state, std::vector<Cand
             const auto [begin, end] = queue.take();
             if (begin == end)
                 return;
-            QList<ScannedFile> files = scanChunk(candidates, begin, end, reader, state->cancellation());
+            QList<ScannedFile> files = scanChunk(candidates, begin, end, reader, state->cancellation(), state->fileWaits());
             std::any prepared;
             if (batchWork && !state->cancellation().isCancelled()) {
                 try {
@@ -766,7 +768,7 @@ void readFound(const std::shared_ptr<ScanStream::State> &state, std::vector<Cand
 void runScan(const std::shared_ptr<ScanStream::State> &state, const QString &root, const CacheSource &cacheSource,
              const Reader &reader, const BatchWork &batchWork)
 {
-    readFound(state, fontFiles(root, state->cancellation()), cacheSource, reader, batchWork);
+    readFound(state, fontFiles(root, state->cancellation(), state->fileWaits()), cacheSource, reader, batchWork);
 }
 
 } // namespace
@@ -787,15 +789,15 @@ int width()
 }
 
 ScanStream scan(const QString &root, const QHash<QString, CachedFile> &cache, const CancellationToken &cancellation,
-                const Reader &reader, const BatchWork &batchWork)
+                const Reader &reader, const BatchWork &batchWork, const FileWaits &waits)
 {
-    return scanWhileLoading(root, [cache] { return cache; }, cancellation, reader, batchWork);
+    return scanWhileLoading(root, [cache] { return cache; }, cancellation, reader, batchWork, waits);
 }
 
 ScanStream scanWhileLoading(const QString &root, CacheSource cache, const CancellationToken &cancellation,
-                            const Reader &reader, const BatchWork &batchWork)
+                            const Reader &reader, const BatchWork &batchWork, const FileWaits &waits)
 {
-    auto state = std::make_shared<ScanStream::State>(cancellation);
+    auto state = std::make_shared<ScanStream::State>(cancellation, waits);
     // Paths are absolute: they are the keys of the metadata cache.
     const QString cleanRoot = root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath());
     Reader effectiveReader = reader ? reader : defaultReader();
@@ -816,9 +818,9 @@ ScanStream scanWhileLoading(const QString &root, CacheSource cache, const Cancel
 }
 
 ScanStream scanHere(const QString &root, const QHash<QString, CachedFile> &cache, const CancellationToken &cancellation,
-                    const Reader &reader, const BatchWork &batchWork)
+                    const Reader &reader, const BatchWork &batchWork, const FileWaits &waits)
 {
-    auto state = std::make_shared<ScanStream::State>(cancellation);
+    auto state = std::make_shared<ScanStream::State>(cancellation, waits);
     const QString cleanRoot = root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath());
     Reader effectiveReader = reader ? reader : defaultReader();
     std::vector<Candidate> candidates;
@@ -826,7 +828,7 @@ ScanStream scanHere(const QString &root, const QHash<QString, CachedFile> &cache
     {
         const ScanThreads::Here here(cancellation);
         if (!cleanRoot.isEmpty())
-            candidates = fontFiles(cleanRoot, cancellation);
+            candidates = fontFiles(cleanRoot, cancellation, state->fileWaits());
         // A large folder's look-ups are shared among its readers.
         toRead = candidates.size() > ReuseCheck::sliceSize
             || std::any_of(candidates.cbegin(), candidates.cend(), [&](const Candidate &candidate) {

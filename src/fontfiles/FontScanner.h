@@ -18,6 +18,7 @@
 #include "fontfiles/CachedFile.h"
 #include "fontfiles/FontRecord.h"
 #include "fontfiles/ScanStream.h"
+#include "platform/FileWaits.h"
 #include "platform/Tasks.h"
 
 #include <QDateTime>
@@ -67,9 +68,11 @@ int width();
 // the scan like ScanStream::cancel(); it is the stream's own token, so
 // cancel() and dropping the stream cancel it too (give each stream a token
 // of its own unless that is wanted). An empty `reader` means defaultReader().
+// `waits` hears of every folder the walk lists and every file a reader
+// reads, as calls that a slow or hung disk holds up.
 ScanStream scan(const QString &root, const QHash<QString, CachedFile> &cache,
                 const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader(),
-                const BatchWork &batchWork = BatchWork());
+                const BatchWork &batchWork = BatchWork(), const FileWaits &waits = FileWaits());
 
 // Hands over the metadata cache's snapshot; may block until it is there.
 using CacheSource = std::function<QHash<QString, CachedFile>()>;
@@ -79,7 +82,7 @@ using CacheSource = std::function<QHash<QString, CachedFile>()>;
 // during the walk does not ask for it.
 ScanStream scanWhileLoading(const QString &root, CacheSource cache,
                             const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader(),
-                            const BatchWork &batchWork = BatchWork());
+                            const BatchWork &batchWork = BatchWork(), const FileWaits &waits = FileWaits());
 
 // scan() with the walk, and the look-ups of a small folder, on the calling
 // thread, for a caller that would only wait for the stream meanwhile: a
@@ -88,7 +91,7 @@ ScanStream scanWhileLoading(const QString &root, CacheSource cache,
 // scan() reads them. Quitting cancels it as it does scan().
 ScanStream scanHere(const QString &root, const QHash<QString, CachedFile> &cache,
                     const CancellationToken &cancellation = CancellationToken(), const Reader &reader = Reader(),
-                    const BatchWork &batchWork = BatchWork());
+                    const BatchWork &batchWork = BatchWork(), const FileWaits &waits = FileWaits());
 
 // Whether the cached entry can stand for a file of this modification date
 // and size: equal sizes, and equal dates once both are taken as whole

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "fontfiles/ScanEvent.h"
+#include "platform/FileWaits.h"
 #include "platform/Tasks.h"
 
 #include <condition_variable>
@@ -53,7 +54,10 @@ private:
 class ScanStream::State
 {
 public:
-    explicit State(const CancellationToken &cancellation) : m_cancellation(cancellation) {}
+    explicit State(const CancellationToken &cancellation, FileWaits waits = FileWaits())
+        : m_cancellation(cancellation), m_waits(std::move(waits))
+    {
+    }
 
     // Producer side. Events put after the end, or while cancelled, are dropped.
     void put(ScanEvent event);
@@ -63,9 +67,12 @@ public:
     std::optional<ScanEvent> take();
     void cancel();
     const CancellationToken &cancellation() const { return m_cancellation; }
+    // Told of the scan's file-system calls (FontScanner).
+    const FileWaits &fileWaits() const { return m_waits; }
 
 private:
     CancellationToken m_cancellation;
+    const FileWaits m_waits;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<ScanEvent> m_events;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "fontfiles/FontRecord.h"
+#include "platform/FileWaits.h"
 #include "platform/Tasks.h"
 
 #include <QDateTime>
@@ -59,6 +60,10 @@ public:
     // is free to ignore it: the task does the work itself when a batch comes
     // without its result.
     virtual void prepareBatches(BatchWork work) { (void)work; }
+    // Has the file-system calls of the roots begun afterwards (folders
+    // listed, files read) counted in `waits`. A session is free to ignore
+    // it: its scan then never counts as waiting on its disk.
+    virtual void countWaits(const FileWaits &waits) { (void)waits; }
     // Starts the scan of one root, ending the previous root's if it still runs.
     virtual void beginRoot(const QString &root, const CancellationToken &cancellation) = 0;
     // The next event of the current root; blocks; std::nullopt at its end.

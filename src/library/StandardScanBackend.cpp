@@ -36,6 +36,8 @@ public:
         };
     }
 
+    void countWaits(const FileWaits &waits) override { m_waits = waits; }
+
     void beginRoot(const QString &root, const CancellationToken &) override
     {
         // As the scan cleans it: the paths it reports begin with it.
@@ -52,7 +54,7 @@ public:
         if (!m_snapshot && m_cache.isLoaded())
             m_snapshot = m_cache.snapshot();
         if (m_snapshot) {
-            m_stream.emplace(FontScanner::scanHere(root, *m_snapshot, CancellationToken(), m_reader, m_batchWork));
+            m_stream.emplace(FontScanner::scanHere(root, *m_snapshot, CancellationToken(), m_reader, m_batchWork, m_waits));
             return;
         }
         // At a start the cache is a file of tens of megabytes: this thread
@@ -70,7 +72,7 @@ public:
             std::call_once(loading->once, [&] { loading->snapshot = cache->snapshot(); });
             return loading->snapshot;
         };
-        m_stream.emplace(FontScanner::scanWhileLoading(root, snapshot, CancellationToken(), m_reader, m_batchWork));
+        m_stream.emplace(FontScanner::scanWhileLoading(root, snapshot, CancellationToken(), m_reader, m_batchWork, m_waits));
         // Once this returns, the scan no longer needs the cache itself.
         m_snapshot = snapshot();
     }
@@ -137,6 +139,7 @@ private:
     FontCache &m_cache;
     const FontScanner::Reader m_reader;
     FontScanner::BatchWork m_batchWork;
+    FileWaits m_waits;
     // Taken as the first root's scan starts.
     std::optional<QHash<QString, CachedFile>> m_snapshot;
     std::optional<ScanStream> m_stream;
