@@ -1097,6 +1097,11 @@ void Library::restartWatcher()
     const double latency = m_options.watcherLatencySeconds;
     const int watchLimit = m_options.watchLimit;
     Tasks::start(TaskPriority::Utility, [guard, self, paths, latency, watchLimit, generation] {
+        // The watcher lists every folder below the roots, and a share that
+        // hangs holds that up: the pool thread is lent out, or a few such
+        // watchers (one for each folder added) held every pool thread, and
+        // no family build could start.
+        const Tasks::PoolSlotRelease listing;
         FolderWatcher::Limit limit;
         limit.watches = watchLimit;
         // Reached later, as new subfolders are watched; reached while the
