@@ -8,6 +8,7 @@
 #include "platform/Bookmark.h"
 #include "platform/DataPaths.h"
 #include "platform/FreedMemory.h"
+#include "platform/MountTable.h"
 #include "platform/UserDefaults.h"
 #include "styles/SubstyleResolver.h"
 
@@ -18,7 +19,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <deque>
+#include <chrono>
+#include <list>
 #include <mutex>
 #include <numeric>
 #include <cstdio>
@@ -307,26 +309,170 @@ GroupedFaces groupBatches(const ScannedBatches &batches)
 // thousand folders scanned side by side held two thousand threads and read
 // hundreds of files at once, a peak of memory sixteen times that of one
 // folder of the same files, and slower than reading them in turn.
+//
+// A scan that waits on its disk takes no turn from the others: once one of
+// its file-system calls has been under way for s_waitingAfter (a share that
+// answers each open after a second, or hangs), it no longer counts against
+// the limit, and the next scan starts. It counts again once it has read
+// without such waits for s_readingAgainAfter. While a scan waits on its
+// disk, the folders on the same mount are taken to be as slow: no more of
+// them run at once than the limit, and the scans waiting behind them let
+// the others by. Counted whatever they waited on, two folders on a slow
+// share kept a local folder added after them waiting until one of them
+// ended, and for ever behind a share that hangs. While scans wait their
+// turn, a watch task looks at the running ones every s_watchEvery.
 class Library::ScanSlots : public std::enable_shared_from_this<ScanSlots>
 {
 public:
+    // Runs on the pool; the session it opens counts its calls in `waits`.
+    using Scan = std::function<void(const FileWaits &waits)>;
+
     explicit ScanSlots(int count) : m_slots(count) {}
 
-    void start(std::function<void()> scan)
+    void start(const QStringList &roots, Scan scan)
     {
+        std::vector<Turn> ready;
+        bool watch = false;
         {
             std::lock_guard lock(m_mutex);
-            if (m_running >= m_slots) {
-                m_waiting.push_back(std::move(scan));
-                return;
-            }
-            ++m_running;
+            m_waiting.push_back({roots, std::move(scan), {}});
+            recount();
+            ready = takeTurns();
+            watch = !m_waiting.empty() && !m_watching;
+            m_watching = m_watching || watch;
         }
-        run(std::move(scan));
+        for (Turn &turn : ready)
+            run(std::move(turn));
+        if (watch)
+            startWatching();
     }
 
 private:
-    void run(std::function<void()> scan)
+    static constexpr std::chrono::milliseconds s_waitingAfter{250};
+    static constexpr std::chrono::milliseconds s_readingAgainAfter{2000};
+    static constexpr std::chrono::milliseconds s_watchEvery{100};
+
+    // The mount points of a scan's roots, as of a reading of the table.
+    struct Mounts
+    {
+        QStringList points;
+        // The reading they were found in; 0 for none yet.
+        quint64 reading = 0;
+    };
+    struct Waiting
+    {
+        QStringList roots;
+        Scan scan;
+        Mounts mounts;
+    };
+    struct Running
+    {
+        QStringList roots;
+        Mounts mounts;
+        FileWaits waits;
+        // Counts against the limit.
+        bool counted = true;
+        // Waits on its disk, as last seen.
+        bool waiting = false;
+        std::chrono::steady_clock::time_point lastWaiting;
+    };
+    struct Turn
+    {
+        std::shared_ptr<Running> running;
+        Scan scan;
+    };
+
+    // Under m_mutex.
+    void recount()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (const std::shared_ptr<Running> &running : m_running) {
+            running->waiting = running->waits.isWaiting(s_waitingAfter);
+            if (running->waiting) {
+                running->lastWaiting = now;
+                if (running->counted) {
+                    running->counted = false;
+                    --m_counted;
+                }
+            } else if (!running->counted && now - running->lastWaiting >= s_readingAgainAfter) {
+                running->counted = true;
+                ++m_counted;
+            }
+        }
+    }
+
+    // Under m_mutex: the mount points of `roots`, found again when the
+    // table changed. The table is read only while a scan waits on its disk.
+    const QStringList &mountsOf(const QStringList &roots, Mounts &mounts)
+    {
+        if (mounts.reading != m_reading) {
+            mounts.points.clear();
+            for (const QString &root : roots) {
+                const QString point = MountTable::pointOf(QDir::cleanPath(root), m_mountPoints);
+                if (!mounts.points.contains(point))
+                    mounts.points.append(point);
+            }
+            mounts.reading = m_reading;
+        }
+        return mounts.points;
+    }
+
+    void readMountTable()
+    {
+        QStringList points;
+        for (const MountTable::Mount &mount : MountTable::read())
+            points.append(mount.point);
+        if (m_reading == 0 || points != m_mountPoints) {
+            m_mountPoints = std::move(points);
+            ++m_reading;
+        }
+    }
+
+    // Under m_mutex: the waiting scans whose turn has come.
+    std::vector<Turn> takeTurns()
+    {
+        std::vector<Turn> turns;
+        if (m_counted >= m_slots || m_waiting.empty())
+            return turns;
+        // The mounts on which a scan waits on its disk, with the number of
+        // scans running on each.
+        QHash<QString, int> slowMounts;
+        if (std::any_of(m_running.cbegin(), m_running.cend(), [](const auto &running) { return running->waiting; })) {
+            readMountTable();
+            for (const std::shared_ptr<Running> &running : m_running)
+                if (running->waiting)
+                    for (const QString &point : mountsOf(running->roots, running->mounts))
+                        slowMounts.insert(point, 0);
+            for (const std::shared_ptr<Running> &running : m_running)
+                for (const QString &point : mountsOf(running->roots, running->mounts))
+                    if (auto slow = slowMounts.find(point); slow != slowMounts.end())
+                        ++*slow;
+        }
+        for (auto it = m_waiting.begin(); it != m_waiting.end() && m_counted < m_slots;) {
+            if (!slowMounts.isEmpty()) {
+                const QStringList &points = mountsOf(it->roots, it->mounts);
+                if (std::any_of(points.cbegin(), points.cend(), [&](const QString &point) {
+                        return slowMounts.value(point, -1) >= m_slots;
+                    })) {
+                    ++it; // behind its slow share, keeping its place
+                    continue;
+                }
+                for (const QString &point : points)
+                    if (auto slow = slowMounts.find(point); slow != slowMounts.end())
+                        ++*slow;
+            }
+            auto running = std::make_shared<Running>();
+            running->roots = std::move(it->roots);
+            running->mounts = std::move(it->mounts);
+            m_running.push_back(running);
+            ++m_counted;
+            turns.push_back({std::move(running), std::move(it->scan)});
+            it = m_waiting.erase(it);
+        }
+        return turns;
+    }
+
+    void run(Turn turn)
     {
         // One pool task serves scan after scan while any is waiting. It
         // waits for the scanner most of its run, so the pool thread is lent
@@ -336,26 +482,63 @@ private:
         // instead, the pool ended a thread and made another at nearly every
         // event of a small folder, and at a thousand folders that cost more
         // than the scans.
-        Tasks::start(TaskPriority::UserInitiated, [queue = shared_from_this(), scan = std::move(scan)]() mutable {
+        Tasks::start(TaskPriority::UserInitiated, [queue = shared_from_this(), turn = std::move(turn)]() mutable {
             const Tasks::PoolSlotRelease waiting;
             for (;;) {
-                scan();
-                scan = nullptr;
-                std::lock_guard lock(queue->m_mutex);
-                if (queue->m_waiting.empty()) {
-                    --queue->m_running;
-                    return;
+                turn.scan(turn.running->waits);
+                turn.scan = nullptr;
+                std::vector<Turn> ready;
+                {
+                    std::lock_guard lock(queue->m_mutex);
+                    std::erase(queue->m_running, turn.running);
+                    if (turn.running->counted)
+                        --queue->m_counted;
+                    ready = queue->takeTurns();
                 }
-                scan = std::move(queue->m_waiting.front());
-                queue->m_waiting.pop_front();
+                if (ready.empty())
+                    return;
+                turn = std::move(ready.front());
+                for (size_t i = 1; i < ready.size(); ++i)
+                    queue->run(std::move(ready[i]));
+            }
+        });
+    }
+
+    void startWatching()
+    {
+        // Lent out like the scans' tasks: it sleeps nearly all of its run.
+        Tasks::start(TaskPriority::UserInitiated, [queue = shared_from_this()] {
+            const Tasks::PoolSlotRelease sleeping;
+            for (;;) {
+                std::this_thread::sleep_for(s_watchEvery);
+                std::vector<Turn> ready;
+                {
+                    std::lock_guard lock(queue->m_mutex);
+                    if (queue->m_waiting.empty()) {
+                        queue->m_watching = false;
+                        return;
+                    }
+                    queue->recount();
+                    ready = queue->takeTurns();
+                }
+                for (Turn &turn : ready)
+                    queue->run(std::move(turn));
             }
         });
     }
 
     const int m_slots;
     std::mutex m_mutex;
-    int m_running = 0;
-    std::deque<std::function<void()>> m_waiting;
+    std::vector<std::shared_ptr<Running>> m_running;
+    // The running scans that count against the limit.
+    int m_counted = 0;
+    std::list<Waiting> m_waiting;
+    // A watch task runs.
+    bool m_watching = false;
+    // The mount table's points as last read, and how many readings found
+    // it changed.
+    QStringList m_mountPoints;
+    quint64 m_reading = 0;
 };
 
 Library::Library(QObject *parent) : Library(Options(), parent) {}
@@ -863,7 +1046,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
     // Only this scan sets the location's unreadable folders from now on: an
     // older one is cancelled, a newer one cancels this one.
     const bool hadBlocked = !m_blockedFolders.value(scope).isEmpty();
-    m_scanSlots->start([guard, self, backend, scope, kept, cancellation, hadBlocked] {
+    m_scanSlots->start(kept, [guard, self, backend, scope, kept, cancellation, hadBlocked](const FileWaits &waits) {
         // Runs on the pool; touches the library only through hand-offs.
         if (cancellation.isCancelled()) {
             // Cancelled before its turn came: it read nothing.
@@ -872,8 +1055,11 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
             return;
         }
         QStringList blocked, readable;
-        for (const QString &root : kept)
+        for (const QString &root : kept) {
+            // A folder on a share that hangs holds up its first open here.
+            const FileWaits::Call call(waits);
             (backend->isReadable(root) ? readable : blocked).append(root);
+        }
         // Posted only when it changes something: at a start of a thousand
         // folders the main thread took a thousand posts that changed nothing.
         if (!blocked.isEmpty() || hadBlocked) {
@@ -886,6 +1072,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         }
 
         std::unique_ptr<ScanSession> session = backend->openSession();
+        session->countWaits(waits);
         // Grouping tens of thousands of faces on this one thread was a large
         // part of a start; the readers group each batch instead.
         session->prepareBatches([](const QList<ScanSession::File> &files) -> std::any { return groupBatch(files); });

@@ -10,8 +10,8 @@
 // per location, the family build, the watcher's creation) hands its results
 // back to the main thread before it touches the store, and a result is
 // applied only while no newer request has started. Scans run as many at once
-// as there are processors, the others waiting their turn; builds run one at
-// a time. Destroying the library stops its scans and builds.
+// as there are processors, the others waiting their turn (a scan that waits
+// on its disk gives its turn away); builds run one at a time. Destroying the library stops its scans and builds.
 //
 // Every property has a <name>Changed signal, emitted only when an assignment
 // changes the value. The exceptions: assigning sortOrder writes "librarySort"

@@ -1,0 +1,194 @@
+// Folders on a share that hangs, beside a local folder: the real scanner and
+// reader over fixture fonts, in a child process of this binary with the
+// slow-open shim preloaded (tests/support/shims/slow-open.c), which holds up every
+// open below the share's folder until the test removes its hold file. The
+// share is a mount of its own, as a real one is (the child mounts the folder
+// over itself in a mount namespace of its own).
+#include "fontfiles/FontCache.h"
+#include "fontfiles/FontScanner.h"
+#include "library/Library.h"
+#include "library/StandardScanBackend.h"
+#include "platform/Tasks.h"
+#include "platform/UserDefaults.h"
+
+#include "MountNamespace.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <cstring>
+#include <sys/mount.h>
+
+namespace {
+
+constexpr int kWait = TestSupport::waitMs;
+
+// The child's outcomes besides 0.
+constexpr int kLocalNotRead = 3; // the local folder was not read while the share hung
+constexpr int kNotHeld = 4;      // a scan of the share ended while it hung: the run shows nothing
+constexpr int kNeverEnded = 5;   // the scans did not end once the share answered again
+constexpr int kShareNotRead = 6; // the share's folders were not read once it answered
+constexpr int kNoMount = 7;      // the share could not be made a mount of its own
+constexpr int kTooManyBegun = 8; // more of the share's folders began than scans may run at once
+
+QString slowFolder(const QString &dir, int i)
+{
+    return dir + QStringLiteral("/share/Slow %1").arg(i);
+}
+
+// Adds `slowCount` folders of the share, then a local folder, and waits for
+// the local folder's families while the share hangs; no more of the share's
+// folders may have begun meanwhile than scans may run at once.
+int besideHungShares(const QString &dir, int slowCount, int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    UserDefaults::installStandard(UserDefaults::inMemory());
+    FontCache cache(dir + QStringLiteral("/cache"), std::chrono::hours(1));
+    Library::Options options;
+    options.scanBackend = std::make_shared<StandardScanBackend>(cache);
+    options.builtInRoots = [](BuiltInLibrary) { return QStringList(); };
+    auto library = std::make_unique<Library>(options);
+    // Scans outlive their library and commit to the cache: the share
+    // answers again, and every scan ends before the cache goes.
+    const auto finish = [&](int code) {
+        QFile::remove(dir + QStringLiteral("/hold"));
+        library.reset();
+        Tasks::pool()->waitForDone();
+        return code;
+    };
+
+    QList<Library::Scope> slow;
+    for (int i = 0; i < slowCount; ++i) {
+        library->addSource(slowFolder(dir, i));
+        slow.append(Library::Scope::source(library->sources().last().id));
+    }
+    library->addSource(dir + QStringLiteral("/local"));
+    const Library::Scope local = Library::Scope::source(library->sources().last().id);
+
+    const bool read = QTest::qWaitFor([&] { return !library->familiesByScope().value(local).isEmpty(); }, kWait);
+    for (const Library::Scope &scope : std::as_const(slow))
+        if (!library->scanning().contains(scope))
+            return finish(kNotHeld);
+    if (!read)
+        return finish(kLocalNotRead);
+    // The share's folders whose scans began: those that opened something.
+    QSet<QString> begun;
+    QFile log(dir + QStringLiteral("/held.log"));
+    if (log.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (const qsizetype at = line.indexOf("/Slow "); at >= 0)
+                begun.insert(QString::fromUtf8(line.mid(at).split('/').value(1)));
+    if (begun.size() > FontScanner::width())
+        return finish(kTooManyBegun);
+
+    QFile::remove(dir + QStringLiteral("/hold"));
+    if (!QTest::qWaitFor([&] { return library->scanning().isEmpty() && !library->isBuilding(); }, kWait))
+        return finish(kNeverEnded);
+    for (const Library::Scope &scope : std::as_const(slow))
+        if (library->familiesByScope().value(scope).isEmpty())
+            return finish(kShareNotRead);
+    return finish(0);
+}
+
+} // namespace
+
+class TestSlowShares : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A scan that waits on its disk gives its turn away: a local folder
+    // added after many more folders of a hung share than scans may run at
+    // once is read while they still hang, whether the share hangs as a whole
+    // (the scans wait in their first open) or only its files do (the
+    // scanner's readers wait). The share's other folders wait behind those
+    // that hang, no more of them begun than scans may run at once, and let
+    // the local folder by. In turn behind them, it waited for ever.
+    void localFolderIsReadBesideHungShares_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("whole share hangs") << QStringLiteral("all");
+        QTest::newRow("its files hang") << QStringLiteral("files");
+    }
+
+    void localFolderIsReadBesideHungShares()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString font = TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf"));
+        // As many as three turns of the share's folders before the local one.
+        const int slowCount = 3 * FontScanner::width();
+        for (int i = 0; i < slowCount; ++i) {
+            QVERIFY(QDir().mkpath(slowFolder(dir.path(), i)));
+            for (int f = 0; f < 2; ++f)
+                QVERIFY(QFile::copy(font, slowFolder(dir.path(), i) + QStringLiteral("/F%1.ttf").arg(f)));
+        }
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("local"))));
+        for (int f = 0; f < 7; ++f)
+            QVERIFY(QFile::copy(font, dir.filePath(QStringLiteral("local/L%1.ttf").arg(f))));
+        QFile hold(dir.filePath(QStringLiteral("hold")));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FL_SLOW_OPEN));
+        env.insert(QStringLiteral("FL_SLOW_OPEN_UNDER"), dir.filePath(QStringLiteral("share")));
+        env.insert(QStringLiteral("FL_SLOW_OPEN_HOLD"), hold.fileName());
+        env.insert(QStringLiteral("FL_SLOW_OPEN_WHAT"), what);
+        env.insert(QStringLiteral("FL_SLOW_OPEN_LOG"), dir.filePath(QStringLiteral("held.log")));
+        // The folder list of the child's own.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        // A sanitizer build wants its runtime first among the preloaded libraries.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--beside-hung-shares"), dir.path(), QString::number(slowCount)});
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start();
+        const bool ended = child.waitForFinished(4 * kWait);
+        if (!ended) {
+            QFile::remove(hold.fileName());
+            child.waitForFinished(kWait);
+        }
+        const QByteArray output = child.readAll();
+        QVERIFY2(ended, "the child did not end");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("the child crashed:\n") + QString::fromLocal8Bit(output.right(4000))));
+        const int code = child.exitCode();
+        if (code == kNoMount)
+            QSKIP("the share needs a mount of its own, in a mount namespace the system refused");
+        QVERIFY2(code != kNotHeld, "a scan of the share ended while it hung: is the shim preloaded?");
+        QVERIFY2(code != kLocalNotRead, "the local folder was not read while the share hung");
+        QVERIFY2(code != kNeverEnded, "the scans did not end once the share answered again");
+        QVERIFY2(code != kShareNotRead, "the share's folders were not read once it answered again");
+        QVERIFY2(code != kTooManyBegun, "more of the share's folders began than scans may run at once");
+        QCOMPARE(code, 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--beside-hung-shares") == 0) {
+        const QByteArray share = QByteArray(argv[2]) + "/share";
+        if (!MountNamespace::enter() || ::mount(share.constData(), share.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return kNoMount;
+        return besideHungShares(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    TestSlowShares test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestSlowShares.moc"
