@@ -2,6 +2,7 @@
 
 #include "platform/InotifyWatcher.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 std::unique_ptr<FolderWatcher> FolderWatcher::create(const QStringList &paths, double latency, Callback onChanges)
@@ -53,6 +54,15 @@ void FolderWatcher::stop()
     if (!m_stream)
         return;
     m_stream->stop();
+    // As the application frees the events it never delivered, a watcher
+    // goes with the hand-off that was to install it (made as the
+    // application quit), and a deletion posted then waits for ever for the
+    // list being freed: the process hung at its end. It is left to the
+    // process's end instead.
+    if (QCoreApplication::closingDown() || !QCoreApplication::instance()) {
+        m_stream.release();
+        return;
+    }
     // Deleted later: stop() may be called from inside a delivery, which runs
     // in one of the stream's own slots.
     m_stream.release()->deleteLater();

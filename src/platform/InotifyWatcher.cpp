@@ -146,9 +146,14 @@ void InotifyWatcher::stop()
     m_pendingKeys.clear();
     if (m_timer)
         m_timer->stop();
+    // Notifiers are deleted later (stop() may run inside their delivery),
+    // except as the application frees its undelivered events: a deletion
+    // posted then waits for ever. They go with this object then.
+    const bool ending = QCoreApplication::closingDown() || !QCoreApplication::instance();
     if (m_notifier) {
         m_notifier->setEnabled(false);
-        m_notifier->deleteLater();
+        if (!ending)
+            m_notifier->deleteLater();
         m_notifier = nullptr;
     }
     if (m_fd >= 0) {

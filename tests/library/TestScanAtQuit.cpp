@@ -4,7 +4,10 @@
 #include "fontfiles/FontCache.h"
 #include "library/Library.h"
 #include "library/StandardScanBackend.h"
+#include "platform/Tasks.h"
 #include "platform/UserDefaults.h"
+
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -83,6 +87,25 @@ int quitWhileScanning(const QString &folder, const QString &cacheFolder, int arg
     return cache.snapshot().contains(known) ? 0 : kDropped;
 }
 
+// A library that goes at once, as the application quits: its watcher, made
+// in the background, is handed over after the last events were delivered.
+int quitWhileTheWatcherIsMade(const QString &folder, const QString &cacheFolder, int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    UserDefaults::installStandard(UserDefaults::inMemory());
+    FontCache cache(cacheFolder, std::chrono::hours(1));
+    {
+        Library::Options options;
+        options.scanBackend = std::make_shared<StandardScanBackend>(cache, &slowRead);
+        options.builtInRoots = [folder](BuiltInLibrary location) {
+            return location == BuiltInLibrary::installed ? QStringList{folder} : QStringList{};
+        };
+        Library library(options);
+    }
+    Tasks::pool()->waitForDone();
+    return 0;
+}
+
 } // namespace
 
 class TestScanAtQuit : public QObject
@@ -121,10 +144,39 @@ private slots:
         QVERIFY2(code != kDropped, "the quit's commit dropped a cache entry the scan never reached");
         QCOMPARE(code, 0);
     }
+
+    // A library made and gone as the application quits: the hand-off of its
+    // watcher, made in the background, is never delivered, and the
+    // application frees it as it ends. The watcher's deletion, posted from
+    // there, waited for ever for the events being freed.
+    void quitWhileTheWatcherIsMadeEnds();
 };
+
+void TestScanAtQuit::quitWhileTheWatcherIsMadeEnds()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("fonts"));
+    QVERIFY(QDir().mkpath(folder));
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--quit-while-watching"), folder, dir.filePath(QStringLiteral("cache"))});
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start();
+    const bool ended = child.waitForFinished(2 * TestSupport::waitMs);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    QVERIFY2(ended, "the process hung at its end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--quit-while-watching") == 0)
+        return quitWhileTheWatcherIsMade(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--quit-while-scanning") == 0)
         return quitWhileScanning(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
     QCoreApplication app(argc, argv);
