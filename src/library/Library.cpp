@@ -1268,10 +1268,15 @@ void Library::restartWatcher()
         m_watcher->stop();
         m_watcher.reset();
     }
+    // Every folder, there or not: one that is away (its drive unplugged, its
+    // share not mounted, its folder moved off) is watched through the
+    // folders on the way to it and read when it appears, as it is when it
+    // goes and comes back while the library runs. Left out when it was not
+    // there as the watcher was made, a folder away at a start was never
+    // read until the next start.
     QStringList paths;
     for (const FontSource &source : std::as_const(m_sources))
-        if (QFileInfo(source.url).isDir())
-            paths.append(source.url);
+        paths.append(source.url);
     // Installed roots are watched even before they exist: a fresh account
     // gets its font folder from the first activation or another program's
     // install, and the watcher reports the folder's arrival.

@@ -332,8 +332,9 @@ signals:
 private:
     // Drives the watcher's mapping with made-up changes.
     friend class TestLibrary;
-    // Waits for the watcher, which is made in the background.
+    // Wait for the watcher, which is made in the background.
     friend class TestLibraryFolders;
+    friend class TestDriveReturns;
 
     QStringList rootsOf(BuiltInLibrary location) const;
     // Rescans a built-in location with its roots; the curated collection

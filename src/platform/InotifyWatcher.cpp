@@ -17,9 +17,15 @@
 //    entries may have appeared in it before its watch existed; a subfolder that
 //    went away loses its watches.
 //
+// A mount or unmount brings no inotify event: the mount table is watched
+// instead, and each folder mounted on or unmounted from is handled as a
+// folder that moved (question 1, else a new subfolder of question 2).
+//
 // Reports are gathered until the latency has passed since the first event of
 // the burst (the timer is not restarted by later events, so a steady stream
 // still delivers), de-duplicated in first-seen order.
+
+#include "platform/MountTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,6 +112,11 @@ InotifyWatcher::InotifyWatcher(const QStringList &roots, Options options, Callba
     if (m_fd < 0)
         return;
 
+    // Read before the roots are attached: a mount made meanwhile is one
+    // more change, never one missed.
+    m_mountsFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    m_mounts = readMounts();
+
     // Every root and its way there first, so that a watch limit reached while
     // walking the trees still leaves all the roots watched.
     for (const QString &root : std::as_const(m_roots))
@@ -138,6 +149,10 @@ void InotifyWatcher::startReading()
     connect(m_timer, &QTimer::timeout, this, &InotifyWatcher::deliver);
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &InotifyWatcher::readEvents);
+    if (m_mountsFd >= 0) {
+        m_mountsNotifier = new QSocketNotifier(m_mountsFd, QSocketNotifier::Exception, this);
+        connect(m_mountsNotifier, &QSocketNotifier::activated, this, &InotifyWatcher::mountsChanged);
+    }
 }
 
 void InotifyWatcher::stop()
@@ -159,6 +174,16 @@ void InotifyWatcher::stop()
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
+    }
+    if (m_mountsNotifier) {
+        m_mountsNotifier->setEnabled(false);
+        if (!ending)
+            m_mountsNotifier->deleteLater();
+        m_mountsNotifier = nullptr;
+    }
+    if (m_mountsFd >= 0) {
+        ::close(m_mountsFd);
+        m_mountsFd = -1;
     }
     m_pathByWd.clear();
     m_wdByPath.clear();
@@ -453,4 +478,44 @@ void InotifyWatcher::resync()
         attachRoot(root);
     for (const QString &root : std::as_const(m_roots))
         addTree(root);
+}
+
+QSet<QString> InotifyWatcher::readMounts()
+{
+    QSet<QString> mounts;
+    if (m_mountsFd < 0)
+        return mounts;
+    for (const MountTable::Mount &mount : MountTable::read(m_mountsFd))
+        mounts.insert(mount.id + QLatin1Char(' ') + mount.point);
+    return mounts;
+}
+
+void InotifyWatcher::mountsChanged()
+{
+    const QSet<QString> mounts = readMounts();
+    QSet<QString> changed = mounts;
+    changed.unite(m_mounts);
+    changed.subtract(QSet<QString>(mounts).intersect(m_mounts));
+    m_mounts = mounts;
+    QSet<QString> points;
+    for (const QString &mount : std::as_const(changed))
+        points.insert(mount.mid(mount.indexOf(QLatin1Char(' ')) + 1));
+    for (const QString &point : std::as_const(points)) {
+        if (m_fd < 0)
+            return;
+        // A root at or below it, or on its way there: the folder at the path is another one now.
+        if (reattachRootsAtOrBelow(point) || !isInsideTree(point))
+            continue;
+        // A folder inside a root's tree, unless hidden (never watched).
+        QString inside;
+        for (const QString &root : std::as_const(m_roots))
+            if (isAtOrBelow(point, root) && root.size() > inside.size())
+                inside = root;
+        if (point.mid(inside.size()).contains(QLatin1String("/.")))
+            continue;
+        removeWatchesAtOrBelow(point);
+        if (!m_degraded && isFolder(point))
+            addTree(point);
+        record(point, false);
+    }
 }

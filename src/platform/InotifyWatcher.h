@@ -9,6 +9,13 @@
 // way to a root) moves away, its watches are dropped and whatever now sits at
 // the path is watched instead, so reported paths are never stale.
 //
+// inotify says nothing of mounts: a drive mounted on a watched folder (or on
+// a folder on the way to a root) brings no event, as the watch stays on the
+// folder it covers. The watcher also watches the mount table, and a folder
+// something was mounted on or unmounted from is taken as one that moved: a
+// root at or below it is reported as root-changed and attached again, a
+// folder inside a root's tree is watched again and reported.
+//
 // Hidden subfolders and symbolic links to folders are not watched (the scanner
 // skips them too). When the system's watch limit is reached the watcher falls
 // back to watching the roots (and their ancestors) only, tells its owner
@@ -104,6 +111,11 @@ private:
     void dropWatches(const QList<int> &wds);
     void degrade();
     void resync();
+    // The mount table changed: the folders mounted on or unmounted from
+    // since it was last read are taken as moved.
+    void mountsChanged();
+    // Each mount of the table now as "<mount id> <mount point>".
+    QSet<QString> readMounts();
 
     bool isInsideTree(const QString &path) const;
     void record(const QString &path, bool rootChanged);
@@ -126,4 +138,9 @@ private:
 
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_timer = nullptr;
+    // /proc/self/mountinfo, which signals a change as an exception; -1 when
+    // it cannot be opened (the watcher then sees no mounts).
+    int m_mountsFd = -1;
+    QSet<QString> m_mounts;
+    QSocketNotifier *m_mountsNotifier = nullptr;
 };
