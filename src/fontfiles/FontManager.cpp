@@ -38,6 +38,9 @@ FontManager::FontManager(const QList<FolderMove> &movedAtStart, QObject *parent)
     if (!unrecorded.isEmpty() && !recordActivations(unrecorded, {}).isEmpty())
         m_activatedURLs.unite(unrecorded); // unsaved, but active all the same
     removeLinksToGoneFiles();
+    // A file kept while its drive was away may be back, and the listing of
+    // the links fontconfig made meanwhile leaves it out.
+    UserFontLinks::announceReturnedFiles();
 }
 
 void FontManager::removeLinksToGoneFiles()

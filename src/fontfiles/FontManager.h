@@ -11,7 +11,9 @@
 // the activations under it move with it (followMove()); a file going to the
 // Trash or aside is deactivated first; and at start, a link of ours whose
 // file was deleted from its folder is removed with its record (a file on a
-// drive that is not mounted keeps both, and is active again when it is back).
+// drive that is not mounted keeps both, and is active again when it is back:
+// at start, and when the library sees a folder come back, every program is
+// made to see it again, UserFontLinks::announceReturnedFiles()).
 //
 // The application creates one at start-up and keeps it for the whole
 // process. Every operation runs on the main thread to completion; file moves

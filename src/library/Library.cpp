@@ -10,6 +10,7 @@
 #include "platform/FreedMemory.h"
 #include "platform/MountTable.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserFontLinks.h"
 #include "styles/SubstyleResolver.h"
 
 #include <QDir>
@@ -1375,6 +1376,13 @@ void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)
 
 void Library::flushWatchRescans()
 {
+    // A folder that came back may hold the files of activations kept while
+    // it was away, which programs listing fonts do not see by themselves.
+    // Lent out: it looks at those files, on drives that may hang.
+    Tasks::start(TaskPriority::Utility, [] {
+        const Tasks::PoolSlotRelease looking;
+        UserFontLinks::announceReturnedFiles();
+    });
     const QSet<Scope> pending = std::exchange(m_pendingWatchRescan, {});
     for (const Scope &scope : pending) {
         if (scope.isBuiltIn()) {

@@ -6,9 +6,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,4 +137,53 @@ QStringList UserFontLinks::goneFiles()
             files.append(target);
     }
     return files;
+}
+
+namespace {
+
+// The names of the files in `folder` that fontconfig's cached listing of it
+// holds; std::nullopt when fontconfig holds no listing of the folder it
+// would trust (it reads the folder itself then).
+std::optional<QSet<QString>> cachedListing(const QString &folder)
+{
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return std::nullopt;
+    std::optional<QSet<QString>> names;
+    const QByteArray encoded = QFile::encodeName(folder);
+    // Only a listing still valid for the folder's modification time.
+    if (FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(encoded.constData()), config, nullptr)) {
+        names.emplace();
+        if (FcFontSet *fonts = FcCacheCopySet(cache)) {
+            for (int i = 0; i < fonts->nfont; ++i) {
+                FcChar8 *file = nullptr;
+                if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+                    const QString path = QFile::decodeName(reinterpret_cast<const char *>(file));
+                    names->insert(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+                }
+            }
+            FcFontSetDestroy(fonts);
+        }
+        FcDirCacheUnload(cache);
+    }
+    FcConfigDestroy(config);
+    return names;
+}
+
+} // namespace
+
+bool UserFontLinks::announceReturnedFiles()
+{
+    const QString links = folder();
+    QSet<QString> present;
+    for (const QString &target : linkedFiles()) {
+        const QString link = linkPath(target);
+        present.insert(link.mid(link.lastIndexOf(QLatin1Char('/')) + 1));
+    }
+    if (present.isEmpty())
+        return false;
+    const std::optional<QSet<QString>> listed = cachedListing(links);
+    if (!listed || listed->contains(present))
+        return false;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(links).constData(), nullptr, 0) == 0;
 }

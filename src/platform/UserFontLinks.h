@@ -44,4 +44,14 @@ QStringList linkedFiles();
 // disk). In no particular order.
 QStringList goneFiles();
 
+// Makes every program see again the files of our links that are there now.
+// fontconfig trusts its cached listing of a folder while the folder's
+// modification time is unchanged, and a file that comes back (its drive
+// plugged in again) changes nothing in the folder of links: when the listing
+// fontconfig holds now leaves out a link whose file is there, the folder's
+// modification time is set to now, and every program reads the folder again.
+// Returns whether it was set. Blocks on the files' drives: not for the main
+// thread of a running window.
+bool announceReturnedFiles();
+
 } // namespace UserFontLinks

@@ -1,16 +1,20 @@
 // A drive that goes and comes back: a folder of the library away at a start
 // (moved off, or the drive's mount point empty) that appears while the
-// library runs. The real scanner, reader, watcher and fixture fonts.
+// library runs, and an activation kept while its file's drive was away,
+// seen by fontconfig (the tests' own configuration and cache folder) once
+// the file is back. The real scanner, reader, watcher and fixture fonts.
 //
 // The process runs in a mount namespace of its own (made in main() while it
 // has one thread), so a test may mount a "drive" and nothing of it outlives
 // the process.
 #include "fontfiles/FontCache.h"
+#include "fontfiles/FontManager.h"
 #include "library/Library.h"
 #include "library/SourceStore.h"
 #include "library/StandardScanBackend.h"
 #include "platform/Tasks.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserFontLinks.h"
 
 #include "MountNamespace.h"
 #include "TestSupport.h"
@@ -22,6 +26,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <fontconfig/fontconfig.h>
 #include <sys/mount.h>
 
 namespace {
@@ -30,6 +35,33 @@ constexpr int kWait = TestSupport::waitMs;
 
 // A mount namespace of this process's own, where it may mount.
 bool s_ownMounts = false;
+
+// Whether a program that starts now lists the font file behind `link` (a
+// link in the folder of activations): a fresh fontconfig configuration,
+// which reads the folders through their caches and writes the caches it
+// makes, as any program does.
+bool listedByFontconfig(const QString &link)
+{
+    FcConfig *config = FcInitLoadConfigAndFonts();
+    if (!config)
+        return false;
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet *fonts = FcFontList(config, pattern, objects);
+    bool listed = false;
+    const QString name = link.mid(link.lastIndexOf(QLatin1Char('/')));
+    for (int i = 0; fonts && i < fonts->nfont && !listed; ++i) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            listed = QFile::decodeName(reinterpret_cast<const char *>(file)).endsWith(name);
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return listed;
+}
 
 } // namespace
 
@@ -74,6 +106,7 @@ private slots:
         UserDefaults::installStandard(UserDefaults::inMemory());
         m_cache = std::make_unique<FontCache>(m_root.filePath(QStringLiteral("cache")), std::chrono::milliseconds(50));
         SourceStore::save({});
+        QDir(UserFontLinks::folder()).removeRecursively();
     }
 
     void cleanup()
@@ -161,6 +194,61 @@ private slots:
         auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
         // Both files hold the same family.
         QTRY_COMPARE_WITH_TIMEOUT(faces(), 2, kWait);
+    }
+
+    // An activation kept while its file's drive was away: meanwhile another
+    // activation changed the folder of links and a program listed the fonts,
+    // so fontconfig's listing of the folder leaves the file out. Once the
+    // file is back, at a start or when the running library sees its folder
+    // come back, programs list it again. fontconfig trusted its listing while
+    // the folder's modification time stayed as it was: only a later change of
+    // the folder of links brought the file back.
+    void activationKeptWhileAwayIsListedWhenBack_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("at a start") << false;
+        QTest::newRow("library running") << true;
+    }
+
+    void activationKeptWhileAwayIsListedWhenBack()
+    {
+        QFETCH(bool, running);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString drive = m_root.filePath(tag + QStringLiteral(" Drive"));
+        const QString away = m_elsewhere.filePath(tag + QStringLiteral(" Drive"));
+        const QString fonts = drive + QStringLiteral("/Fonts");
+        const QString file = fonts + QStringLiteral("/Away.ttf");
+        addFont(fonts, QStringLiteral("Away.ttf"));
+        const QString local = m_root.filePath(tag + QStringLiteral(" Local"));
+        addFont(local, QStringLiteral("Stays.ttf"));
+
+        const FontSource source = FontSource::make(fonts);
+        QVERIFY(SourceStore::save({source}));
+        std::unique_ptr<Library> library;
+        if (running) {
+            library = std::make_unique<Library>(options());
+            QTRY_VERIFY_WITH_TIMEOUT(library->scanning().isEmpty() && watching(*library), kWait);
+        }
+        QCOMPARE(UserFontLinks::add(file), QString());
+        QVERIFY(listedByFontconfig(UserFontLinks::linkPath(file)));
+
+        // The drive goes; another activation, and a program lists the fonts.
+        QVERIFY(QDir().rename(drive, away));
+        if (running)
+            QTRY_VERIFY_WITH_TIMEOUT(library->missingSources().contains(source.id), kWait);
+        QCOMPARE(UserFontLinks::add(local + QStringLiteral("/Stays.ttf")), QString());
+        QVERIFY(listedByFontconfig(UserFontLinks::linkPath(local + QStringLiteral("/Stays.ttf"))));
+        QVERIFY(!listedByFontconfig(UserFontLinks::linkPath(file)));
+
+        // The drive comes back.
+        QVERIFY(QDir().rename(away, drive));
+        if (running) {
+            QTRY_VERIFY_WITH_TIMEOUT(!library->missingSources().contains(source.id), kWait);
+        } else {
+            const FontManager manager;
+            QVERIFY(manager.activatedURLs().contains(file));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(listedByFontconfig(UserFontLinks::linkPath(file)), kWait);
     }
 };
 
