@@ -1,6 +1,7 @@
 #include "app/InstanceAlert.h"
 
 #include "app/AppIcon.h"
+#include "design/AlertBox.h"
 #include "design/AppStyle.h"
 #include "design/TextStyles.h"
 #include "platform/DesktopColorScheme.h"
@@ -8,9 +9,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace InstanceAlert {
 
@@ -19,9 +18,6 @@ std::unique_ptr<QMessageBox> make(const QString &heldAt)
     auto box = std::make_unique<QMessageBox>();
     box->setObjectName(QStringLiteral("instanceAlert"));
     box->setIcon(QMessageBox::Warning);
-    const QString title = QStringLiteral("Fontlark Is Already Open");
-    box->setWindowTitle(title);
-    box->setText(title);
     QString message;
     if (heldAt.isEmpty()) {
         message = QStringLiteral("Another Fontlark is open but does not answer.\n\n"
@@ -37,17 +33,8 @@ std::unique_ptr<QMessageBox> make(const QString &heldAt)
         if (!QFileInfo(heldAt).isDir())
             message += QStringLiteral(" If it is open nowhere, delete that file first.");
     }
-    box->setInformativeText(message);
-    // Paths are shown as they are, never as markup. setTextFormat() reaches
-    // only the title's label, so the message's label is set too.
-    box->setTextFormat(Qt::PlainText);
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
-    if (auto *headline = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-        headline->setFont(DS::Text::headline());
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
+    AlertBox::setText(box.get(), QStringLiteral("Fontlark Is Already Open"), message);
+    AlertBox::addOk(box.get());
     return box;
 }
 

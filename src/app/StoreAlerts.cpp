@@ -1,14 +1,12 @@
 #include "app/StoreAlerts.h"
 
-#include "design/TextStyles.h"
+#include "design/AlertBox.h"
 #include "library/SidebarStore.h"
 #include "library/SourceStore.h"
 #include "platform/StoreProblems.h"
 
 #include <QFileInfo>
 #include <QHash>
-#include <QLabel>
-#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -50,19 +48,8 @@ QMessageBox *makeAlert(QWidget *parent, const QString &title, const QStringList 
     auto *box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("storeAlert"));
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(paragraphs.join(QStringLiteral("\n\n")));
-    // Paths are shown as they are, never as markup. setTextFormat() reaches
-    // only the title's label, so the message's label is set too.
-    box->setTextFormat(Qt::PlainText);
-    if (auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        message->setTextFormat(Qt::PlainText);
-    if (auto *headline = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-        headline->setFont(DS::Text::headline());
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
+    AlertBox::setText(box, title, paragraphs.join(QStringLiteral("\n\n")));
+    AlertBox::addOk(box);
     return box;
 }
 

@@ -1,24 +1,11 @@
 #include "mainwindow/FontOperationAlerts.h"
 
-#include "design/TextStyles.h"
+#include "design/AlertBox.h"
 #include "library/Library.h"
 #include "platform/DataPaths.h"
 
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-
-namespace {
-
-// A message box shows its title and message in one plain font; the title
-// reads as the headline it is.
-void emphasiseTitle(QMessageBox *box)
-{
-    if (auto *title = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-        title->setFont(DS::Text::headline());
-}
-
-} // namespace
 
 FontOperationAlerts::TrashChoice FontOperationAlerts::trashChoice(const QList<FontFamily> &pending,
                                                                   const FontManager &manager)
@@ -81,10 +68,7 @@ void FontOperationAlerts::onPendingTrashChanged()
     box->setObjectName(QStringLiteral("trashConfirmation"));
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Move to Trash?"));
-    box->setText(QStringLiteral("Move to Trash?"));
-    box->setInformativeText(choice.message);
-    emphasiseTitle(box);
+    AlertBox::setText(box, QStringLiteral("Move to Trash?"), choice.message);
 
     // One role for all four: a button box orders roles as the desktop does
     // (one puts the destructive button first, another Cancel before it),
@@ -144,18 +128,8 @@ void FontOperationAlerts::onReportChanged()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("reportAlert"));
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(report->title);
-    box->setText(report->title);
-    box->setInformativeText(report->message);
-    // File names are shown as they are, never as markup. setTextFormat()
-    // reaches only the title's label, so the message's label is set too.
-    box->setTextFormat(Qt::PlainText);
-    if (auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        message->setTextFormat(Qt::PlainText);
-    emphasiseTitle(box);
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
+    AlertBox::setText(box, report->title, report->message);
+    AlertBox::addOk(box);
     const QUuid id = report->id;
     // Any way the alert goes clears the report it showed, not a newer one.
     connect(box, &QMessageBox::finished, this, [this, id] {
