@@ -1,9 +1,9 @@
 #include "library/SidebarStore.h"
 
 #include "library/StoreFiles.h"
+#include "platform/UniqueIds.h"
 
 #include <QJsonArray>
-#include <QSet>
 
 namespace {
 
@@ -40,13 +40,9 @@ Decoded<SmartCollection> decodeCollections(const QByteArray &json)
     Decoded<SmartCollection> decoded = StoreFiles::decodeArray<SmartCollection>(json, [](const QJsonValue &v) {
         return SmartCollection::fromJson(v);
     });
-    QSet<QUuid> ids;
+    UniqueIds ids;
     for (SmartCollection &collection : decoded.items) {
-        if (ids.contains(collection.id)) {
-            collection.id = QUuid::createUuid();
-            ++decoded.mended;
-        }
-        ids.insert(collection.id);
+        decoded.mended += ids.renewRepeat(collection.id);
         decoded.mended += collection.giveRulesIdsOfTheirOwn();
         decoded.mended += collection.cutTexts();
     }

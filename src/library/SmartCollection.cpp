@@ -1,13 +1,13 @@
 #include "library/SmartCollection.h"
 
 #include "library/FontSource.h"
+#include "platform/UniqueIds.h"
 #include "platform/text/TextCut.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 
@@ -243,15 +243,10 @@ QString SmartCollection::trimmedOfSpacesAndTabs(const QString &text)
 
 int SmartCollection::giveRulesIdsOfTheirOwn()
 {
-    QSet<QUuid> ids;
+    UniqueIds ids;
     int given = 0;
-    for (Rule &rule : rules) {
-        if (ids.contains(rule.id)) {
-            rule.id = QUuid::createUuid();
-            ++given;
-        }
-        ids.insert(rule.id);
-    }
+    for (Rule &rule : rules)
+        given += ids.renewRepeat(rule.id);
     return given;
 }
 

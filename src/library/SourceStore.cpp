@@ -1,6 +1,7 @@
 #include "library/SourceStore.h"
 
 #include "library/StoreFiles.h"
+#include "platform/UniqueIds.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>
@@ -16,7 +17,7 @@ namespace {
 // Returns how many entries were mended.
 int mendRepeats(QList<FontSource> &sources)
 {
-    QSet<QUuid> ids;
+    UniqueIds ids;
     QSet<QString> folders;
     QList<FontSource> kept;
     kept.reserve(sources.size());
@@ -26,12 +27,8 @@ int mendRepeats(QList<FontSource> &sources)
             ++repeats;
             continue;
         }
-        if (ids.contains(source.id)) {
-            source.id = QUuid::createUuid();
-            ++repeats;
-        }
+        repeats += ids.renewRepeat(source.id);
         folders.insert(source.url);
-        ids.insert(source.id);
         kept.append(std::move(source));
     }
     sources = std::move(kept);

@@ -8,6 +8,7 @@
 #include "library/SourceStore.h"
 #include "platform/JsonFile.h"
 #include "platform/StoreProblems.h"
+#include "platform/UniqueIds.h"
 #include "platform/UserDefaults.h"
 #include "platform/text/TextCut.h"
 #include "preferences/DataPorterUi.h"
@@ -635,7 +636,7 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
     // A collection is deleted by its id, and a rule removed by its id: one
     // with an earlier one's id gets an id of its own, so that neither takes
     // the other with it.
-    QSet<QUuid> collectionIds;
+    UniqueIds collectionIds;
     int repeatedCollections = 0;
     int repeatedRules = 0;
     importList(QStringLiteral("collections"), SidebarStore::collectionsFile,
@@ -643,11 +644,7 @@ ImportResult importBytes(const QByteArray &bytes, UserDefaults &defaults, const 
                    std::optional<SmartCollection> collection = SmartCollection::fromJson(element);
                    if (!collection)
                        return std::nullopt;
-                   if (collectionIds.contains(collection->id)) {
-                       collection->id = QUuid::createUuid();
-                       ++repeatedCollections;
-                   }
-                   collectionIds.insert(collection->id);
+                   repeatedCollections += collectionIds.renewRepeat(collection->id);
                    collection->name = capped(collection->name, maxImportedNameLength, longCollectionNames);
                    if (collection->rules.size() > maxImportedRules) {
                        rulesBeyondCap += int(collection->rules.size()) - maxImportedRules;

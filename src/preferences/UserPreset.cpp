@@ -1,8 +1,9 @@
 #include "preferences/UserPreset.h"
 
+#include "platform/UniqueIds.h"
+
 #include <QHashFunctions>
 #include <QJsonObject>
-#include <QSet>
 
 QJsonValue UserPreset::toJson() const
 {
@@ -45,7 +46,7 @@ QJsonArray UserPreset::toJsonArray(const QList<UserPreset> &presets)
 QList<UserPreset> UserPreset::fromJsonArray(const QJsonValue &value, int *skipped, int *repeated)
 {
     QList<UserPreset> presets;
-    QSet<QUuid> ids;
+    UniqueIds ids;
     int bad = 0;
     int repeats = 0;
     if (value.isArray()) {
@@ -55,11 +56,7 @@ QList<UserPreset> UserPreset::fromJsonArray(const QJsonValue &value, int *skippe
                 ++bad;
                 continue;
             }
-            if (ids.contains(preset->id)) {
-                preset->id = QUuid::createUuid();
-                ++repeats;
-            }
-            ids.insert(preset->id);
+            repeats += ids.renewRepeat(preset->id);
             presets.append(*preset);
         }
     }
