@@ -4,7 +4,10 @@
  * file FL_SLOW_OPEN_HOLD exists, until it is removed (the share hangs until
  * the test releases it). FL_SLOW_OPEN_WHAT=files holds up only opens of
  * files: the share's folders list at once and its font files hang.
- * FL_SLOW_OPEN_LOG names a file that gets the path of every open held up.
+ * FL_SLOW_OPEN_WHAT=everything holds up every call that looks a path up as
+ * well, as an NFS mount whose server is gone does: stat, lstat, fstatat,
+ * statx, access, faccessat, realpath and inotify_add_watch.
+ * FL_SLOW_OPEN_LOG names a file that gets the path of every call held up.
  * opendir() counts as an open of a folder (glibc opens inside it without
  * calling open()). Only absolute paths are compared. */
 #define _GNU_SOURCE
@@ -12,9 +15,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,7 +42,10 @@ static void note(const char *path)
     close(fd);
 }
 
-static void holdUp(const char *path, int flags)
+/* What a call does with its path. */
+enum Call { OPENS, LOOKS_UP };
+
+static void holdUp(const char *path, int flags, enum Call call)
 {
     const char *under = getenv("FL_SLOW_OPEN_UNDER");
     if (!under || !*under || !path || path[0] != '/')
@@ -48,6 +56,8 @@ static void holdUp(const char *path, int flags)
     const char *what = getenv("FL_SLOW_OPEN_WHAT");
     if (what && strcmp(what, "files") == 0 && (flags & O_DIRECTORY))
         return;
+    if (call == LOOKS_UP && !(what && strcmp(what, "everything") == 0))
+        return;
     note(path);
     const char *ms = getenv("FL_SLOW_OPEN_MS");
     const long delay = ms ? atol(ms) : 0;
@@ -57,7 +67,9 @@ static void holdUp(const char *path, int flags)
         }
     }
     const char *hold = getenv("FL_SLOW_OPEN_HOLD");
-    while (hold && *hold && access(hold, F_OK) == 0)
+    /* Not through access() below: the hold file is never under the share. */
+    struct stat held;
+    while (hold && *hold && ((int (*)(const char *, struct stat *))dlsym(RTLD_NEXT, "stat"))(hold, &held) == 0)
         usleep(10000);
 }
 
@@ -73,7 +85,7 @@ static mode_t modeOf(int flags, va_list args)
         va_start(args, flags);                                                                           \
         const mode_t mode = modeOf(flags, args);                                                         \
         va_end(args);                                                                                    \
-        holdUp(path, flags);                                                                             \
+        holdUp(path, flags, OPENS);                                                                      \
         return ((OpenFunction)dlsym(RTLD_NEXT, #name))(path, flags, mode);                               \
     }
 #define HELD_OPENAT(name)                                                                                \
@@ -83,7 +95,7 @@ static mode_t modeOf(int flags, va_list args)
         va_start(args, flags);                                                                           \
         const mode_t mode = modeOf(flags, args);                                                         \
         va_end(args);                                                                                    \
-        holdUp(path, flags);                                                                             \
+        holdUp(path, flags, OPENS);                                                                      \
         return ((OpenAtFunction)dlsym(RTLD_NEXT, #name))(folder, path, flags, mode);                     \
     }
 
@@ -95,18 +107,84 @@ HELD_OPENAT(openat64)
 /* What fortified builds call in place of open(). */
 int __open_2(const char *path, int flags)
 {
-    holdUp(path, flags);
+    holdUp(path, flags, OPENS);
     return ((int (*)(const char *, int))dlsym(RTLD_NEXT, "__open_2"))(path, flags);
 }
 
 int __open64_2(const char *path, int flags)
 {
-    holdUp(path, flags);
+    holdUp(path, flags, OPENS);
     return ((int (*)(const char *, int))dlsym(RTLD_NEXT, "__open64_2"))(path, flags);
 }
 
 DIR *opendir(const char *path)
 {
-    holdUp(path, O_DIRECTORY);
+    holdUp(path, O_DIRECTORY, OPENS);
     return ((DIR * (*)(const char *)) dlsym(RTLD_NEXT, "opendir"))(path);
+}
+
+/* Look-ups, held only with FL_SLOW_OPEN_WHAT=everything. */
+
+#define HELD_STAT(name, type)                                                                            \
+    int name(const char *path, type *info)                                                               \
+    {                                                                                                    \
+        holdUp(path, 0, LOOKS_UP);                                                                       \
+        return ((int (*)(const char *, type *))dlsym(RTLD_NEXT, #name))(path, info);                     \
+    }
+#define HELD_STATAT(name, type)                                                                          \
+    int name(int folder, const char *path, type *info, int flags)                                        \
+    {                                                                                                    \
+        holdUp(path, 0, LOOKS_UP);                                                                       \
+        return ((int (*)(int, const char *, type *, int))dlsym(RTLD_NEXT, #name))(folder, path, info,    \
+                                                                                   flags);               \
+    }
+
+HELD_STAT(stat, struct stat)
+HELD_STAT(stat64, struct stat64)
+HELD_STAT(lstat, struct stat)
+HELD_STAT(lstat64, struct stat64)
+HELD_STATAT(fstatat, struct stat)
+HELD_STATAT(fstatat64, struct stat64)
+
+int statx(int folder, const char *path, int flags, unsigned int mask, struct statx *info)
+{
+    holdUp(path, 0, LOOKS_UP);
+    return ((int (*)(int, const char *, int, unsigned int, struct statx *))dlsym(RTLD_NEXT, "statx"))(
+        folder, path, flags, mask, info);
+}
+
+int access(const char *path, int mode)
+{
+    holdUp(path, 0, LOOKS_UP);
+    return ((int (*)(const char *, int))dlsym(RTLD_NEXT, "access"))(path, mode);
+}
+
+int faccessat(int folder, const char *path, int mode, int flags)
+{
+    holdUp(path, 0, LOOKS_UP);
+    return ((int (*)(int, const char *, int, int))dlsym(RTLD_NEXT, "faccessat"))(folder, path, mode, flags);
+}
+
+char *realpath(const char *path, char *resolved)
+{
+    holdUp(path, 0, LOOKS_UP);
+    return ((char *(*)(const char *, char *))dlsym(RTLD_NEXT, "realpath"))(path, resolved);
+}
+
+char *__realpath_chk(const char *path, char *resolved, size_t size)
+{
+    holdUp(path, 0, LOOKS_UP);
+    return ((char *(*)(const char *, char *, size_t))dlsym(RTLD_NEXT, "__realpath_chk"))(path, resolved, size);
+}
+
+char *canonicalize_file_name(const char *path)
+{
+    holdUp(path, 0, LOOKS_UP);
+    return ((char *(*)(const char *))dlsym(RTLD_NEXT, "canonicalize_file_name"))(path);
+}
+
+int inotify_add_watch(int fd, const char *path, uint32_t mask)
+{
+    holdUp(path, 0, LOOKS_UP);
+    return ((int (*)(int, const char *, uint32_t))dlsym(RTLD_NEXT, "inotify_add_watch"))(fd, path, mask);
 }
