@@ -24,8 +24,16 @@
 // inotify cannot leave out the changes this process makes itself: moving a
 // file away from a watched folder is reported like any other change.
 //
-// Threads: may be created on any thread; it then belongs to the main thread
+// Threads: may be created on any thread, where the roots are attached (every
+// folder below them listed and watched); it then belongs to the main thread
 // (the application's thread), where events are read and deliveries run.
+// Nothing else touches a file system there: the work an event brings (a new
+// subfolder listed and watched, a moved root attached again, a mount
+// looked at) runs on a thread of the watcher's own, one batch of events at a
+// time, while the kernel holds the events that come meanwhile. On a network
+// share that hangs, where a listing or even a stat() waits for as long as
+// the share does, that work waits and the window does not. The thread is
+// detached: a stopped watcher's thread ends once its work returns, if ever.
 // stop() and destruction happen on the main thread. Owned by its creator
 // (FolderWatcher).
 #pragma once
@@ -39,6 +47,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 class QTimer;
@@ -78,8 +87,9 @@ public:
     // False when inotify could not be set up; such a watcher never reports.
     bool isValid() const { return m_fd >= 0; }
     // True once the watch limit forced the watcher down to the roots.
-    bool isDegraded() const { return m_degraded; }
-    int watchCount() const { return int(m_wdByPath.size()); }
+    bool isDegraded() const;
+    // The folders watched as the work of the last event left them.
+    int watchCount() const;
     QStringList roots() const { return m_roots; }
 
     // Stops watching for good; no delivery happens afterwards, also none that
@@ -87,52 +97,43 @@ public:
     void stop();
 
 private:
+    // The watches and the work on them (every call that touches a file
+    // system), held by one thread at a time: the creating thread while the
+    // roots are attached, then the watcher's own.
+    struct Tree;
+    // What the main thread and the watcher's thread share.
+    struct Shared;
+    // Work for the watcher's thread: a batch of events read, or the mount
+    // points whose mounts changed.
+    struct Work;
+    // What a piece of work leaves for the main thread.
+    struct Outcome;
+
     void startReading();
     void readEvents();
-    void handleEvent(int wd, quint32 mask, const QString &name);
+    // Hands the next piece of work to the watcher's thread, unless it is busy.
+    void handOver(Work work);
+    void workDone(const Outcome &outcome);
     void deliver();
-
-    // Watches the existing folders on the way to `root` and the root itself.
-    void attachRoot(const QString &root);
-    // Watches `folder` and (unless degraded) every folder below it.
-    void addTree(const QString &folder);
-    enum class Kind { Ancestor, Tree };
-    enum class AddResult { Added, Skipped, LimitReached };
-    AddResult addWatch(const QString &folder, Kind kind);
-    // addWatch() that falls back to the roots once the limit is reached.
-    bool watch(const QString &folder, Kind kind);
-    void pathVanished(const QString &path);
-    // The roots at or below `path` moved, vanished or appeared: reports them
-    // as root-changed and watches whatever now sits at their paths. False
-    // when no root lies there.
-    bool reattachRootsAtOrBelow(const QString &path);
-    void removeWatchesAtOrBelow(const QString &path);
-    // Removes the watches and forgets them.
-    void dropWatches(const QList<int> &wds);
-    void degrade();
-    void resync();
     // The mount table changed: the folders mounted on or unmounted from
     // since it was last read are taken as moved.
     void mountsChanged();
     // Each mount of the table now as "<mount id> <mount point>".
     QSet<QString> readMounts();
 
-    bool isInsideTree(const QString &path) const;
     void record(const QString &path, bool rootChanged);
 
     QStringList m_roots;
     Options m_options;
     Callback m_callback;
+    // The inotify descriptor as the main thread reads it; -1 once stopped.
+    // The watcher's thread closes it when it ends.
     int m_fd = -1;
-    bool m_degraded = false;
-    // An overflow lost events: every root is walked again before the next delivery.
-    bool m_needsResync = false;
-    QHash<int, QString> m_pathByWd;
-    // Watches on folders below a root carry the full event mask; watches on
-    // ancestors only the events that change the path to a root.
-    QSet<int> m_treeWds;
-    // Sorted, so the watches under a folder form one range.
-    QMap<QString, int> m_wdByPath;
+    std::shared_ptr<Shared> m_shared;
+    // The watcher's thread has work in hand: no events are read meanwhile.
+    bool m_busy = false;
+    // Mount points that changed while the thread was busy.
+    QSet<QString> m_heldPoints;
     QList<Event> m_pending;
     QSet<QString> m_pendingKeys; // what m_pending holds, for de-duplication
 
