@@ -54,8 +54,10 @@ FontlarkApp::FontlarkApp(Config config) : m_config(std::move(config))
                                        [] { return std::make_unique<PreviewSettings>(); });
     m_selection = timed<FontSelection>(m_steps, "selection", [] { return std::make_unique<FontSelection>(); });
     m_manager = timed<FontManager>(m_steps, "font manager", [this] {
-        auto manager = std::make_unique<FontManager>(m_library->movesFollowedAtStart());
-        // Activations follow the folders the library follows.
+        auto manager = std::make_unique<FontManager>();
+        // Activations follow the folders the library follows, the start's
+        // too: the library looks at its folders in the background, and its
+        // answers come once this is made.
         connect(m_library.get(), &Library::sourceMoved, manager.get(), &FontManager::followMove);
         return manager;
     });

@@ -6,8 +6,8 @@
 //   3. Library, whose scans and watcher start here, before any window
 //   4. PreviewSettings
 //   5. FontSelection, empty
-//   6. FontManager, which reads the activated files, moves those under the
-//      folders the library followed, and from then on hears of every move
+//   6. FontManager, which reads the activated files and from then on hears
+//      of every folder the library follows (the start's come a moment later)
 //   7-9. the network services: crash reporting when the user allows it, the
 //      updater's delegate and the updater
 // main() applies a pending settings import before making this object, so

@@ -101,12 +101,21 @@ FolderSet::FolderSet(const QList<FontSource> &sources)
         insert(source.url);
 }
 
-QString FolderSet::insert(const QString &path)
+void FolderSet::hold(const QString &clean, const QString &canonical)
+{
+    m_paths.insert(clean);
+    if (!canonical.isEmpty())
+        m_canonical.insert(canonical);
+}
+
+QString FolderSet::insert(const QString &path, QString *canonicalPath)
 {
     const QString clean = FontSource::normalizedPath(path);
     if (clean.isEmpty() || m_paths.contains(clean))
         return {};
     const QString canonical = QFileInfo(clean).canonicalFilePath();
+    if (canonicalPath)
+        *canonicalPath = canonical;
     if (!canonical.isEmpty() && m_canonical.contains(canonical))
         return {};
     m_paths.insert(clean);

@@ -61,13 +61,17 @@ class FolderSet
 {
 public:
     FolderSet() = default;
-    // Holds the sources' folders.
+    // Holds the sources' folders, each looked at.
     explicit FolderSet(const QList<FontSource> &sources);
 
+    // Holds a folder by its clean spelling and the canonical path found for
+    // it before (empty when it was not there), looking at nothing.
+    void hold(const QString &clean, const QString &canonical);
     // The clean spelling of `path` when it names a folder not held yet (and
     // holds it from now on); an empty string for an empty path or a folder
-    // held already.
-    QString insert(const QString &path);
+    // held already. Looks at the folder; `canonical`, when given, gets its
+    // canonical path (empty when it is not there).
+    QString insert(const QString &path, QString *canonical = nullptr);
     qsizetype size() const { return m_paths.size(); }
 
 private:

@@ -7,6 +7,7 @@
 #include "library/StandardScanBackend.h"
 #include "platform/Bookmark.h"
 #include "platform/DataPaths.h"
+#include "platform/DetachedQueue.h"
 #include "platform/FreedMemory.h"
 #include "platform/MountTable.h"
 #include "platform/UserDefaults.h"
@@ -33,7 +34,14 @@
 
 // How a scan runs. rescan() (main thread) cancels the location's previous
 // scan, empties the location's slots and queues the scan's task; a few pool
-// tasks (ScanSlots) run the waiting tasks in turn. The task asks
+// tasks (ScanSlots) run the waiting tasks in turn. The task looks at its
+// roots first: those that are no folder (gone, or their drive away) are left
+// out, and a location left with none is handed back as such (a user folder
+// is then missing, or, at a start, followed through its bookmark first);
+// of a user folder it also learns where the folder really leads and makes
+// the bookmark an entry lacks. The main thread never looks at a folder
+// itself: on a share that hangs even a stat() waits for as long as the
+// share, and the window with it. The task then asks
 // which roots are unreadable, opens a session over a snapshot of the
 // metadata cache, and takes the scanner's events root after root: totals
 // and progress go to the main thread (posted, never waited for: a task that
@@ -551,6 +559,7 @@ Library::Library(Options options, QObject *parent)
     if (!m_backend)
         m_backend = StandardScanBackend::shared();
     m_scanSlots = std::make_shared<ScanSlots>(FontScanner::width());
+    m_chaseQueue = new DetachedQueue(this);
     m_watchRescanTimer = new QTimer(this);
     m_watchRescanTimer->setSingleShot(true);
     m_watchRescanTimer->setInterval(m_options.quietPeriodMs);
@@ -612,22 +621,12 @@ void Library::loadStoredState()
     if (const std::optional<QStringList> ids = defaults.stringListValue(s_starredKey))
         m_starred = QSet<QString>(ids->cbegin(), ids->cend());
 
+    // Repaired by the first scans, which look at the folders off the main
+    // thread: a folder that moved while the application was closed is
+    // followed through its bookmark, one without a bookmark gets one. Done
+    // here, a single folder on a share that hangs kept the window from
+    // ever appearing.
     m_sources = SourceStore::load();
-    bool repaired = false;
-    for (FontSource &source : m_sources) {
-        if (!DataPaths::isFolder(source.url) || !QFileInfo(source.url).isDir()) {
-            const QString before = source.url;
-            if (source.chaseMove()) {
-                m_movesFollowedAtStart.append({before, source.url});
-                repaired = true;
-            }
-        } else if (!source.bookmark) {
-            source.bookmark = Bookmark::create(source.url);
-            repaired = true;
-        }
-    }
-    if (repaired)
-        SourceStore::save(m_sources);
 
     m_collections = SidebarStore::readCollections();
     m_languages = SidebarStore::readLanguages();
@@ -638,7 +637,7 @@ void Library::startInitialScans()
     for (BuiltInLibrary location : BuiltInLibrary::allCases())
         rescanBuiltIn(location);
     for (const FontSource &source : std::as_const(m_sources))
-        rescan(Scope::source(source.id), {source.url});
+        rescan(Scope::source(source.id), {source.url}, true);
 }
 
 QSet<QString> Library::livingIDsOf(const QList<FontFamily> &all, const QHash<Scope, QList<FontFamily>> &byScope)
@@ -1003,7 +1002,7 @@ void Library::dropScope(const Scope &scope)
     }
 }
 
-void Library::rescan(const Scope &scope, const QStringList &roots)
+void Library::rescan(const Scope &scope, const QStringList &roots, bool chaseIfGone)
 {
     if (auto it = m_scanTasks.constFind(scope); it != m_scanTasks.cend())
         it->cancel();
@@ -1019,15 +1018,8 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         emit familiesByScopeChanged();
     }
 
-    QStringList kept;
-    for (const QString &root : roots)
-        if (DataPaths::isFolder(root))
-            kept.append(root);
-    if (scope.isSource())
-        assignSourceMissing(scope.sourceId(), kept.isEmpty());
-    if (kept.isEmpty()) {
-        leaveScanning(scope);
-        rebuild();
+    if (roots.isEmpty()) {
+        settleMissing(scope);
         return;
     }
 
@@ -1035,8 +1027,18 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
         m_scanning.insert(scope);
         emit scanningChanged();
     }
-    if (traceEnabled())
-        trace(QStringLiteral("SCAN start ") + scope.traceText() + QStringLiteral(" roots=") + quotedList(kept));
+
+    // What the task learns of a user folder goes back only when it tells
+    // something new: at a start of a thousand folders the main thread took
+    // a thousand posts that changed nothing.
+    const bool wasMissing = scope.isSource() && m_missingSources.contains(scope.sourceId());
+    QString knownCanonical;
+    bool makesBookmark = false;
+    if (scope.isSource()) {
+        knownCanonical = m_canonicalPaths.value(scope.sourceId(), roots.first());
+        const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == scope.sourceId(); });
+        makesBookmark = source != m_sources.cend() && !source->bookmark;
+    }
 
     const CancellationToken cancellation;
     m_scanTasks.insert(scope, cancellation);
@@ -1047,14 +1049,49 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
     // Only this scan sets the location's unreadable folders from now on: an
     // older one is cancelled, a newer one cancels this one.
     const bool hadBlocked = !m_blockedFolders.value(scope).isEmpty();
-    m_scanSlots->start(kept, [guard, self, backend, scope, kept, cancellation, hadBlocked](const FileWaits &waits) {
+    m_scanSlots->start(roots, [guard, self, backend, scope, roots, cancellation, hadBlocked, chaseIfGone, wasMissing,
+                               knownCanonical, makesBookmark](const FileWaits &waits) {
         // Runs on the pool; touches the library only through hand-offs.
-        if (cancellation.isCancelled()) {
-            // Cancelled before its turn came: it read nothing.
-            if (traceEnabled())
-                trace(QStringLiteral("SCAN done ") + scope.traceText() + QStringLiteral(" files=0 finished=false"));
+        if (cancellation.isCancelled())
+            return; // cancelled before its turn came: it read nothing
+        // Each look may wait for as long as a share that hangs: it counts as
+        // a wait on the disk, and other scans go on meanwhile.
+        QStringList kept;
+        for (const QString &root : roots) {
+            const FileWaits::Call call(waits);
+            if (DataPaths::isFolder(root))
+                kept.append(root);
+        }
+        if (kept.isEmpty()) {
+            Tasks::post(guard, [self, scope, cancellation, chaseIfGone] {
+                self->foundNoFolder(scope, cancellation, chaseIfGone);
+            });
             return;
         }
+        if (wasMissing) {
+            Tasks::post(guard, [self, scope, cancellation] {
+                if (!cancellation.isCancelled())
+                    self->assignSourceMissing(scope.sourceId(), false);
+            });
+        }
+        if (scope.isSource()) {
+            QString canonical;
+            std::optional<QByteArray> bookmark;
+            {
+                const FileWaits::Call call(waits);
+                canonical = QFileInfo(kept.first()).canonicalFilePath();
+                if (makesBookmark)
+                    bookmark = Bookmark::create(kept.first());
+            }
+            if ((!canonical.isEmpty() && canonical != knownCanonical) || bookmark) {
+                Tasks::post(guard, [self, scope, url = kept.first(), canonical, bookmark] {
+                    self->examined(scope.sourceId(), url, canonical, bookmark);
+                });
+            }
+        }
+        if (traceEnabled())
+            trace(QStringLiteral("SCAN start ") + scope.traceText() + QStringLiteral(" roots=") + quotedList(kept));
+
         QStringList blocked, readable;
         for (const QString &root : kept) {
             // A folder on a share that hangs holds up its first open here.
@@ -1163,6 +1200,63 @@ void Library::rescan(const Scope &scope, const QStringList &roots)
     });
 }
 
+void Library::foundNoFolder(const Scope &scope, const CancellationToken &scan, bool chaseIfGone)
+{
+    // A newer scan of the location brings its own answer.
+    if (scan.isCancelled())
+        return;
+    if (chaseIfGone && scope.isSource()) {
+        const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == scope.sourceId(); });
+        // Read until the answer comes: it may be a folder at another place.
+        if (source != m_sources.cend() && source->bookmark) {
+            chase(*source, scan);
+            return;
+        }
+    }
+    settleMissing(scope);
+}
+
+void Library::settleMissing(const Scope &scope)
+{
+    if (scope.isSource())
+        assignSourceMissing(scope.sourceId(), true);
+    leaveScanning(scope);
+    // The look that finds no folder is a scan's own now, and may end last.
+    resetProgressWhenIdle();
+    rebuild();
+}
+
+void Library::examined(const QUuid &id, const QString &url, const QString &canonical, const std::optional<QByteArray> &bookmark)
+{
+    const auto source = std::find_if(m_sources.begin(), m_sources.end(), [&](const FontSource &s) { return s.id == id; });
+    // Moved or removed since: what was learnt is of another place.
+    if (source == m_sources.end() || source->url != url)
+        return;
+    if (!canonical.isEmpty()) {
+        if (canonical == url)
+            m_canonicalPaths.remove(id);
+        else
+            m_canonicalPaths.insert(id, canonical);
+    }
+    if (bookmark && !source->bookmark) {
+        // In place, and saved with whatever else the moment brings: a start
+        // of a list without bookmarks made each of them one by one.
+        source->bookmark = bookmark;
+        m_sourcesUnsaved = true;
+        saveSourcesSoon();
+    }
+}
+
+void Library::saveSourcesSoon()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!std::exchange(m_sourcesUnsaved, false))
+            return;
+        emit sourcesChanged();
+        SourceStore::save(m_sources);
+    });
+}
+
 void Library::addProgress(int read)
 {
     assignFilesRead(m_filesRead + read);
@@ -1173,12 +1267,17 @@ void Library::finishScan(const Scope &scope, const FaceMap &faces, const DateMap
 {
     assignFacesAndDates(scope, faces, dates);
     leaveScanning(scope);
-    if (m_scanning.isEmpty()) {
-        assignFilesRead(0);
-        assignFilesTotal(0);
-        assignScanFraction(0);
-    }
+    resetProgressWhenIdle();
     rebuild();
+}
+
+void Library::resetProgressWhenIdle()
+{
+    if (!m_scanning.isEmpty())
+        return;
+    assignFilesRead(0);
+    assignFilesTotal(0);
+    assignScanFraction(0);
 }
 
 void Library::refreshScanFraction()
@@ -1190,10 +1289,19 @@ void Library::refreshScanFraction()
 
 void Library::addSource(const QString &path)
 {
-    const QString clean = FolderSet(m_sources).insert(path);
+    // The folders listed are told apart as their scans found them: looking
+    // at each of them again here, one on a share that hangs froze the
+    // window at every folder added.
+    FolderSet listed;
+    for (const FontSource &source : std::as_const(m_sources))
+        listed.hold(source.url, m_canonicalPaths.value(source.id, source.url));
+    QString canonical;
+    const QString clean = listed.insert(path, &canonical);
     if (clean.isEmpty())
         return; // no path, or a folder listed already
     const FontSource source = FontSource::make(clean);
+    if (!canonical.isEmpty() && canonical != clean)
+        m_canonicalPaths.insert(source.id, canonical);
     QList<FontSource> sources = m_sources;
     sources.append(source);
     assignSources(sources);
@@ -1212,6 +1320,7 @@ void Library::removeSource(const QUuid &id)
     }
     dropScope(scope);
     assignSourceMissing(id, false);
+    m_canonicalPaths.remove(id);
     QList<FontSource> sources = m_sources;
     sources.removeIf([&](const FontSource &s) { return s.id == id; });
     assignSources(sources);
@@ -1289,12 +1398,7 @@ void Library::restartWatcher()
     Library *const self = this;
     const double latency = m_options.watcherLatencySeconds;
     const int watchLimit = m_options.watchLimit;
-    Tasks::start(TaskPriority::Utility, [guard, self, paths, latency, watchLimit, generation] {
-        // The watcher lists every folder below the roots, and a share that
-        // hangs holds that up: the pool thread is lent out, or a few such
-        // watchers (one for each folder added) held every pool thread, and
-        // no family build could start.
-        const Tasks::PoolSlotRelease listing;
+    const auto make = [guard, self, paths, latency, watchLimit, generation] {
         FolderWatcher::Limit limit;
         limit.watches = watchLimit;
         // Reached later, as new subfolders are watched; reached while the
@@ -1318,7 +1422,20 @@ void Library::restartWatcher()
             self->m_watcher = watcher;
             self->assignWatchLimitReached(watcher && watcher->limitReached());
         });
-    });
+    };
+    // The watcher lists every folder below the roots, and a share that hangs
+    // holds that up for as long as it hangs: it is made on a thread of its
+    // own, detached. On the pool, a few such watchers (one for each folder
+    // added) held every pool thread, so no family build could start, and
+    // one held the application's end, which waits for the pool.
+    try {
+        std::thread(make).detach();
+    } catch (const std::system_error &) {
+        Tasks::start(TaskPriority::Utility, [make] {
+            const Tasks::PoolSlotRelease listing;
+            make();
+        });
+    }
 }
 
 void Library::assignWatchLimitReached(bool reached)
@@ -1332,7 +1449,6 @@ void Library::assignWatchLimitReached(bool reached)
 void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)
 {
     QSet<Scope> affected;
-    QList<FolderMove> moved;
     const QStringList installedRoots = rootsOf(BuiltInLibrary::installed);
     for (const FolderWatcher::Change &change : changes) {
         if (change.rootChanged) {
@@ -1340,20 +1456,12 @@ void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)
             // An installed root appeared (or went): what it holds now is installed.
             if (installedRoots.contains(path))
                 affected.insert(Scope::builtIn(BuiltInLibrary::installed));
-            qsizetype index = -1;
-            for (qsizetype i = 0; i < m_sources.size() && index < 0; ++i)
-                if (m_sources.at(i).url == path)
-                    index = i;
-            if (index < 0)
+            const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.url == path; });
+            if (source == m_sources.cend())
                 continue;
-            FontSource followed = m_sources.at(index);
-            if (followed.chaseMove()) {
-                moved.append({m_sources.at(index).url, followed.url});
-                QList<FontSource> sources = m_sources;
-                sources[index] = followed;
-                assignSources(sources);
-            }
-            affected.insert(Scope::source(followed.id));
+            // Followed off the main thread; its rescan waits for the answer.
+            chase(*source);
+            affected.insert(Scope::source(source->id));
             continue;
         }
         if (std::any_of(installedRoots.cbegin(), installedRoots.cend(), [&](const QString &root) { return isAtOrUnder(change.path, root); }))
@@ -1361,12 +1469,6 @@ void Library::handleFolderChanges(const QList<FolderWatcher::Change> &changes)
         for (const FontSource &source : std::as_const(m_sources))
             if (isAtOrUnder(change.path, source.url))
                 affected.insert(Scope::source(source.id));
-    }
-    if (!moved.isEmpty()) {
-        SourceStore::save(m_sources);
-        restartWatcher();
-        for (const FolderMove &move : std::as_const(moved))
-            emit sourceMoved(move);
     }
     if (affected.isEmpty())
         return;
@@ -1385,6 +1487,11 @@ void Library::flushWatchRescans()
     });
     const QSet<Scope> pending = std::exchange(m_pendingWatchRescan, {});
     for (const Scope &scope : pending) {
+        // A folder being followed is rescanned at its new place, once known.
+        if (scope.isSource() && m_chases.contains(scope.sourceId())) {
+            m_pendingWatchRescan.insert(scope);
+            continue;
+        }
         if (scope.isBuiltIn()) {
             rescanBuiltIn(scope.location());
             continue;
@@ -1393,6 +1500,72 @@ void Library::flushWatchRescans()
         if (source != m_sources.cend())
             rescan(scope, {source->url});
     }
+}
+
+// ---- Following moved folders
+
+void Library::chase(const FontSource &source, const std::optional<CancellationToken> &startScan)
+{
+    const auto under = m_chases.find(source.id);
+    if (under != m_chases.end()) {
+        // The answer on its way may be of the place before this change.
+        if (startScan)
+            under->startScan = startScan;
+        else
+            under->again = true;
+        return;
+    }
+    m_chases.insert(source.id, Chase{startScan, false});
+    const QUuid id = source.id;
+    const QString from = source.url;
+    m_chaseQueue->run(
+        [source] {
+            FontSource followed = source;
+            const bool moved = followed.chaseMove();
+            return std::pair<FontSource, bool>(followed, moved);
+        },
+        [this, id, from](std::pair<FontSource, bool> answer) { chased(id, from, answer.first, answer.second); });
+}
+
+void Library::chased(const QUuid &id, const QString &from, const FontSource &followed, bool moved)
+{
+    const Chase chase = m_chases.take(id);
+    const Scope scope = Scope::source(id);
+    const qsizetype index = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == id; })
+                            - m_sources.cbegin();
+    if (index >= m_sources.size())
+        return; // removed meanwhile
+    // Taken only while the entry is still at the place the search began from.
+    const bool follows = moved && m_sources.at(index).url == from;
+    if (follows) {
+        QList<FontSource> sources = m_sources;
+        sources[index].url = followed.url;
+        sources[index].bookmark = followed.bookmark;
+        assignSources(sources);
+        m_canonicalPaths.remove(id);
+        SourceStore::save(m_sources);
+        restartWatcher();
+        emit sourceMoved({from, followed.url});
+    }
+    if (chase.again) {
+        this->chase(m_sources.at(index), chase.startScan);
+        return;
+    }
+    if (chase.startScan) {
+        // The start's scan found no folder and waited for this answer,
+        // unless a newer scan has taken its place.
+        const CancellationToken scan = *chase.startScan;
+        if (scan.isCancelled() || !(m_scanTasks.value(scope) == scan))
+            return;
+        if (follows)
+            rescan(scope, {followed.url});
+        else
+            settleMissing(scope);
+        return;
+    }
+    // The changes that sent the search asked for a rescan, which waited.
+    if (m_pendingWatchRescan.contains(scope) && !m_watchRescanTimer->isActive())
+        flushWatchRescans();
 }
 
 // ---- Families

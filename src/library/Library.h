@@ -61,6 +61,7 @@
 #include <memory>
 #include <optional>
 
+class DetachedQueue;
 class QTimer;
 class ScanBackend;
 class SubstyleResolver;
@@ -116,9 +117,6 @@ public:
     const QList<FontSource> &sources() const { return m_sources; }
     const QList<SmartCollection> &collections() const { return m_collections; }
     const QList<Script> &languages() const { return m_languages; }
-    // The folders followed to a new place while the stored list was read,
-    // before anyone could hear of it through sourceMoved().
-    const QList<FolderMove> &movesFollowedAtStart() const { return m_movesFollowedAtStart; }
 
     // ---- What the browser shows
     const QList<FontFamily> &visibleFamilies() const { return m_visibleFamilies; }
@@ -270,7 +268,9 @@ public:
     const QSet<QUuid> &missingSources() const { return m_missingSources; }
 
     // Adds a user folder (any spelling of a folder already listed changes
-    // nothing), scans and watches it and selects it.
+    // nothing), scans and watches it and selects it. The folder itself is
+    // examined here (the person has just chosen it); the folders listed
+    // already are not.
     void addSource(const QString &path);
     void removeSource(const QUuid &id);
     // Rescans the locations that held the given files (after they were moved away).
@@ -283,8 +283,8 @@ public:
 
 signals:
     void sourcesChanged();
-    // A user folder was followed to a new place while watched; emitted once
-    // the list holds, and has saved, the new place.
+    // A user folder was followed to a new place (at a start, or while
+    // watched); emitted once the list holds, and has saved, the new place.
     void sourceMoved(const FolderMove &move);
     void collectionsChanged();
     void languagesChanged();
@@ -335,6 +335,8 @@ private:
     // Wait for the watcher, which is made in the background.
     friend class TestLibraryFolders;
     friend class TestDriveReturns;
+    // Drives the watcher's mapping while a share hangs.
+    friend class TestHungShare;
 
     QStringList rootsOf(BuiltInLibrary location) const;
     // Rescans a built-in location with its roots; the curated collection
@@ -343,10 +345,24 @@ private:
     void loadStoredState();
     void startInitialScans();
 
-    // Scanning.
-    void rescan(const Scope &scope, const QStringList &roots);
+    // Scanning. `chaseIfGone`: a user folder that the scan finds gone is
+    // followed through its bookmark first (the start's repair of the list).
+    void rescan(const Scope &scope, const QStringList &roots, bool chaseIfGone = false);
+    // The scan with the token found no folder at any of its roots.
+    void foundNoFolder(const Scope &scope, const CancellationToken &scan, bool chaseIfGone);
+    // The location has no folder to read: it is done scanning, empty.
+    void settleMissing(const Scope &scope);
+    // What a scan learnt of a user folder: where it really leads, and the
+    // bookmark made for an entry that had none.
+    void examined(const QUuid &id, const QString &url, const QString &canonical,
+                  const std::optional<QByteArray> &bookmark);
+    // Saves the folder list once the hand-offs of the moment are taken.
+    void saveSourcesSoon();
     void runScan(const Scope &scope, const QStringList &roots, const CancellationToken &cancellation);
     void finishScan(const Scope &scope, const FaceMap &faces, const DateMap &dates);
+    // No scan is under way: the progress of the last ones is cleared, so that
+    // the next counts from nothing.
+    void resetProgressWhenIdle();
     void refreshScanFraction();
     void addProgress(int read);
     // Takes the scope out of the running scans. Every caller rebuilds the
@@ -354,6 +370,13 @@ private:
     // a scan is never seen as a library with nothing to show.
     void leaveScanning(const Scope &scope);
     void dropScope(const Scope &scope);
+
+    // Following moved folders, off the main thread: the bookmark's search
+    // looks at neighbouring folders, any of which may be on a share that
+    // hangs. `startScan`: the start's scan of the folder, which waits for
+    // the answer.
+    void chase(const FontSource &source, const std::optional<CancellationToken> &startScan = std::nullopt);
+    void chased(const QUuid &id, const QString &from, const FontSource &followed, bool moved);
 
     // Watching.
     void restartWatcher();
@@ -488,7 +511,23 @@ private:
     std::shared_ptr<ScanBackend> m_backend;
 
     QList<FontSource> m_sources;
-    QList<FolderMove> m_movesFollowedAtStart;
+    // Where a user folder really leads, when that is not its own path (it
+    // goes through a link), as its scan found or as it was when added: the
+    // folders listed are told apart without looking at each of them again.
+    QHash<QUuid, QString> m_canonicalPaths;
+    // The folder list changed in place (a bookmark made) and is to be saved.
+    bool m_sourcesUnsaved = false;
+    // The folders being followed, and what waits for each answer.
+    struct Chase
+    {
+        // The start's scan of the folder.
+        std::optional<CancellationToken> startScan;
+        // The folder changed again meanwhile: followed once more.
+        bool again = false;
+    };
+    QHash<QUuid, Chase> m_chases;
+    // Runs the searches; owned (a child).
+    DetachedQueue *m_chaseQueue = nullptr;
     QList<SmartCollection> m_collections;
     QList<Script> m_languages;
     QList<FontFamily> m_visibleFamilies;

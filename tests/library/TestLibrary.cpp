@@ -162,14 +162,22 @@ private slots:
         SidebarStore::write(QList<SmartCollection>{collection});
         SidebarStore::write(QList<Script>{Script::greek});
 
+        // The folders are looked at by the first scans, off the main thread:
+        // the repairs come a moment after the start.
         Library library(options());
+        QSignalSpy movedSignal(&library, &Library::sourceMoved);
         QCOMPARE(library.sources().size(), 2);
-        QCOMPARE(library.sources()[0].url, moved + "/Fonts");
-        QVERIFY(library.sources()[1].bookmark);
-        QCOMPARE(SourceStore::load(), library.sources());
         QCOMPARE(library.collections(), QList<SmartCollection>{collection});
         QCOMPARE(library.languages(), QList<Script>{Script::greek});
+        QTRY_COMPARE(library.sources()[0].url, moved + "/Fonts");
+        QTRY_VERIFY(library.sources()[1].bookmark);
+        QTRY_COMPARE(SourceStore::load(), library.sources());
+        QCOMPARE(movedSignal.size(), 1);
+        QCOMPARE(movedSignal[0][0].value<FolderMove>(), (FolderMove{withBookmark.url, moved + "/Fonts"}));
         QTRY_VERIFY(m_backend->scanned().contains(moved + "/Fonts"));
+        QTRY_VERIFY(idle(library));
+        QVERIFY(!m_backend->scanned().contains(withBookmark.url)); // nothing at the old place
+        QVERIFY(library.missingSources().isEmpty());
     }
 
     void assignmentsNotifyOnlyOnChange()
@@ -404,13 +412,14 @@ private slots:
         const QUuid id = library.sources()[0].id;
         QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Alpha", "Sysfont"}));
 
-        // The folder vanishes: a rescan keeps no root, starts nothing, and the
+        // The folder vanishes: a rescan keeps no root, reads nothing, and the
         // families go at the rebuild.
         QVERIFY(QDir(fonts).removeRecursively());
         const int scans = m_backend->scanned().size();
         library.rescanBlockedFolders(); // nothing blocked: nothing happens
         library.refreshAfterRemoval({fonts + "/a.ttf"});
-        QVERIFY(idle(library));
+        QTRY_VERIFY(idle(library));
+        QVERIFY(library.missingSources().contains(id));
         QCOMPARE(m_backend->scanned().size(), scans);
         QTRY_COMPARE(familyNames(library.allFamilies()), QStringList{"Sysfont"});
         QCOMPARE(library.sources().size(), 1);

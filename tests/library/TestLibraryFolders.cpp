@@ -290,7 +290,7 @@ private slots:
         {
             Library library(options());
             library.addSource(fonts);
-            FontManager manager(library.movesFollowedAtStart());
+            FontManager manager;
             connect(&library, &Library::sourceMoved, &manager, &FontManager::followMove);
             QTRY_VERIFY_WITH_TIMEOUT(library.scanning().isEmpty() && !library.allFamilies().isEmpty(), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(watching(library), kWait);
@@ -307,11 +307,15 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(activeAt(manager, library, renamed), kWait);
         }
 
+        // Followed at the start, by the first scan, a moment after both are made.
         const QString again = m_root.filePath(QStringLiteral("Activated Again"));
         QVERIFY(QDir().rename(renamed, again));
         Library library(options());
-        QCOMPARE(library.movesFollowedAtStart(), (QList<FolderMove>{{renamed, again}}));
-        FontManager manager(library.movesFollowedAtStart());
+        FontManager manager;
+        connect(&library, &Library::sourceMoved, &manager, &FontManager::followMove);
+        QSignalSpy moved(&library, &Library::sourceMoved);
+        QTRY_COMPARE_WITH_TIMEOUT(moved.size(), 1, kWait);
+        QCOMPARE(moved[0][0].value<FolderMove>(), (FolderMove{renamed, again}));
         QVERIFY(linkedAt(again));
         QVERIFY(UserFontLinks::goneFiles().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(activeAt(manager, library, again), kWait);
