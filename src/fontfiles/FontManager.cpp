@@ -2,12 +2,14 @@
 
 #include "fontfiles/BuiltInLibrary.h"
 #include "platform/DataPaths.h"
+#include "platform/DetachedQueue.h"
 #include "platform/FileMover.h"
 #include "platform/Trash.h"
 #include "platform/UserFontLinks.h"
 #include "platform/text/FontFile.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -20,30 +22,50 @@ QString fileName(const QString &path)
 
 } // namespace
 
-FontManager::FontManager(const QList<FolderMove> &movedAtStart, QObject *parent)
+FontManager::FontManager(QObject *parent)
     : QObject(parent)
     , m_activatedURLs(m_store.load())
 {
-    // Before the links that lead nowhere are removed: those of a moved
-    // folder lead somewhere again.
-    for (const FolderMove &move : movedAtStart)
-        followMove(move);
-    // Our links whose files are on no record (a record cut short, a save
-    // that failed, or another instance's) are activations all the same:
-    // taken back onto the record, so that Deactivate can remove them.
-    QSet<QString> unrecorded;
-    for (const QString &path : UserFontLinks::linkedFiles())
-        if (!m_activatedURLs.contains(path))
-            unrecorded.insert(path);
-    if (!unrecorded.isEmpty() && !recordActivations(unrecorded, {}).isEmpty())
-        m_activatedURLs.unite(unrecorded); // unsaved, but active all the same
-    removeLinksToGoneFiles();
+    // The links' files are looked at off the main thread, which a share
+    // that hangs held here, before any window, for as long as it hung; the
+    // thread is the look's own, as nothing may wait for it, not even the
+    // end of the process.
+    auto *look = new DetachedQueue(this);
+    look->run(&FontManager::lookAtLinks, [this, look](const LinkLook &found) {
+        takeLinkLook(found);
+        look->deleteLater();
+    });
+}
+
+FontManager::LinkLook FontManager::lookAtLinks()
+{
+    LinkLook look;
+    look.linked = UserFontLinks::linkedFiles();
+    look.gone = UserFontLinks::goneFiles();
     // A file kept while its drive was away may be back, and the listing of
     // the links fontconfig made meanwhile leaves it out.
     UserFontLinks::announceReturnedFiles();
+    return look;
 }
 
-void FontManager::removeLinksToGoneFiles()
+void FontManager::takeLinkLook(const LinkLook &look)
+{
+    // Our links whose files are on no record (a record cut short, a save
+    // that failed, or another instance's) are activations all the same:
+    // taken back onto the record, so that Deactivate can remove them. Only
+    // those still there: one deactivated since the look is not taken back.
+    QSet<QString> unrecorded;
+    for (const QString &path : look.linked)
+        if (!m_activatedURLs.contains(path) && QFile::symLinkTarget(UserFontLinks::linkPath(path)) == path)
+            unrecorded.insert(path);
+    if (!unrecorded.isEmpty() && !recordActivations(unrecorded, {}).isEmpty())
+        setActivatedURLs(m_activatedURLs + unrecorded); // unsaved, but active all the same
+    removeLinksToGoneFiles(look.gone);
+    m_checkingLinks = false;
+    emit linksChecked();
+}
+
+void FontManager::removeLinksToGoneFiles(const QStringList &gone)
 {
     // A file deleted or moved while the app was not looking: its link leads
     // nowhere, and the record would offer Deactivate for a family that is
@@ -51,7 +73,7 @@ void FontManager::removeLinksToGoneFiles()
     // fontconfig passes over a link that leads nowhere, and the file is
     // active again when it comes back.
     QSet<QString> removed;
-    for (const QString &path : UserFontLinks::goneFiles())
+    for (const QString &path : gone)
         if (UserFontLinks::remove(path).isEmpty())
             removed.insert(path);
     if (removed.isEmpty() || recordActivations({}, removed).isEmpty())

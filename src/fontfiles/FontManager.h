@@ -17,7 +17,11 @@
 //
 // The application creates one at start-up and keeps it for the whole
 // process. Every operation runs on the main thread to completion; file moves
-// included, there is no background work.
+// included. The one piece of background work is the start's look at the
+// files our links lead to, which lie on the user's drives and shares (a
+// share that hangs holds every look there for as long as it hangs): it runs
+// on a thread of its own, and what it finds is taken on the main thread a
+// moment after the manager is made (checkingLinks() until then).
 #pragma once
 
 #include "fontfiles/ActivationStore.h"
@@ -60,11 +64,13 @@ public:
     // (absolute paths) after they were moved away.
     using Refresh = std::function<void(const QStringList &removedPaths)>;
 
-    // Reads the activated files. `movedAtStart`: the folders the library
-    // followed while it read its folder list, whose activations follow them
-    // here (see followMove()) before the links whose files are gone are
-    // removed with their records.
-    explicit FontManager(const QList<FolderMove> &movedAtStart = {}, QObject *parent = nullptr);
+    // Reads the activated files, and starts the look at the files our links
+    // lead to: links on no record are taken back onto it, and those whose
+    // files are gone are removed with their records.
+    explicit FontManager(QObject *parent = nullptr);
+
+    // The start's look at the links has not been taken yet.
+    bool checkingLinks() const { return m_checkingLinks; }
 
     // The font files (absolute paths) this app activated; saved in "activated.json".
     const QSet<QString> &activatedURLs() const { return m_activatedURLs; }
@@ -111,6 +117,8 @@ public:
 
 signals:
     void activatedURLsChanged();
+    // The start's look at the links has been taken.
+    void linksChecked();
     void pendingTrashChanged();
     void reportChanged();
 
@@ -124,8 +132,17 @@ private:
     QString recordActivations(const QSet<QString> &added, const QSet<QString> &removed);
     // Adds (activating) or removes the links of the families' files.
     void changeActivation(const QList<FontFamily> &families, bool activating);
+    // What the start's look found: the files our links lead to that are
+    // there, and those that are gone.
+    struct LinkLook
+    {
+        QStringList linked;
+        QStringList gone;
+    };
+    static LinkLook lookAtLinks();
+    void takeLinkLook(const LinkLook &look);
     // Removes the links of ours whose files are gone, with their records.
-    void removeLinksToGoneFiles();
+    void removeLinksToGoneFiles(const QStringList &gone);
     // Moves one file away with `move` (to the Trash, or aside), its
     // activation first: a file whose link cannot be removed stays where it
     // is, so that no link outlives its file. Returns whether it moved;
@@ -141,4 +158,5 @@ private:
     QSet<QString> m_activatedURLs;
     std::optional<QList<FontFamily>> m_pendingTrash;
     std::optional<Report> m_report;
+    bool m_checkingLinks = true;
 };

@@ -286,6 +286,7 @@ private slots:
             writeStore(record);
 
         FontManager manager;
+        QTRY_VERIFY(!manager.checkingLinks());
         QStringList expected{font};
         if (record.startsWith("[\"/elsewhere/a.ttf\"]"))
             expected.append(QStringLiteral("/elsewhere/a.ttf"));
@@ -352,8 +353,10 @@ private slots:
         QCOMPARE(changed.size(), 2);
     }
 
-    // At start: the folders the library followed while the app was closed
-    // move first; then our links that lead nowhere go, with their records.
+    // At start: our links that lead nowhere go, with their records; those
+    // of a folder that moved while the app was closed lead somewhere again
+    // once the library has followed it, whenever its answer comes (their
+    // folder is not there, so they never count as gone).
     void linksToGoneFilesAreRemovedAtStart()
     {
         const QString from = home(QStringLiteral("Type"));
@@ -370,7 +373,9 @@ private slots:
         // Only on the record, without a link: not ours to judge, kept.
         ActivationStore().change({}, {QStringLiteral("/unmounted/Drive.ttf")}, {});
 
-        FontManager manager({{from, to}});
+        FontManager manager;
+        manager.followMove({from, to});
+        QTRY_VERIFY(!manager.checkingLinks());
         const QSet<QString> expected{to + QStringLiteral("/Moving.ttf"), kept, QStringLiteral("/unmounted/Drive.ttf")};
         QCOMPARE(manager.activatedURLs(), expected);
         QStringList stored(expected.cbegin(), expected.cend());
@@ -428,6 +433,7 @@ private slots:
         stored.sort();
         {
             FontManager manager;
+            QTRY_VERIFY(!manager.checkingLinks());
             QCOMPARE(manager.activatedURLs(), kept);
             QCOMPARE(storedPaths(), stored);
             QCOMPARE(QFileInfo(UserFontLinks::linkPath(font)).symLinkTarget(), font);
@@ -438,6 +444,7 @@ private slots:
         bringBack();
         {
             FontManager manager;
+            QTRY_VERIFY(!manager.checkingLinks());
             QCOMPARE(manager.activatedURLs(), kept);
             QVERIFY(QFileInfo(UserFontLinks::linkPath(font)).isFile()); // the link leads to it again
             QVERIFY(UserFontLinks::linkedFiles().contains(font));
@@ -446,6 +453,7 @@ private slots:
         // Away again: Deactivate removes the link and the record all the same.
         takeAway();
         FontManager manager;
+        QTRY_VERIFY(!manager.checkingLinks());
         manager.deactivate({family({font})});
         QVERIFY(!manager.report());
         QCOMPARE(manager.activatedURLs(), QSet<QString>{neighbour});

@@ -245,8 +245,9 @@ private slots:
         if (running) {
             QTRY_VERIFY_WITH_TIMEOUT(!library->missingSources().contains(source.id), kWait);
         } else {
+            // Its link, on no record, is taken back by the start's look.
             const FontManager manager;
-            QVERIFY(manager.activatedURLs().contains(file));
+            QTRY_VERIFY_WITH_TIMEOUT(manager.activatedURLs().contains(file), kWait);
         }
         QTRY_VERIFY_WITH_TIMEOUT(listedByFontconfig(UserFontLinks::linkPath(file)), kWait);
     }

@@ -316,6 +316,7 @@ private slots:
         QSignalSpy moved(&library, &Library::sourceMoved);
         QTRY_COMPARE_WITH_TIMEOUT(moved.size(), 1, kWait);
         QCOMPARE(moved[0][0].value<FolderMove>(), (FolderMove{renamed, again}));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.checkingLinks(), kWait);
         QVERIFY(linkedAt(again));
         QVERIFY(UserFontLinks::goneFiles().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(activeAt(manager, library, again), kWait);
