@@ -6,6 +6,7 @@
 #include "design/Symbols.h"
 #include "library/Library.h"
 #include "platform/DataPaths.h"
+#include "platform/DetachedQueue.h"
 #include "platform/FileRevealer.h"
 #include "preferences/ViewOptions.h"
 #include "sidebar/SidebarDelegate.h"
@@ -59,6 +60,7 @@ SourceSidebar::SourceSidebar(Library &library, ViewOptions &options, UpdateStatu
                                                 : new FolderPresence(this);
     m_presenceTimer = new QTimer(this);
     m_presenceTimer->setInterval(sidebarOptions.presenceIntervalMs);
+    m_dropChecks = new DetachedQueue(this);
 
     m_bannerArea = new QWidget(this);
     m_bannerArea->setObjectName(QStringLiteral("updateBannerArea"));
@@ -482,10 +484,15 @@ void SourceSidebar::answerDrop(bool add)
     m_list->setDropsBlocked(false);
     if (!add)
         return;
-    for (const QString &folder : folders)
-        // A folder may have gone while the question was open.
-        if (DataPaths::isFolder(folder))
-            m_library.addSource(folder);
+    // A folder may have gone while the question was open. Each is looked at
+    // again off the main thread (on a share that hangs the look waits with
+    // it), and added once it answers, in the order dropped.
+    for (const QString &folder : folders) {
+        m_dropChecks->run([folder] { return DataPaths::isFolder(folder); }, [this, folder](bool isFolder) {
+            if (isFolder)
+                m_library.addSource(folder);
+        });
+    }
 }
 
 // ---- Banner

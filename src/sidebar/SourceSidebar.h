@@ -7,8 +7,9 @@
 //
 // It changes the system only through Library::setSelection() (a click or an
 // arrow key, never a rebuild), addSource() (folders dropped on the list,
-// after a question), removeSource() and removeCollection() (the context
-// menus) and the main window's actions.
+// after a question, each once it has been found still there, off the main
+// thread), removeSource() and removeCollection() (the context menus) and
+// the main window's actions.
 //
 // Rows are rebuilt on the library's, the options', the presence cache's and
 // the application's signals, at most once per turn of the event loop, and
@@ -44,6 +45,7 @@
 
 #include <functional>
 
+class DetachedQueue;
 class FooterBanner;
 class Library;
 class QListView;
@@ -158,6 +160,8 @@ private:
     SidebarListView *m_list = nullptr;
     FolderPresence *m_presence = nullptr;
     QTimer *m_presenceTimer = nullptr;
+    // Looks again at the folders of a drop the person said to add.
+    DetachedQueue *m_dropChecks = nullptr;
     QWidget *m_bannerArea = nullptr;
     FooterBanner *m_banner = nullptr;
     QVariantAnimation *m_bannerAnimation = nullptr;

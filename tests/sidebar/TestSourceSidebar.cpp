@@ -394,17 +394,21 @@ private slots:
         QCOMPARE(f.library->sources().size(), 1);
 
         // Three folders and a file: the plural title; Add adds them in
-        // order, skipping one that went meanwhile, and selects the last.
+        // order, skipping one that went meanwhile (each looked at again off
+        // the main thread, so a moment later), and selects the last.
         QVERIFY(drag(f.list(), urls({two, file, three, one})));
         QTRY_VERIFY(f.sidebar->dropDialog());
         QCOMPARE(f.sidebar->dropDialog()->text(), QStringLiteral("Add 3 folders to Fontlark?"));
         QVERIFY(QDir(one).removeRecursively());
         QTest::keyClick(f.sidebar->dropDialog(), Qt::Key_Return);
         QTRY_VERIFY(!f.sidebar->dropDialog());
-        QStringList paths;
-        for (const FontSource &s : f.library->sources())
-            paths.append(s.url);
-        QCOMPARE(paths, (QStringList{listed, two, three}));
+        const auto paths = [&] {
+            QStringList listedNow;
+            for (const FontSource &s : f.library->sources())
+                listedNow.append(s.url);
+            return listedNow;
+        };
+        QTRY_COMPARE(paths(), (QStringList{listed, two, three}));
         QCOMPARE(f.library->selection(), SidebarSelection::source(f.library->sources().last().id));
 
         // A listed folder: added again changes nothing.
