@@ -1,6 +1,7 @@
 #include "platform/Bookmark.h"
 
 #include "platform/DataPaths.h"
+#include "platform/MountTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,8 +9,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QStringList>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -57,11 +60,36 @@ std::optional<Identity> identityOf(const QString &path, bool followLinks = true)
     return identity;
 }
 
+// The folders in `folder`, by name, without looking at any of them (a
+// listing never touches a file system mounted on one of its entries).
+QStringList folderNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
+            names.append(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
 struct Search
 {
     Identity wanted;
     QElapsedTimer clock;
     int entries = 0;
+    // The mount points of file systems other than the folder's own, which
+    // the search neither enters nor looks at: a folder renamed or moved
+    // stays on its file system, and on a share that hangs even a stat() of
+    // its mount point waits for as long as the share does.
+    QSet<QString> otherMounts;
 
     bool exhausted() const { return entries > s_maxEntries || clock.elapsed() > s_budgetMs; }
 
@@ -72,13 +100,13 @@ struct Search
         for (int d = 0; d < depth && !level.isEmpty(); ++d) {
             QStringList next;
             for (const QString &folder : std::as_const(level)) {
-                const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+                const QStringList names = folderNames(folder);
                 for (const QString &name : names) {
                     if (exhausted())
                         return std::nullopt;
                     ++entries;
                     const QString path = folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
-                    if (Bookmark::isInTrash(path))
+                    if (Bookmark::isInTrash(path) || otherMounts.contains(path))
                         continue;
                     const std::optional<Identity> candidate = identityOf(path, false);
                     if (!candidate || !candidate->isFolder)
@@ -146,6 +174,9 @@ std::optional<QString> resolve(const QByteArray &bookmark)
 
     Search search{wanted, {}};
     search.clock.start();
+    for (const MountTable::Mount &mount : MountTable::read())
+        if (mount.device != wanted.device)
+            search.otherMounts.insert(mount.point);
     // The old parent's subtree holds a renamed folder; when the parent went
     // too, the nearest ancestor that is still there.
     QString anchor = QFileInfo(path).path();

@@ -8,7 +8,9 @@
 // neighbourhood of the old place (the old parent's subtree, else the nearest
 // ancestor that still exists, then the home folder to a small depth), within
 // a small time budget. It never looks inside a Trash and never answers a
-// place inside one: a folder moved to the Trash counts as gone.
+// place inside one: a folder moved to the Trash counts as gone. Nor does it
+// look at the mount point of another file system on its way (a drive, a
+// share that may hang): a folder renamed or moved stays on its own.
 //
 // Stateless; every function may be called from any thread.
 #pragma once

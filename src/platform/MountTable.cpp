@@ -55,11 +55,13 @@ QList<MountTable::Mount> MountTable::read(int fd)
     QList<Mount> mounts;
     for (const QByteArray &line : table.split('\n')) {
         // "36 35 98:0 /mnt1 /mnt/parent rw,noatime ...": the mount's id
-        // first, its mount point fifth.
+        // first, its device third, its mount point fifth.
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 5)
             continue;
-        mounts.append({QString::fromLatin1(fields.at(0)), QFile::decodeName(unescaped(fields.at(4)))});
+        const QList<QByteArray> device = fields.at(2).split(':');
+        mounts.append({QString::fromLatin1(fields.at(0)), QFile::decodeName(unescaped(fields.at(4))),
+                       (device.value(0).toULongLong() << 32) | device.value(1).toULongLong()});
     }
     return mounts;
 }

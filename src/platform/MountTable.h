@@ -17,6 +17,9 @@ struct Mount
     // has another one.
     QString id;
     QString point;
+    // The device of the mounted file system as statx() gives it for the
+    // files on it (major in the upper 32 bits, minor in the lower).
+    quint64 device = 0;
 };
 
 // The table read from `fd` (an open /proc/self/mountinfo; it is read from

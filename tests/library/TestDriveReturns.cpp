@@ -12,6 +12,7 @@
 #include "library/Library.h"
 #include "library/SourceStore.h"
 #include "library/StandardScanBackend.h"
+#include "platform/Bookmark.h"
 #include "platform/Tasks.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserFontLinks.h"
@@ -194,6 +195,33 @@ private slots:
         auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
         // Both files hold the same family.
         QTRY_COMPARE_WITH_TIMEOUT(faces(), 2, kWait);
+    }
+
+    // A folder that is a drive of its own, mounted again at another place
+    // beside its old one, is followed there through its bookmark; the search
+    // passes over the mount points of other drives only (on a share that
+    // hangs, a look at its mount point waits with it).
+    void driveMountedAtAnotherPlaceIsFollowed()
+    {
+        if (!s_ownMounts)
+            QSKIP("mounting needs a mount namespace of the test's own, which the system refused");
+        const QString here = m_root.filePath(QStringLiteral("Drive Here"));
+        const QString there = m_root.filePath(QStringLiteral("Drive There"));
+        const QString other = m_root.filePath(QStringLiteral("Another Drive"));
+        for (const QString &point : {here, there, other})
+            QVERIFY(QDir().mkpath(point));
+        auto unmount = qScopeGuard([&] {
+            for (const QString &point : {here, there, other})
+                ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+        });
+        for (const QString &point : {here, other})
+            QVERIFY(::mount("tmpfs", QFile::encodeName(point).constData(), "tmpfs", 0, "size=1m") == 0);
+        const std::optional<QByteArray> bookmark = Bookmark::create(here);
+        QVERIFY(bookmark);
+        QCOMPARE(Bookmark::resolve(*bookmark), std::optional<QString>(here));
+
+        QVERIFY(::mount(QFile::encodeName(here).constData(), QFile::encodeName(there).constData(), nullptr, MS_MOVE, nullptr) == 0);
+        QCOMPARE(Bookmark::resolve(*bookmark), std::optional<QString>(there));
     }
 
     // An activation kept while its file's drive was away: meanwhile another
