@@ -587,17 +587,13 @@ void InotifyWatcher::stop()
     // except as the application frees its undelivered events: a deletion
     // posted then waits for ever. They go with this object then.
     const bool ending = QCoreApplication::closingDown() || !QCoreApplication::instance();
-    if (m_notifier) {
-        m_notifier->setEnabled(false);
+    for (QSocketNotifier **notifier : {&m_notifier, &m_mountsNotifier}) {
+        if (!*notifier)
+            continue;
+        (*notifier)->setEnabled(false);
         if (!ending)
-            m_notifier->deleteLater();
-        m_notifier = nullptr;
-    }
-    if (m_mountsNotifier) {
-        m_mountsNotifier->setEnabled(false);
-        if (!ending)
-            m_mountsNotifier->deleteLater();
-        m_mountsNotifier = nullptr;
+            (*notifier)->deleteLater();
+        *notifier = nullptr;
     }
     if (m_mountsFd >= 0) {
         ::close(m_mountsFd);
