@@ -1,10 +1,24 @@
 #include "fontfiles/FontActivator.h"
 
 #include "fontfiles/FontRecord.h"
+#include "platform/Tasks.h"
+#include "platform/text/FontFile.h"
+#include "platform/text/FontLoader.h"
 #include "platform/text/FontRegistry.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 constexpr double s_featureReadSize = 16;
+// How long a request waits for its file's load: far longer than a local
+// file takes (a millisecond or two) even on a busy machine, short enough to
+// pass for a slow frame when the file does not answer.
+constexpr std::chrono::milliseconds s_wait(250);
+// The same while a load the window gave up on is still under way: files
+// that do not answer mostly come in numbers (a share that hangs), and the
+// window would otherwise stop for each card of them in turn.
+constexpr std::chrono::milliseconds s_waitWhileOthersHang(5);
 } // namespace
 
 size_t qHash(const FontActivator::CacheKey &key, size_t seed) noexcept
@@ -28,29 +42,31 @@ std::optional<Font> FontActivator::font(const FontRecord &record, double size, c
         return cached->font;
     }
 
-    activate(record.url);
+    const std::shared_ptr<const FontFile> file = load(record.url);
+    if (!file)
+        return std::nullopt;
+    activate(*file);
+    if (file->bytesHeld() == 0)
+        return std::nullopt; // nothing to draw from without reading the file
 
     // By file and PostScript name together: duplicates in other folders
     // often share the PostScript name, and must not stand in for this file.
-    const std::optional<FontDescriptor> descriptor =
-        FontRegistry::instance().find(record.url, record.postScriptName);
-    if (!descriptor)
+    const auto descriptor = std::find_if(file->descriptors().cbegin(), file->descriptors().cend(),
+                                         [&record](const FontDescriptor &d) {
+                                             return d.postScriptName == record.postScriptName;
+                                         });
+    if (descriptor == file->descriptors().cend())
         return std::nullopt;
-    const Font plain = Font::open(*descriptor, size);
+    const Font plain = file->openFont(*descriptor, size);
     // Substitute test: a face that is not the one asked for (or none at all)
     // is never cached, so a later request tries again.
     if (!plain.isValid() || plain.postScriptName() != record.postScriptName)
         return std::nullopt;
 
-    const Font result = apply(variations, features, plain, size);
+    const Font result = apply(variations, features, plain);
     if (!result.isValid())
         return std::nullopt;
-    m_order.push_back(key);
-    m_cache.insert(key, Entry{result, std::prev(m_order.end())});
-    while (m_order.size() > size_t(CacheLimit)) {
-        m_cache.remove(m_order.front());
-        m_order.pop_front();
-    }
+    insert(key, result, file);
     return result;
 }
 
@@ -62,23 +78,81 @@ QList<FontFeature> FontActivator::features(const FontRecord &record)
     return FontFeature::read(*f);
 }
 
-void FontActivator::activate(const QString &path)
+std::optional<Font> FontActivator::standIn(const FontDescriptor &descriptor, double size)
 {
-    if (m_activated.contains(path))
-        return;
-    m_activated.insert(path);
-    // A file that cannot be registered is not reported or retried: the face
-    // is then looked up in the file as usual.
-    FontRegistry::instance().registerFile(path);
+    const std::shared_ptr<const FontFile> file = load(descriptor.path);
+    if (!file || file->bytesHeld() == 0)
+        return std::nullopt;
+    const Font font = file->openFont(descriptor, size);
+    if (!font.isValid())
+        return std::nullopt;
+    return font;
 }
 
-Font FontActivator::apply(const VariationSettings &variations, const FeatureSettings &features, const Font &font,
-                          double size)
+std::shared_ptr<const FontFile> FontActivator::load(const QString &path)
+{
+    if (m_loading.contains(path))
+        return nullptr;
+    FontLoader &loader = FontLoader::instance();
+    if (FontLoader::File file = loader.request(path))
+        return file;
+    if (FontLoader::File file = loader.await(path, m_loading.isEmpty() ? s_wait : s_waitWhileOthersHang))
+        return file;
+    // Told on the main thread, in a later turn of its loop, even when the
+    // load ends at once now.
+    m_loading.insert(path);
+    loader.whenEnded(path, [path] {
+        Tasks::post(&FontActivator::shared(), [path] {
+            FontActivator &activator = FontActivator::shared();
+            activator.m_loading.remove(path);
+            emit activator.fileLoaded(path);
+        });
+    });
+    return nullptr;
+}
+
+void FontActivator::activate(const FontFile &file)
+{
+    if (m_activated.contains(file.path()))
+        return;
+    m_activated.insert(file.path());
+    // A file that cannot be registered is not reported or retried. The
+    // registry takes the faces as they were read: nothing reads the file.
+    FontRegistry::instance().add(file);
+}
+
+Font FontActivator::apply(const VariationSettings &variations, const FeatureSettings &features, const Font &font)
 {
     if (variations.isEmpty() && features.isEmpty())
         return font;
     // The text engine applies feature settings in ascending type order and,
     // within a type, ascending selector order; a type without selectors adds
-    // nothing but still makes a copy of its own.
-    return Font::open(font.descriptor(), size, variations, features);
+    // nothing but still makes a copy of its own. The copy reads the bytes
+    // the font reads.
+    return font.withSettings(variations, features);
+}
+
+void FontActivator::insert(const CacheKey &key, const Font &font, const std::shared_ptr<const FontFile> &file)
+{
+    m_order.push_back(key);
+    m_cache.insert(key, Entry{font, std::prev(m_order.end()), file->path()});
+    FileUse &use = m_files[file->path()];
+    if (use.fonts++ == 0) {
+        use.file = file;
+        m_fileBytes += file->bytesHeld();
+    }
+    while (m_order.size() > size_t(CacheLimit) || (m_fileBytes > ByteBudget && m_order.size() > 1))
+        dropOldest();
+}
+
+void FontActivator::dropOldest()
+{
+    const auto entry = m_cache.find(m_order.front());
+    const auto use = m_files.find(entry->path);
+    if (--use->fonts == 0) {
+        m_fileBytes -= use->file->bytesHeld();
+        m_files.erase(use);
+    }
+    m_cache.erase(entry);
+    m_order.pop_front();
 }

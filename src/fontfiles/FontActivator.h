@@ -1,12 +1,26 @@
 // FontActivator: the shared source of fonts for live drawing. Before a face
-// is drawn its file is registered for this process (in our own registry;
-// never for other programs), the face is looked up by its file and
-// PostScript name together, and the requested variations and features are
-// applied. The 256 fonts most recently asked for stay cached, so
-// redrawing never builds the same font twice; an older one is dropped from the
-// cache but lives on in every copy a view still holds (a Font is a handle).
-// Each size or slider step makes a font of its own (about 220 KB), so a cache
-// without a bound would grow to gigabytes under a size drag over many cards.
+// is drawn its file is read whole on a loader thread (FontLoader) and
+// registered for this process (in our own registry; never for other
+// programs), the face is looked up by its file and PostScript name together,
+// and the requested variations and features are applied. Fonts are opened
+// from the bytes read, so nothing drawn on the main thread ever reads the
+// file: a file on a share that hangs can hold a loader thread, never the
+// window.
+//
+// A request waits a moment for its file's load (a local file loads in a
+// millisecond or two, so views get their font at once). A load not done by
+// then makes the face pending: font() answers absent, isLoading() says why,
+// and fileLoaded() tells the views when to ask again; until then the file
+// is never waited for again. A file that could not be read is not read
+// again (the face stays absent).
+//
+// The 256 fonts most recently asked for stay cached, so redrawing never
+// builds the same font twice; an older one is dropped from the cache but
+// lives on in every copy a view still holds (a Font is a handle). Each size
+// or slider step makes a font of its own, so a cache without a bound would
+// grow to gigabytes under a size drag over many cards. The fonts of one file
+// share one copy of its bytes; the cache keeps files of at most ByteBudget
+// bytes alive (the least recently used fonts go first, the newest stays).
 //
 // One instance, shared(), created on first use and never destroyed.
 // Main thread only: it has no lock. Background readers open files
@@ -19,36 +33,58 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <list>
+#include <memory>
 #include <optional>
 
+class FontFile;
 struct FontRecord;
 
-class FontActivator
+class FontActivator : public QObject
 {
+    Q_OBJECT
+
 public:
     static FontActivator &shared();
 
     // The face at `size` points with the variations (axis tag -> value) and
     // feature settings (type -> selectors on) applied; nullopt when the face
-    // cannot be opened or the file no longer holds its PostScript name. The
-    // same request returns the same font (copies share one opened face).
+    // cannot be opened, the file no longer holds its PostScript name, or its
+    // file is still loading (isLoading()). The same request returns the same
+    // font (copies share one opened face).
     std::optional<Font> font(const FontRecord &record, double size, const VariationSettings &variations = {},
                              const FeatureSettings &features = {});
     // The face's features, read from its font at 16 points with nothing
     // applied (the cache entry every such request shares); empty when the face
-    // cannot be opened.
+    // cannot be opened or is still loading.
     QList<FontFeature> features(const FontRecord &record);
+    // The face `descriptor` names (a stand-in found by name, the system font)
+    // at `size`, its file read as a face's file is; not cached and not
+    // registered. Absent when it cannot be opened or is still loading.
+    std::optional<Font> standIn(const FontDescriptor &descriptor, double size);
+
+    // Whether the file's load went on past the wait a request gives it and
+    // has not ended: its faces are absent until fileLoaded() says so.
+    bool isLoading(const QString &path) const { return m_loading.contains(path); }
 
     static constexpr int CacheLimit = 256;
-    // How many fonts the cache holds now (tests, benchmarks).
+    static constexpr qint64 ByteBudget = qint64(64) << 20;
+    // How many fonts the cache holds now, and the bytes of their files
+    // (tests, benchmarks).
     int cachedFontCount() const { return int(m_cache.size()); }
+    qint64 cachedFileBytes() const { return m_fileBytes; }
 
     FontActivator(const FontActivator &) = delete;
     FontActivator &operator=(const FontActivator &) = delete;
+
+signals:
+    // A file whose load outlasted a request's wait has loaded (or failed):
+    // ask for its faces again.
+    void fileLoaded(const QString &path);
 
 private:
     FontActivator() = default;
@@ -64,20 +100,35 @@ private:
     };
     friend size_t qHash(const CacheKey &key, size_t seed) noexcept;
 
+    // The file once loaded, after a wait of a moment the first time it is
+    // asked for; null while it is loading.
+    std::shared_ptr<const FontFile> load(const QString &path);
     // Offers the file for this process once, whatever the outcome.
-    void activate(const QString &path);
+    void activate(const FontFile &file);
     // The font itself when nothing is to be applied, else a copy with the settings.
-    static Font apply(const VariationSettings &variations, const FeatureSettings &features, const Font &font,
-                      double size);
+    static Font apply(const VariationSettings &variations, const FeatureSettings &features, const Font &font);
+    void insert(const CacheKey &key, const Font &font, const std::shared_ptr<const FontFile> &file);
+    void dropOldest();
 
     // Every file already offered for registration.
     QSet<QString> m_activated;
+    // Files whose load outlasted a request's wait and has not ended.
+    QSet<QString> m_loading;
     struct Entry
     {
         Font font;
         std::list<CacheKey>::iterator position;
+        QString path;
     };
     // The most recently used fonts; only faces that passed the substitute test.
     QHash<CacheKey, Entry> m_cache;
     std::list<CacheKey> m_order; // least recently used first
+    // The files the cached fonts were opened from, and how many of them each.
+    struct FileUse
+    {
+        std::shared_ptr<const FontFile> file;
+        int fonts = 0;
+    };
+    QHash<QString, FileUse> m_files;
+    qint64 m_fileBytes = 0;
 };

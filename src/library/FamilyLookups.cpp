@@ -46,7 +46,7 @@ bool isAlphabetic(char32_t c)
 Font systemFont(double size)
 {
     const std::optional<FontDescriptor> descriptor = FontRegistry::instance().systemFont();
-    return descriptor ? Font::open(*descriptor, size) : Font();
+    return descriptor ? FontActivator::shared().standIn(*descriptor, size).value_or(Font()) : Font();
 }
 
 } // namespace
@@ -209,8 +209,15 @@ Font comparisonFont(const std::optional<QString> &familyID, double size, const Q
     // The activator's font is the representative face itself, looked up by
     // file and PostScript name together; asking again by the name alone
     // could land on another file that shares the name.
-    const std::optional<Font> font = FontActivator::shared().font(family->representative(), size);
-    return font ? *font : systemFont(size);
+    FontActivator &activator = FontActivator::shared();
+    const std::optional<Font> font = activator.font(family->representative(), size);
+    if (font)
+        return *font;
+    // Still loading: nothing is laid over until it has, never another font
+    // in its place.
+    if (activator.isLoading(family->representative().url))
+        return Font();
+    return systemFont(size);
 }
 
 } // namespace FamilyLookups

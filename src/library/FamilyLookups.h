@@ -81,7 +81,9 @@ QStringList substyleVocabulary();
 
 // The family's representative face at `size` through FontActivator; the
 // system font at `size` for no id, an unknown id or a face that no longer
-// opens. Invalid only when the system has no font at all. Main thread.
+// opens. Invalid while the face's file (or the system font's) is still
+// loading (FontActivator::fileLoaded() tells when to ask again), or when the
+// system has no font at all. Main thread.
 Font comparisonFont(const std::optional<QString> &familyID, double size, const QList<FontFamily> &allFamilies);
 
 } // namespace FamilyLookups

@@ -327,6 +327,10 @@ AlternatesTab::AlternatesTab(QWidget *parent) : DetailScroll(24, 0, 0, parent)
     m_cellColumn->setSpacing(32);
     column()->addWidget(m_message);
     column()->addWidget(m_cells);
+    connect(&FontActivator::shared(), &FontActivator::fileLoaded, this, [this] {
+        if (m_waitingForFile)
+            start();
+    });
 }
 
 QString AlternatesTab::message() const
@@ -344,6 +348,11 @@ void AlternatesTab::setFace(const FontRecord &face)
     if (face == m_face && m_generation.current() > 0)
         return;
     m_face = face;
+    start();
+}
+
+void AlternatesTab::start()
+{
     const quint64 generation = m_generation.advance();
     m_pairs.clear();
     m_loading = true;
@@ -355,8 +364,13 @@ void AlternatesTab::setFace(const FontRecord &face)
     m_message->setText(comparingText());
     m_message->show();
 
-    m_featureList = m_features(face);
+    m_featureList = m_features(m_face);
     m_queue.clear();
+    // A face whose file is still loading has no features yet: it is still
+    // being compared, and is read again once it has loaded.
+    m_waitingForFile = m_featureList.isEmpty() && FontActivator::shared().isLoading(m_face.url);
+    if (m_waitingForFile)
+        return;
     for (const FontFeature &feature : std::as_const(m_featureList)) {
         for (const FontFeature::Selector &selector : feature.selectorsToCompare())
             m_queue.append({&feature, selector});

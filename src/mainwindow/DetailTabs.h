@@ -154,6 +154,8 @@ private:
         const FontFeature *feature;
         FontFeature::Selector selector;
     };
+    // Reads the face's features and compares them afresh.
+    void start();
     void next(quint64 generation);
     void addCell(const Pair &pair);
 
@@ -165,6 +167,8 @@ private:
     QList<Probe> m_queue;
     QList<Pair> m_pairs;
     bool m_loading = true;
+    // The face's file was still loading when its features were asked for.
+    bool m_waitingForFile = false;
     ToneLabel *m_message;
     QWidget *m_cells;
     QVBoxLayout *m_cellColumn;

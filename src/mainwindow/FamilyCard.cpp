@@ -4,6 +4,7 @@
 #include "design/Colors.h"
 #include "design/Symbols.h"
 #include "design/TextStyles.h"
+#include "fontfiles/FontActivator.h"
 #include "library/FontSelection.h"
 #include "library/Library.h"
 #include "mainwindow/AfterPaint.h"
@@ -159,6 +160,11 @@ FamilyCard::FamilyCard(const FamilyCardContext &context, QWidget *parent)
     connect(&preview, &PreviewSettings::overlayCompareChanged, this, &FamilyCard::updateOverlay);
     connect(&preview, &PreviewSettings::overlayFamilyIDChanged, this, &FamilyCard::updateOverlay);
     connect(&preview, &PreviewSettings::sizeChanged, this, [this] {
+        if (m_context.preview.overlayCompare())
+            updateOverlay();
+    });
+    // The compared family's file may still have been loading.
+    connect(&FontActivator::shared(), &FontActivator::fileLoaded, this, [this] {
         if (m_context.preview.overlayCompare())
             updateOverlay();
     });

@@ -94,6 +94,11 @@ EditableSpecimen::EditableSpecimen(PreviewSettings &preview, QWidget *parent)
         if (isEditing() && m_preview.editingID() != m_record.id)
             endEditingNow();
     });
+    // A face whose file was still loading is drawn once it has loaded.
+    connect(&FontActivator::shared(), &FontActivator::fileLoaded, this, [this] {
+        if (m_fontLoading)
+            refresh();
+    });
     refresh();
 }
 
@@ -274,26 +279,36 @@ Font EditableSpecimen::makeFieldFont()
     if (!tags.isEmpty())
         if (const std::optional<Font> plain = activator.font(m_record, m_size))
             features = Rules::withGlobalFeatures(m_features, tags, plain->featureTable());
+    m_fontLoading = false;
     if (const std::optional<Font> live = activator.font(m_record, m_size, variations, features)) {
         m_liveFont = true;
         return *live;
     }
     m_liveFont = false;
+    // The face's file is still loading (a slow share, or one that hangs):
+    // nothing is drawn until it has loaded, never another font in its place.
+    // The activator says when to ask again.
+    if (activator.isLoading(m_record.url)) {
+        m_fontLoading = true;
+        return Font();
+    }
 
     // The face cannot be opened as itself (gone, damaged, substituted): the
     // font of its PostScript name, else the system font; no axis or feature
     // applies. Looked up once per face and size, so a broken face costs no
     // lookups per keystroke; a pooled card handed another broken face keeps
     // the stand-in it has open when it is the same one (mostly the system
-    // font), as opening it again is a file read on the main thread.
+    // font). A stand-in whose file is still loading is waited for as the
+    // face's own file is.
     if (m_fallbackSize != m_size) {
-        m_fallbackSize = m_size;
-        const auto open = [this](const FontDescriptor &descriptor) {
+        bool loading = false;
+        const auto open = [&](const FontDescriptor &descriptor) {
             if (!(m_fallbackFont.isValid() && m_fallbackDescriptor == descriptor && m_fallbackFont.size() == m_size)) {
                 m_fallbackDescriptor = descriptor;
-                m_fallbackFont = Font::open(descriptor, m_size);
+                m_fallbackFont = activator.standIn(descriptor, m_size).value_or(Font());
+                loading = !m_fallbackFont.isValid() && activator.isLoading(descriptor.path);
             }
-            return m_fallbackFont.isValid();
+            return m_fallbackFont.isValid() || loading;
         };
         FontRegistry &registry = FontRegistry::instance();
         const auto named = registry.findByPostScriptName(m_record.postScriptName);
@@ -302,6 +317,11 @@ Font EditableSpecimen::makeFieldFont()
             if (!(system && open(*system)))
                 m_fallbackFont = Font();
         }
+        if (loading) {
+            m_fontLoading = true;
+            return Font();
+        }
+        m_fallbackSize = m_size;
     }
     return m_fallbackFont;
 }
@@ -329,7 +349,9 @@ void EditableSpecimen::refreshNow()
 {
     m_fieldFont = makeFieldFont();
     const QString display = Rules::displayText(m_preview, m_familyName, [this] {
-        return GlyphSampler::sample(m_record, m_fieldFont, IconSampleLimit);
+        // The sampler keeps its first answer for the face: none is made
+        // before the face has loaded.
+        return m_fontLoading ? QString() : GlyphSampler::sample(m_record, m_fieldFont, IconSampleLimit);
     });
     // The field shows what the user types while it has the focus.
     if (!m_isFocused)

@@ -106,6 +106,9 @@ public:
     QString wrapSettingsKey() const { return m_wrapKey; }
     // The font the text is drawn with.
     Font fieldFont() const { return m_fieldFont; }
+    // The face's file is still loading: nothing is drawn yet (fieldFont() is
+    // invalid), and the specimen draws the face once it has loaded.
+    bool isFontLoading() const { return m_fontLoading; }
 
     // The parts (tests, screenshots).
     SpecimenTextView *textView() const { return m_view; }
@@ -192,6 +195,7 @@ private:
     Font m_fieldFont;
     // m_fieldFont is the face itself (axes and features apply), not a stand-in.
     bool m_liveFont = false;
+    bool m_fontLoading = false;
     // The stand-in font when the face cannot be opened, looked up once per
     // face and size; opened from m_fallbackDescriptor.
     Font m_fallbackFont;

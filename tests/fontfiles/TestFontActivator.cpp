@@ -10,8 +10,11 @@
 #include "platform/text/FontTag.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -92,8 +95,9 @@ private slots:
         QVERIFY(sameFont(*plain, *activator.font(record, 16, {}, {})));
         QCOMPARE(FontFeature::read(*plain), features);
 
-        // The feature list's font is the cache entry itself: once the file is
-        // gone only the cached font can still answer.
+        // Once the file is gone, the font the feature list read still
+        // answers, and so do other sizes: they are opened from the bytes
+        // read for it, never from the file.
         QTemporaryDir dir;
         const QString path = dir.filePath("Features.ttf");
         QVERIFY(QFile::copy(TestSupport::fixture("Features-smcp-salt-liga-ss01-kern.ttf"), path));
@@ -101,7 +105,9 @@ private slots:
         QCOMPARE(activator.features(gone).size(), 3);
         QVERIFY(QFile::remove(path));
         QVERIFY(activator.font(gone, 16));
-        QVERIFY(!activator.font(gone, 17));
+        const auto other = activator.font(gone, 17);
+        QVERIFY(other);
+        QVERIFY(!other->glyphPath(other->glyphForCharacter('a')).isEmpty());
     }
 
     void collectionFilesRegisterOnceAndEachFaceIsItsOwn()
@@ -211,6 +217,75 @@ private slots:
         QCOMPARE(heavier->variations().value(s_wght), 700.0);
         QVERIFY(sameFont(*heavier, *activator.font(record, 16, {{s_wght, 700}})));
         QVERIFY(!sameFont(*heavier, *activator.font(record, 16, {{s_wght, 701}})));
+    }
+
+    // What is drawn reads the bytes read for the first request, never the
+    // file again: a file that changes under the window (or stops answering)
+    // cannot reach it, at this size or any other.
+    void fontsNeverReadTheirFileAgain()
+    {
+        const QString original = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+        if (!QFile::exists(original))
+            QSKIP("fonts-dejavu-core is not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Serif.ttf");
+        QVERIFY(QFile::copy(original, path));
+        const FontRecord record = TestSupport::faceRecord(path);
+        const Font reference = FontFile::read(original).openFont(FontFile::read(original).descriptors().first(), 40);
+        FontActivator &activator = FontActivator::shared();
+        const auto font = activator.font(record, 40);
+        QVERIFY(font);
+
+        // Overwritten in place: nothing in the file is a font any more.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(int(file.size()), 'x')), file.size());
+        file.close();
+        for (char32_t c : {U'g', U'\u0416', U'\u03A9'}) {
+            const quint32 glyph = reference.glyphForCharacter(c);
+            QVERIFY(glyph != 0);
+            QCOMPARE(font->glyphForCharacter(c), glyph);
+            QCOMPARE(font->glyphPath(glyph), reference.glyphPath(glyph));
+        }
+        const auto larger = activator.font(record, 80, {}, {{s_lowerCase, {1}}});
+        QVERIFY(larger);
+        QCOMPARE(larger->glyphPath(reference.glyphForCharacter(U'\u0416')),
+                 reference.withSize(80).glyphPath(reference.glyphForCharacter(U'\u0416')));
+    }
+
+    // The fonts of one file share one copy of it, and the cache keeps files
+    // of at most its byte budget alive: the least recently used fonts go.
+    void filesHeldWithinTheByteBudget()
+    {
+        const QString original = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        if (!QFile::exists(original))
+            QSKIP("fonts-dejavu-core is not installed");
+        QTemporaryDir dir;
+        const qint64 size = QFileInfo(original).size();
+        const int files = int(FontActivator::ByteBudget / size) + 4;
+        QList<FontRecord> records;
+        for (int i = 0; i < files; ++i) {
+            // Links: each path is a file of its own to the activator.
+            const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("%1.ttf").arg(i)));
+            QCOMPARE(::link(QFile::encodeName(original).constData(), link.constData()), 0);
+            records.append(TestSupport::faceRecord(QFile::decodeName(link)));
+        }
+        FontActivator &activator = FontActivator::shared();
+        const auto first = activator.font(records.first(), 20);
+        QVERIFY(first);
+        const qint64 before = activator.cachedFileBytes();
+        for (double step : {21.0, 22.0, 23.0})
+            QVERIFY(activator.font(records.first(), step, {}, {{s_lowerCase, {1}}}));
+        QCOMPARE(activator.cachedFileBytes(), before);
+
+        for (const FontRecord &record : std::as_const(records))
+            QVERIFY(activator.font(record, 20));
+        QVERIFY(activator.cachedFileBytes() <= FontActivator::ByteBudget);
+        QVERIFY(activator.cachedFileBytes() > FontActivator::ByteBudget - 2 * size);
+        QVERIFY(sameFont(*activator.font(records.last(), 20), *activator.font(records.last(), 20)));
+        // The first file's fonts went; its font drawn meanwhile still draws.
+        QVERIFY(!sameFont(*first, *activator.font(records.first(), 20)));
+        QVERIFY(!first->glyphPath(first->glyphForCharacter('a')).isEmpty());
     }
 
     void realVariableFont()

@@ -1,16 +1,28 @@
-// A font file whose open blocks, under a window of real cards: the file of a
-// shown card is swapped for a FIFO (anything that opens it to read, as
-// FreeType's own file access does, waits for a writer that never comes)
-// after the card has read it, and the window must keep painting and
-// measuring text while the background work that comes after meets the FIFO.
+// A font file whose open blocks, under a window of real cards:
+// - the file of a shown card is swapped for a FIFO (anything that opens it
+//   to read, as FreeType's own file access does, waits for a writer that
+//   never comes) after the card has read it, and the window must keep
+//   painting and measuring text while the background work that comes after
+//   meets the FIFO;
+// - one card's file lies on a share that hangs (a preloaded shim makes every
+//   open under a folder wait, as on an NFS mount whose server is gone, until
+//   the test lets it go): the window paints, the other cards show their
+//   fonts, that card shows nothing until its file answers and then its font.
+//   This runs in a child process of this test with the shim preloaded; the
+//   test always lets the share go at the end, so nothing is left waiting.
 #include "MainWindowFixture.h"
 
 #include "design/TextStyles.h"
+#include "fontfiles/FontActivator.h"
+#include "mainwindow/DetailTabs.h"
 #include "mainwindow/FamilyCard.h"
 #include "platform/text/FontRegistry.h"
+#include "specimen/EditableSpecimen.h"
+#include "specimen/SpecimenTextView.h"
 
 #include <QDeadlineTimer>
 #include <QFontMetrics>
+#include <QProcess>
 #include <QTimer>
 
 #include <condition_variable>
@@ -103,19 +115,19 @@ private:
     bool m_released = false;
 };
 
-// Releases the FIFO if the main thread has not come back within a bound that
-// only a hang exceeds, and tells whether it had to.
+// Lets the blocked file go if the main thread has not come back within a
+// bound that only a hang exceeds, and tells whether it had to.
 class Watchdog
 {
 public:
-    explicit Watchdog(FifoInPlace &fifo)
-        : m_thread([this, &fifo] {
+    explicit Watchdog(std::function<void()> release)
+        : m_thread([this, release = std::move(release)] {
               std::unique_lock lock(m_mutex);
               if (!m_done.wait_for(lock, std::chrono::seconds(60), [this] { return m_finished; })) {
                   m_fired = true;
                   lock.unlock();
-                  std::fprintf(stderr, "The main thread is held: the FIFO is released.\n");
-                  fifo.release();
+                  std::fprintf(stderr, "The main thread is held: the blocked file is let go.\n");
+                  release();
               }
           })
     {
@@ -158,6 +170,90 @@ protected:
     }
 };
 
+// The share that hangs, as the child process sees it through the shim.
+class HungShare
+{
+public:
+    // In the parent: a share folder under `root` that does not hang yet.
+    explicit HungShare(const QString &root)
+        : m_folder(root + QStringLiteral("/Share")), m_block(root + QStringLiteral("/share-hangs")), m_parent(true)
+    {
+        QDir().mkpath(m_folder);
+    }
+    // In the child: the share the parent made (and lets go).
+    HungShare()
+        : m_folder(qEnvironmentVariable("FL_SLOW_OPEN_UNDER")), m_block(qEnvironmentVariable("FL_SLOW_OPEN_HOLD"))
+    {
+    }
+    ~HungShare()
+    {
+        if (m_parent)
+            release();
+    }
+
+    static bool inChild() { return qEnvironmentVariableIsSet("FL_SLOW_OPEN_UNDER"); }
+
+    const QString &folder() const { return m_folder; }
+    void hang() const
+    {
+        QFile::remove(m_block + QStringLiteral(".held"));
+        QFile block(m_block);
+        QVERIFY(block.open(QIODevice::WriteOnly));
+    }
+    void release() const { QFile::remove(m_block); }
+    // Some open under the share has waited for it.
+    bool heldACaller() const { return QFile::exists(m_block + QStringLiteral(".held")); }
+
+    // Runs the test function `function` of this binary in a child process
+    // with the shim preloaded; true when it passed and ended within a bound
+    // only a hang exceeds. The share is let go whatever happens.
+    bool runChild(const char *function, QString *output) const
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FL_SLOW_OPEN));
+        environment.insert(QStringLiteral("FL_SLOW_OPEN_UNDER"), m_folder);
+        environment.insert(QStringLiteral("FL_SLOW_OPEN_HOLD"), m_block);
+        environment.insert(QStringLiteral("FL_SLOW_OPEN_LOG"), m_block + QStringLiteral(".held"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(function)});
+        const bool ended = child.waitForFinished(180000);
+        if (!ended) {
+            release();
+            if (!child.waitForFinished(30000))
+                child.kill();
+            child.waitForFinished(10000);
+        }
+        release();
+        *output = QString::fromLocal8Bit(child.readAll());
+        return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+               && output->contains(QStringLiteral("PASS   : TestFileThatBlocks::%1()").arg(QLatin1String(function)));
+    }
+
+private:
+    QString m_folder;
+    QString m_block;
+    bool m_parent = false;
+};
+
+// Every editable specimen of the window, by the file of its face.
+QMultiHash<QString, EditableSpecimen *> specimensByFile(QWidget *window)
+{
+    QMultiHash<QString, EditableSpecimen *> found;
+    for (EditableSpecimen *specimen : window->findChildren<EditableSpecimen *>())
+        if (specimen->isVisibleTo(window))
+            found.insert(specimen->record().url, specimen);
+    return found;
+}
+
+bool drawsItsOwnFace(const EditableSpecimen *specimen)
+{
+    return !specimen->isFontLoading() && specimen->fieldFont().isValid()
+           && specimen->fieldFont().descriptor().path == specimen->record().url
+           && specimen->fieldFont().postScriptName() == specimen->record().postScriptName;
+}
+
 } // namespace
 
 class TestFileThatBlocks : public QObject
@@ -195,7 +291,7 @@ private slots:
         for (FamilyCard *card : cards)
             card->installEventFilter(&counter);
         {
-            Watchdog watchdog(fifo);
+            Watchdog watchdog([&fifo] { fifo.release(); });
             gate.open();
             // Every card opens its face again, the blocked one's too.
             f.preview->setSize(f.preview->size() + 7);
@@ -217,6 +313,111 @@ private slots:
             QVERIFY(turns > 0);
         }
         QVERIFY(counter.paints > 0);
+    }
+
+    // A card whose file lies on a share that hangs, among cards of local
+    // files (run in a child process with the shim).
+    void cardOnAShareThatHangs()
+    {
+        QTemporaryDir root;
+        HungShare share(root.path());
+        QVERIFY(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
+                            share.folder() + QStringLiteral("/Hung.ttf")));
+        QString output;
+        QVERIFY2(share.runChild("childCardOnAShareThatHangs", &output), qPrintable(output));
+    }
+
+    void childCardOnAShareThatHangs()
+    {
+        if (!HungShare::inChild())
+            QSKIP("runs in the child process of cardOnAShareThatHangs");
+        const HungShare share;
+        MainWindowFixture f;
+        const QString fonts = f.folder(QStringLiteral("Fonts"));
+        QList<FontRecord> faces = f.realFamilies(fonts, 12);
+        // Read before the share hangs, as the scan did.
+        const FontRecord hung = MainWindowFixture::realFace(share.folder() + QStringLiteral("/Hung.ttf"),
+                                                            QStringLiteral("Family 000"));
+        QVERIFY(!hung.postScriptName.isEmpty());
+        faces.prepend(hung);
+        f.serve(fonts, faces);
+        f.start();
+        f.library->addSource(fonts);
+        QVERIFY(f.settled(int(faces.size())));
+        share.hang();
+
+        ContentView window(f.shared());
+        window.resize(1000, 1400);
+        AlternatesTab alternates;
+        {
+            Watchdog watchdog([&share] { share.release(); });
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY_WITH_TIMEOUT(share.heldACaller(), 20000);
+            QVERIFY(specimensByFile(&window).contains(hung.url));
+
+            // The window paints and its events come round, again and again,
+            // while the file does not answer; the other cards show their own
+            // faces, that card nothing.
+            int turns = 0;
+            const auto paintAWhile = [&] {
+                for (int i = 0; i < 20; ++i) {
+                    QTimer::singleShot(0, &window, [&turns] { ++turns; });
+                    window.repaint();
+                    QCoreApplication::processEvents();
+                }
+                return true;
+            };
+            const auto othersDrawTheirOwn = [&] {
+                const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
+                return std::all_of(specimens.cbegin(), specimens.cend(), [&](const EditableSpecimen *s) {
+                    return s->record().url == hung.url || drawsItsOwnFace(s);
+                });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(paintAWhile() && othersDrawTheirOwn(), 30000);
+            QVERIFY(turns > 0);
+            const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
+            QVERIFY(specimens.size() > specimens.count(hung.url));
+            for (const EditableSpecimen *specimen : specimens.values(hung.url)) {
+                QVERIFY(specimen->isFontLoading());
+                QVERIFY(!specimen->fieldFont().isValid());
+            }
+            QVERIFY(FontActivator::shared().isLoading(hung.url));
+
+            // Laid over the other cards, its family shows nothing yet; the
+            // alternates of its face are still being compared.
+            const QList<FontFamily> all = f.library->allFamilies();
+            const auto family = std::find_if(all.cbegin(), all.cend(), [&hung](const FontFamily &family) {
+                return family.name == hung.familyName;
+            });
+            QVERIFY(family != all.cend());
+            f.preview->setOverlayFamilyID(family->id);
+            f.preview->setOverlayCompare(true);
+            alternates.setFace(hung);
+            paintAWhile();
+            QVERIFY(alternates.isLoading());
+            QCOMPARE(alternates.message(), QStringLiteral("Comparing alternates…"));
+            for (const EditableSpecimen *specimen : specimensByFile(&window))
+                QVERIFY(!specimen->overlayView());
+            QVERIFY2(!watchdog.finish(), "the window stopped while a file did not answer");
+        }
+
+        // The share answers again: the card shows its face.
+        share.release();
+        const auto hungDrawsItsOwn = [&] {
+            const QList<EditableSpecimen *> hungSpecimens = specimensByFile(&window).values(hung.url);
+            return !hungSpecimens.isEmpty() && std::all_of(hungSpecimens.cbegin(), hungSpecimens.cend(), drawsItsOwnFace);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hungDrawsItsOwn(), 30000);
+        const auto othersShowItsOverlay = [&] {
+            const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
+            return std::all_of(specimens.cbegin(), specimens.cend(), [&](const EditableSpecimen *s) {
+                return s->record().url == hung.url
+                       || (s->overlayView() && s->overlayView()->font().postScriptName() == hung.postScriptName);
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(othersShowItsOverlay(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alternates.isLoading(), 30000);
     }
 };
 

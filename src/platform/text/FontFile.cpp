@@ -11,12 +11,12 @@ namespace {
 constexpr long s_maxFaces = 4096;
 } // namespace
 
-FontFile FontFile::read(const QString &path)
+FontFile FontFile::read(const QString &path, qint64 wholeUpTo)
 {
     FontFile file;
     file.m_path = path;
     QString error;
-    std::unique_ptr<FtFace> first = FtFace::open(path, 0, &error, FtFace::Reading::WholeIfSmall);
+    std::unique_ptr<FtFace> first = FtFace::open(path, 0, &error, wholeUpTo);
     if (!first) {
         file.m_error = error;
         return file;
@@ -51,7 +51,8 @@ FontFile FontFile::read(const QString &path)
     return file;
 }
 
-Font FontFile::openFont(const FontDescriptor &descriptor, double size) const
+Font FontFile::openFont(const FontDescriptor &descriptor, double size, const VariationSettings &variations,
+                        const FeatureSettings &features) const
 {
-    return Font::openFrom(descriptor, m_bytes, size);
+    return Font::openFrom(descriptor, m_bytes, size, variations, features);
 }

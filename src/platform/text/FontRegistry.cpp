@@ -41,8 +41,8 @@ std::optional<FontDescriptor> descriptorFor(const QString &path, int fcIndex, co
 
 FontRegistry &FontRegistry::instance()
 {
-    static FontRegistry registry;
-    return registry;
+    static FontRegistry *registry = new FontRegistry;
+    return *registry;
 }
 
 bool FontRegistry::registerFile(const QString &path)
@@ -70,18 +70,34 @@ bool FontRegistry::registerFile(const QString &path)
     // measure any text: a file swapped for a FIFO after our read (or on a
     // share that hangs) held it, and the window, for good.
     const FontFile file = FontFile::read(path);
+    store(file);
     const bool ok = !file.descriptors().isEmpty();
-    {
-        QMutexLocker lock(&m_mutex);
-        m_faces.insert(path, file.descriptors());
-        for (const FontDescriptor &d : file.descriptors()) {
-            auto &paths = m_pathsByName[d.postScriptName];
-            if (!paths.contains(path))
-                paths.append(path);
-        }
-    }
     promise.set_value(ok);
     return ok;
+}
+
+void FontRegistry::add(const FontFile &file)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_files.contains(file.path()))
+            return;
+        std::promise<bool> outcome;
+        outcome.set_value(!file.descriptors().isEmpty());
+        m_files.insert(file.path(), outcome.get_future().share());
+    }
+    store(file);
+}
+
+void FontRegistry::store(const FontFile &file)
+{
+    QMutexLocker lock(&m_mutex);
+    m_faces.insert(file.path(), file.descriptors());
+    for (const FontDescriptor &d : file.descriptors()) {
+        auto &paths = m_pathsByName[d.postScriptName];
+        if (!paths.contains(file.path()))
+            paths.append(file.path());
+    }
 }
 
 bool FontRegistry::isRegistered(const QString &path) const

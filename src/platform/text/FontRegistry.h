@@ -7,7 +7,9 @@
 // would open the file again by path under a lock that the main thread
 // takes to measure any text. Registrations last for the process.
 //
-// One process-wide instance; every member is safe on any thread (one mutex).
+// One process-wide instance, never destroyed (threads that read files may
+// still use it as the process ends); every member is safe on any thread
+// (one mutex).
 #pragma once
 
 #include "platform/text/FontDescriptor.h"
@@ -21,6 +23,8 @@
 #include <mutex>
 #include <optional>
 
+class FontFile;
+
 class FontRegistry
 {
 public:
@@ -30,6 +34,9 @@ public:
     // process (later calls return the first outcome). False when the file has
     // no readable face.
     bool registerFile(const QString &path);
+    // Registers a file read already (without touching it again), unless its
+    // path has been offered before.
+    void add(const FontFile &file);
     bool isRegistered(const QString &path) const;
 
     // The face of `path` whose PostScript name is `postScriptName`: from the
@@ -45,6 +52,8 @@ public:
 
 private:
     FontRegistry() = default;
+    // Lists the file's faces under its path and their names.
+    void store(const FontFile &file);
     static std::optional<FontDescriptor> matchSystemFont();
     // PostScript name -> (file, fontconfig index) of every face fontconfig lists.
     using FontconfigNames = QHash<QString, std::pair<QString, int>>;

@@ -72,9 +72,6 @@ struct FtStreamState
 namespace {
 
 constexpr off_t s_maxWebFontBytes = 256 * 1024 * 1024;
-// Larger files are mostly tables a reading never touches (large CJK
-// collections): reading them whole would cost more than it saves.
-constexpr off_t s_wholeFileBytes = 4 * 1024 * 1024;
 
 // The streams that hold an open descriptor, oldest first.
 class DescriptorPool
@@ -224,7 +221,7 @@ std::unique_ptr<FtFace> FtFace::open(const Bytes &bytes, long faceIndex, QString
     return result;
 }
 
-std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QString *error, Reading reading)
+std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QString *error, qint64 wholeUpTo)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -256,8 +253,8 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
         return fail(QStringLiteral("empty file"));
     }
 
-    // A web font is read whole and decoded once; a small SFNT file is read
-    // whole when asked. Its faces then read the bytes in memory (and a file
+    // A web font is read whole and decoded once; an SFNT file is read whole
+    // when the caller allows its size. Its faces then read the bytes in memory (and a file
     // cut short later cannot matter).
     char magic[4] = {};
     const FontFormat format = ::pread(fd, magic, 4, 0) == 4 ? FontFormats::sniff(QByteArrayView(magic, 4))
@@ -268,8 +265,9 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
     }
     const bool web = format == FontFormat::Woff || format == FontFormat::Woff2;
     const bool sfnt = format == FontFormat::TrueType || format == FontFormat::OpenTypeCff
-                      || format == FontFormat::AppleTrueType || format == FontFormat::Collection;
-    if (web || (sfnt && reading == Reading::WholeIfSmall && st.st_size <= s_wholeFileBytes)) {
+                      || format == FontFormat::AppleTrueType || format == FontFormat::Collection
+                      || format == FontFormat::DFont;
+    if (web || (sfnt && st.st_size <= wholeUpTo)) {
         if (st.st_size > s_maxWebFontBytes) {
             ::close(fd);
             return fail(QStringLiteral("web font file too large"));

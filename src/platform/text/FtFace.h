@@ -24,20 +24,16 @@ public:
     // face opened from them (on any thread); they live as long as the last one.
     using Bytes = std::shared_ptr<const QByteArray>;
 
-    enum class Reading {
-        Tables,      // FreeType reads the tables it needs through our stream
-        WholeIfSmall // an SFNT file of at most a few MB is read whole first
-    };
-
     // The face `faceIndex` of `path` on the calling thread's library; null with
     // `error` set when it cannot be opened ("no such file", "not a regular
     // file", "not an SFNT font file", FreeType's error...). A WOFF or WOFF2 file is always
-    // read and decoded whole. Read whole when many faces of the file will be
-    // opened one after the other (passing bytes() on to open() below): one
-    // read then serves them all, and their tables are read in place instead
-    // of being copied out of the file for every face.
-    static std::unique_ptr<FtFace> open(const QString &path, long faceIndex, QString *error,
-                                        Reading reading = Reading::Tables);
+    // read and decoded whole, an SFNT file of at most `wholeUpTo` bytes too
+    // (0: FreeType reads the tables it needs through our stream). Read whole
+    // when many faces of the file will be opened one after the other
+    // (passing bytes() on to open() below): one read then serves them all,
+    // and their tables are read in place instead of being copied out of the
+    // file for every face; and when the faces must never touch the file again.
+    static std::unique_ptr<FtFace> open(const QString &path, long faceIndex, QString *error, qint64 wholeUpTo = 0);
     // The face `faceIndex` of bytes() of an earlier face.
     static std::unique_ptr<FtFace> open(const Bytes &bytes, long faceIndex, QString *error);
 
