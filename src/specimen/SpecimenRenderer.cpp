@@ -2,25 +2,32 @@
 
 #include "fontfiles/FontRecord.h"
 #include "platform/text/Font.h"
-#include "platform/text/FontRegistry.h"
+#include "platform/text/FontLoader.h"
 #include "specimen/SpecimenLayout.h"
 #include "specimen/SpecimenPainter.h"
 
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPromise>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <deque>
+#include <mutex>
 
-// A worker owns everything that touches FreeType: the descriptors found in
-// files and the fonts opened at a size. It runs on one pool thread that never
-// expires, so the per-thread FreeType state stays warm between requests. A
-// few workers render side by side; a face always goes to the same one, so its
-// fonts are reused and two requests for one key are still never rendered at
-// once (the second finds the first's image). A
+// A worker owns everything that touches FreeType: the files read, the
+// descriptors found in them and the fonts opened at a size. It runs on one
+// pool thread that never expires, so the per-thread FreeType state stays
+// warm between requests. A few workers render side by side; a face always
+// goes to the same one, so its fonts are reused and two requests for one key
+// are still never rendered at once (the second finds the first's image).
+// Workers never read a file: a job is handed to its worker once the file has
+// been read whole by the font loader, and its fonts are opened from those
+// bytes. A file on a share that hangs thus holds back no other face's
+// images, and the renderer's end waits for none; its requests stay
+// unanswered until the file answers. A
 // caller that blocks on a future's result() may run the job itself (Qt steals
 // queued runnables for waiting threads), so every job holds the worker's mutex:
 // renders stay one at a time whichever thread runs them. The image cache is
@@ -33,6 +40,9 @@ namespace {
 constexpr qreal MaxWidth = 4000;
 constexpr qreal MaxHeight = 2000;
 constexpr int OpenFontLimit = 64;
+// The bytes of the files whose fonts a worker keeps open (the newest font
+// stays even when its file alone is larger).
+constexpr qint64 OpenFileBytes = qint64(32) << 20;
 
 // The line box rule of images: ceil(1.2 x size), the cap band centred in it.
 SpecimenLayoutOptions imageOptions(const Font &font)
@@ -78,10 +88,12 @@ struct SpecimenRenderer::Worker
 {
     Worker() { pool.setMaxThreadCount(1); pool.setExpiryTimeout(-1); }
 
-    // The record's face at `size` with the settings, or an invalid Font when
-    // the file has no face of that PostScript name.
-    Font resolve(const FontRecord &record, double size, const VariationSettings &variations = {},
-                 const FeatureSettings &features = {});
+    // The record's face of `file` (read by the loader) at `size` with the
+    // settings, or an invalid Font when the file has no face of that
+    // PostScript name or nothing to draw from.
+    Font resolve(const FontRecord &record, const FontLoader::File &file, double size,
+                 const VariationSettings &variations = {}, const FeatureSettings &features = {});
+    void dropOldestFont();
 
     QThreadPool pool;
     QMutex mutex; // held by every job, for all of its turn
@@ -90,17 +102,29 @@ struct SpecimenRenderer::Worker
     {
         QString key;
         Font font;
+        QString path;
     };
     std::deque<OpenFont> fonts; // most recently used first
+    // The files of the open fonts, each with the number of them, so that a
+    // face's next font reads the bytes its others read.
+    QHash<QString, std::pair<FontLoader::File, int>> files;
+    qint64 fileBytes = 0;
 };
 
-Font SpecimenRenderer::Worker::resolve(const FontRecord &record, double size, const VariationSettings &variations,
-                                       const FeatureSettings &features)
+Font SpecimenRenderer::Worker::resolve(const FontRecord &record, const FontLoader::File &loaded, double size,
+                                       const VariationSettings &variations, const FeatureSettings &features)
 {
+    const auto held = files.constFind(record.url);
+    const FontLoader::File file = held != files.constEnd() ? held->first : loaded;
+    if (!file || file->bytesHeld() == 0)
+        return {};
     auto found = descriptors.constFind(record.id);
     if (found == descriptors.constEnd()) {
-        const std::optional<FontDescriptor> descriptor = FontRegistry::instance().find(record.url, record.postScriptName);
-        if (!descriptor || descriptor->postScriptName != record.postScriptName)
+        const auto descriptor = std::find_if(file->descriptors().cbegin(), file->descriptors().cend(),
+                                             [&record](const FontDescriptor &d) {
+                                                 return d.postScriptName == record.postScriptName;
+                                             });
+        if (descriptor == file->descriptors().cend())
             return {}; // not remembered: the file may turn up later
         found = descriptors.insert(record.id, *descriptor);
     }
@@ -122,15 +146,30 @@ Font SpecimenRenderer::Worker::resolve(const FontRecord &record, double size, co
             return fonts.front().font;
         }
     }
-    Font font = Font::open(*found, size, variations, features);
+    Font font = file->openFont(*found, size, variations, features);
     if (!font.isValid()) {
         descriptors.remove(record.id);
         return {};
     }
-    fonts.push_front(OpenFont{key, font});
-    if (fonts.size() > OpenFontLimit)
-        fonts.pop_back();
+    fonts.push_front(OpenFont{key, font, record.url});
+    auto &use = files[record.url];
+    if (use.second++ == 0) {
+        use.first = file;
+        fileBytes += file->bytesHeld();
+    }
+    while (fonts.size() > OpenFontLimit || (fileBytes > OpenFileBytes && fonts.size() > 1))
+        dropOldestFont();
     return font;
+}
+
+void SpecimenRenderer::Worker::dropOldestFont()
+{
+    const auto use = files.find(fonts.back().path);
+    if (--use->second == 0) {
+        fileBytes -= use->first->bytesHeld();
+        files.erase(use);
+    }
+    fonts.pop_back();
 }
 
 SpecimenRenderer &SpecimenRenderer::shared()
@@ -154,8 +193,46 @@ SpecimenRenderer::Worker &SpecimenRenderer::workerFor(const FontRecord &record) 
 
 SpecimenRenderer::~SpecimenRenderer()
 {
+    {
+        // Loads that end from now on start no job here.
+        const std::lock_guard lock(m_life->mutex);
+        m_life->alive = false;
+    }
     for (const auto &worker : m_workers)
         worker->pool.waitForDone();
+}
+
+QFuture<QImage> SpecimenRenderer::schedule(Worker &worker, const QString &path,
+                                           std::function<QImage(const FontLoader::File &)> job)
+{
+    if (FontLoader::File file = FontLoader::instance().request(path))
+        return QtConcurrent::run(&worker.pool, [job = std::move(job), file] { return job(file); });
+    // Answered once the file has loaded. A request whose file never answers
+    // stays unanswered, and takes nothing but its own memory meanwhile.
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> future = promise->future();
+    promise->start();
+    whenLoaded(path, [life = m_life, &worker, promise, job = std::move(job)](const FontLoader::File &file) {
+        const std::lock_guard lock(life->mutex);
+        if (!life->alive)
+            return; // the promise goes, and cancels its future
+        worker.pool.start([promise, job, file] {
+            promise->addResult(job(file));
+            promise->finish();
+        });
+    });
+    return future;
+}
+
+void SpecimenRenderer::whenLoaded(const QString &path, std::function<void(const FontLoader::File &)> then)
+{
+    FontLoader &loader = FontLoader::instance();
+    if (FontLoader::File file = loader.request(path)) {
+        then(file);
+        return;
+    }
+    // A file read and then let go before this could take it is read again.
+    loader.whenEnded(path, [path, then = std::move(then)] { whenLoaded(path, then); });
 }
 
 SpecimenRenderer::Key SpecimenRenderer::makeKey(const FontRecord &record, const QString &text, double size,
@@ -204,8 +281,8 @@ QFuture<QImage> SpecimenRenderer::image(const FontRecord &record, const QString 
         prunes = m_prunes;
     }
     Worker &worker = workerFor(record);
-    return QtConcurrent::run(&worker.pool, [this, &worker, record, text, size, scale, variations, features, prunes,
-                                            key = std::move(key)]() -> QImage {
+    return schedule(worker, record.url, [this, &worker, record, text, size, scale, variations, features, prunes,
+                                         key = std::move(key)](const FontLoader::File &file) -> QImage {
         QMutexLocker turn(&worker.mutex);
         {
             QMutexLocker lock(&m_mutex);
@@ -215,7 +292,7 @@ QFuture<QImage> SpecimenRenderer::image(const FontRecord &record, const QString 
         }
         if (!(size > 0) || !(scale > 0) || !std::isfinite(size) || !std::isfinite(scale))
             return {};
-        const Font font = worker.resolve(record, size, variations, features);
+        const Font font = worker.resolve(record, file, size, variations, features);
         if (!font.isValid())
             return {};
         const QImage image = drawLines(SpecimenLayout::layout(text, font, imageOptions(font)), scale);
@@ -232,11 +309,11 @@ QFuture<QImage> SpecimenRenderer::alternatesImage(const FontRecord &record, cons
                                                   double size, double scale, std::optional<double> wrapWidth)
 {
     Worker &worker = workerFor(record);
-    return QtConcurrent::run(&worker.pool, [&worker, record, pairs, size, scale, wrapWidth]() -> QImage {
+    return schedule(worker, record.url, [&worker, record, pairs, size, scale, wrapWidth](const FontLoader::File &file) -> QImage {
         QMutexLocker turn(&worker.mutex);
         if (pairs.isEmpty() || !(size > 0) || !(scale > 0) || !std::isfinite(size) || !std::isfinite(scale))
             return {};
-        const Font base = worker.resolve(record, size);
+        const Font base = worker.resolve(record, file, size);
         if (!base.isValid())
             return {};
         // The separators are spacing only: a face without them gets the next
@@ -259,7 +336,7 @@ QFuture<QImage> SpecimenRenderer::alternatesImage(const FontRecord &record, cons
         };
         for (int i = 0; i < pairs.size(); ++i) {
             const AlternatePair &pair = pairs[i];
-            alternates.push_back(worker.resolve(record, size, {}, FeatureSettings{{pair.type, {pair.selector}}}));
+            alternates.push_back(worker.resolve(record, file, size, {}, FeatureSettings{{pair.type, {pair.selector}}}));
             const Font *alternate = alternates.back().isValid() ? &alternates.back() : &base;
             append(pair.text, &base, SpecimenInk::Dimmed);
             append(narrowSpace, &base, SpecimenInk::Ink);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "fontfiles/AlternatePair.h"
+#include "platform/text/FontLoader.h"
 #include "platform/text/FontSettings.h"
 
 #include <QFuture>
@@ -26,8 +27,10 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -96,6 +99,13 @@ private:
         std::list<Key>::iterator position;
     };
 
+    // Runs `job` on `worker` with the file at `path` once it has loaded.
+    QFuture<QImage> schedule(Worker &worker, const QString &path,
+                             std::function<QImage(const FontLoader::File &)> job);
+    // Calls `then` with the file once it has loaded: at once when it has,
+    // else on the loader's thread.
+    static void whenLoaded(const QString &path, std::function<void(const FontLoader::File &)> then);
+
     // Both under m_mutex.
     bool lookup(const Key &key, QImage *image);
     void store(const Key &key, const QImage &image);
@@ -113,6 +123,13 @@ private:
     Worker &workerFor(const FontRecord &record) const;
     static constexpr int MaxWorkers = 4;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    // Whether jobs may still start: loads may end after the renderer is gone.
+    struct Life
+    {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    std::shared_ptr<Life> m_life = std::make_shared<Life>();
 };
 
 size_t qHash(const SpecimenRenderer::Key &key, size_t seed = 0);

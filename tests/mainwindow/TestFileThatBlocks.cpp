@@ -7,9 +7,10 @@
 // - one card's file lies on a share that hangs (a preloaded shim makes every
 //   open under a folder wait, as on an NFS mount whose server is gone, until
 //   the test lets it go): the window paints, the other cards show their
-//   fonts, that card shows nothing until its file answers and then its font.
-//   This runs in a child process of this test with the shim preloaded; the
-//   test always lets the share go at the end, so nothing is left waiting.
+//   fonts and their images come, that card shows nothing until its file
+//   answers and then its font. This runs in a child process of this test
+//   with the shim preloaded; the test always lets the share go at the end,
+//   so nothing is left waiting.
 #include "MainWindowFixture.h"
 
 #include "design/TextStyles.h"
@@ -18,11 +19,13 @@
 #include "mainwindow/FamilyCard.h"
 #include "platform/text/FontRegistry.h"
 #include "specimen/EditableSpecimen.h"
+#include "specimen/SpecimenRenderer.h"
 #include "specimen/SpecimenTextView.h"
 
 #include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <condition_variable>
@@ -348,6 +351,7 @@ private slots:
 
         ContentView window(f.shared());
         window.resize(1000, 1400);
+        QFuture<QImage> hungImage;
         AlternatesTab alternates;
         {
             Watchdog watchdog([&share] { share.release(); });
@@ -355,6 +359,19 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QTRY_VERIFY_WITH_TIMEOUT(share.heldACaller(), 20000);
             QVERIFY(specimensByFile(&window).contains(hung.url));
+
+            // Its image waits for the file; the images of the other faces
+            // come, also those the same renderer worker draws (chosen as the
+            // renderer chooses).
+            SpecimenRenderer &renderer = SpecimenRenderer::shared();
+            hungImage = renderer.image(hung, QStringLiteral("Hung"), 30, 1);
+            const size_t workers = size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+            std::stable_partition(faces.begin() + 1, faces.end(), [&](const FontRecord &face) {
+                return qHash(face.id) % workers == qHash(hung.id) % workers;
+            });
+            QList<QFuture<QImage>> otherImages;
+            for (qsizetype i = 1; i < faces.size(); ++i)
+                otherImages.append(renderer.image(faces[i], QStringLiteral("Local"), 30, 1));
 
             // The window paints and its events come round, again and again,
             // while the file does not answer; the other cards show their own
@@ -375,6 +392,11 @@ private slots:
                 });
             };
             QTRY_VERIFY_WITH_TIMEOUT(paintAWhile() && othersDrawTheirOwn(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(otherImages.cbegin(), otherImages.cend(), [](const QFuture<QImage> &image) {
+                                         return image.isFinished();
+                                     }), 30000);
+            for (const QFuture<QImage> &image : std::as_const(otherImages))
+                QVERIFY(!image.result().isNull());
             QVERIFY(turns > 0);
             const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
             QVERIFY(specimens.size() > specimens.count(hung.url));
@@ -383,6 +405,7 @@ private slots:
                 QVERIFY(!specimen->fieldFont().isValid());
             }
             QVERIFY(FontActivator::shared().isLoading(hung.url));
+            QVERIFY(!hungImage.isFinished());
 
             // Laid over the other cards, its family shows nothing yet; the
             // alternates of its face are still being compared.
@@ -402,7 +425,7 @@ private slots:
             QVERIFY2(!watchdog.finish(), "the window stopped while a file did not answer");
         }
 
-        // The share answers again: the card shows its face.
+        // The share answers again: the card shows its face, and the image comes.
         share.release();
         const auto hungDrawsItsOwn = [&] {
             const QList<EditableSpecimen *> hungSpecimens = specimensByFile(&window).values(hung.url);
@@ -418,6 +441,8 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(othersShowItsOverlay(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!alternates.isLoading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(hungImage.isFinished(), 30000);
+        QVERIFY(!hungImage.result().isNull());
     }
 };
 
