@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -58,12 +60,33 @@ void setEnding(bool ending)
     c.changed.notify_all();
 }
 
+// A task of the pool as it runs, and whether it waits on a file: since when
+// (milliseconds on a steady clock), 0 when it does not, Abandoned once the
+// application's end has stopped waiting for it.
+struct RunningTask
+{
+    static constexpr qint64 Abandoned = -1;
+    std::atomic<qint64> inFileCallSince{0};
+    int fileCallDepth = 0; // only its own thread touches it
+};
+
+thread_local RunningTask *t_runningTask = nullptr;
+
+qint64 steadyMilliseconds()
+{
+    // Never 0, which means "not in a file call".
+    return 1 + std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 struct OwnPool
 {
     QThreadPool pool;
     std::mutex mutex;
     // The application whose end waits for the pool, once that is arranged.
     std::atomic<QCoreApplication *> drainedWith{nullptr};
+    std::mutex runningMutex;
+    QSet<RunningTask *> running;
 };
 
 OwnPool &ownPool()
@@ -74,6 +97,35 @@ OwnPool &ownPool()
     return *own;
 }
 
+// A file call that lasts this long waits on a file that does not answer,
+// or as good as: the application's end no longer waits for it.
+constexpr qint64 s_fileCallGivenUpMs = 200;
+constexpr int s_drainCheckMs = 20;
+
+// Whether every task still running waits on a file, and has for a while;
+// those are then abandoned (each parks its thread as its call returns).
+bool abandonTasksInLongFileCalls(OwnPool &own)
+{
+    const std::lock_guard lock(own.runningMutex);
+    if (own.running.isEmpty())
+        return false;
+    const qint64 now = steadyMilliseconds();
+    for (RunningTask *task : std::as_const(own.running)) {
+        const qint64 since = task->inFileCallSince.load();
+        if (since != RunningTask::Abandoned && (since == 0 || now - since < s_fileCallGivenUpMs))
+            return false;
+    }
+    bool all = true;
+    for (RunningTask *task : std::as_const(own.running)) {
+        qint64 since = task->inFileCallSince.load();
+        // The call may return meanwhile: then the task runs on, and is
+        // waited for.
+        if (since != RunningTask::Abandoned && !task->inFileCallSince.compare_exchange_strong(since, RunningTask::Abandoned))
+            all = false;
+    }
+    return all;
+}
+
 void drainPool()
 {
     OwnPool &own = ownPool();
@@ -81,7 +133,16 @@ void drainPool()
     // Work started while this waits arranges a wait of its own: Qt also
     // calls the routines added while it calls them.
     own.drainedWith.store(nullptr);
-    own.pool.waitForDone();
+    // Every task is waited for, but one that waits on a file that does not
+    // answer (a share that hangs) would hold the end for good: once all that
+    // is left waits on files, it is left to the kernel, and the work queued
+    // behind it never starts.
+    while (!own.pool.waitForDone(s_drainCheckMs)) {
+        if (abandonTasksInLongFileCalls(own)) {
+            own.pool.clear();
+            return;
+        }
+    }
 }
 
 // The work left when the application ends is waited for as it ends, as Qt
@@ -125,6 +186,32 @@ void lowerThreadPriority()
         ::setpriority(PRIO_PROCESS, thread, wanted);
 }
 
+FileCall::FileCall()
+{
+    RunningTask *task = t_runningTask;
+    if (!task || task->fileCallDepth++ > 0)
+        return;
+    m_task = task;
+    task->inFileCallSince.store(steadyMilliseconds());
+}
+
+FileCall::~FileCall()
+{
+    auto *task = static_cast<RunningTask *>(m_task);
+    if (!task)
+        return;
+    if (--task->fileCallDepth > 0)
+        return;
+    if (task->inFileCallSince.exchange(0) == RunningTask::Abandoned) {
+        // The application's end went on without this task: what it would
+        // touch next may be gone. The process ends around this thread.
+        task->inFileCallSince.store(RunningTask::Abandoned);
+        std::mutex never;
+        std::unique_lock lock(never);
+        std::condition_variable().wait(lock, [] { return false; });
+    }
+}
+
 PoolSlotRelease::PoolSlotRelease()
 {
     if (pool()->contains(QThread::currentThread())) {
@@ -142,7 +229,21 @@ PoolSlotRelease::~PoolSlotRelease()
 void start(TaskPriority priority, std::function<void()> work)
 {
     drainWhenTheApplicationEnds();
-    pool()->start(std::move(work), poolPriority(priority));
+    pool()->start(
+        [work = std::move(work)] {
+            OwnPool &own = ownPool();
+            RunningTask task;
+            {
+                const std::lock_guard lock(own.runningMutex);
+                own.running.insert(&task);
+            }
+            t_runningTask = &task;
+            work();
+            t_runningTask = nullptr;
+            const std::lock_guard lock(own.runningMutex);
+            own.running.remove(&task);
+        },
+        poolPriority(priority));
 }
 
 void share(qsizetype count, int helpers, const std::function<void(qsizetype)> &work)

@@ -101,11 +101,31 @@ private:
     bool m_released = false;
 };
 
+// Around a call that may wait on a file for long: an open or a read of a
+// font file, which on a share that hangs waits in the kernel for as long as
+// the share does, whatever the flags. The application's end waits for the
+// pool's work, but not for a task that has been inside such a call for a
+// while (a fifth of a second) once nothing else is left: when that call
+// returns after all, its thread stops there for good, so it never runs into
+// what the end has taken down. Off the pool it does nothing. Nests.
+class FileCall
+{
+public:
+    FileCall();
+    ~FileCall();
+    FileCall(const FileCall &) = delete;
+    FileCall &operator=(const FileCall &) = delete;
+
+private:
+    void *m_task = nullptr; // the task whose call this is (outermost call only)
+};
+
 // The pool every task here runs on; never QThreadPool::globalInstance(). It
 // has a thread for each core the process may use, lives as long as the
 // process, and whatever it runs when the application is destroyed is waited
-// for then. Exposed for tests and benchmarks that wait for the work to end
-// (waitForDone()) or narrow the pool.
+// for then, except work that only waits on files (FileCall). Exposed for
+// tests and benchmarks that wait for the work to end (waitForDone()) or
+// narrow the pool.
 QThreadPool *pool();
 
 // Runs `work` on the pool, detached: nobody waits for it.

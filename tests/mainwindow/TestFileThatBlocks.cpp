@@ -7,10 +7,10 @@
 // - one card's file lies on a share that hangs (a preloaded shim makes every
 //   open under a folder wait, as on an NFS mount whose server is gone, until
 //   the test lets it go): the window paints, the other cards show their
-//   fonts and their images come, that card shows nothing until its file
-//   answers and then its font. This runs in a child process of this test
-//   with the shim preloaded; the test always lets the share go at the end,
-//   so nothing is left waiting.
+//   fonts, that card shows nothing until its file answers and then its font,
+//   and the program quits while the file still does not answer. These run
+//   in a child process of this test with the shim preloaded; the test
+//   always lets the share go at the end, so nothing is left waiting.
 #include "MainWindowFixture.h"
 
 #include "design/TextStyles.h"
@@ -330,6 +330,18 @@ private slots:
         QVERIFY2(share.runChild("childCardOnAShareThatHangs", &output), qPrintable(output));
     }
 
+    // The program quits while a card's file still does not answer (run in a
+    // child process with the shim, which ends as the program does).
+    void quitsWhileAFileHangs()
+    {
+        QTemporaryDir root;
+        HungShare share(root.path());
+        QVERIFY(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
+                            share.folder() + QStringLiteral("/Hung.ttf")));
+        QString output;
+        QVERIFY2(share.runChild("childQuitsWhileAFileHangs", &output), qPrintable(output));
+    }
+
     void childCardOnAShareThatHangs()
     {
         if (!HungShare::inChild())
@@ -443,6 +455,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!alternates.isLoading(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(hungImage.isFinished(), 30000);
         QVERIFY(!hungImage.result().isNull());
+    }
+
+    void childQuitsWhileAFileHangs()
+    {
+        if (!HungShare::inChild())
+            QSKIP("runs in the child process of quitsWhileAFileHangs");
+        const HungShare share;
+        // The program's objects live until it ends, as the application's do.
+        auto *f = new MainWindowFixture;
+        const QString fonts = f->folder(QStringLiteral("Fonts"));
+        QList<FontRecord> faces = f->realFamilies(fonts, 2);
+        const FontRecord hung = MainWindowFixture::realFace(share.folder() + QStringLiteral("/Hung.ttf"),
+                                                            QStringLiteral("Family 000"));
+        faces.prepend(hung);
+        f->serve(fonts, faces);
+        f->start();
+        f->library->addSource(fonts);
+        QVERIFY(f->settled(int(faces.size())));
+        share.hang();
+        auto *window = new ContentView(f->shared());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(share.heldACaller(), 20000);
+        // An image of it is waited for too.
+        const QFuture<QImage> image = SpecimenRenderer::shared().image(hung, QStringLiteral("Hung"), 30, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(FontActivator::shared().isLoading(hung.url), 20000);
+        QVERIFY(!image.isFinished());
+        // Returning ends the process as the program ends: the application
+        // goes, the work it leaves is drained, the statics go.
     }
 };
 

@@ -1,15 +1,18 @@
 // Background work: results on the main thread, skipped for a receiver that
 // is gone, cancellation, stale generations, queue priorities, loops shared
 // with pool threads, Qt's own pool left to Qt, and work still running when
-// the application ends (in a child run of this binary).
+// the application ends (in a child run of this binary), also work that waits
+// on a file that never answers.
 #include "platform/Tasks.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -17,8 +20,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -27,11 +32,17 @@
 namespace {
 
 // The child's part: an application that ends while a task runs. Exits 0
-// when the task had ended by the time the application was gone.
+// when the task had ended by the time the application was gone, or, for a
+// task that waits on a file that never answers, when the application ended
+// all the same.
 int endWhileWorking(const QByteArray &how, int argc, char **argv)
 {
     std::atomic<bool> finished{false};
     std::atomic<int> answer{-1};
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("share.ttf")));
+    if (how == "hung file" && ::mkfifo(fifo.constData(), 0600) != 0)
+        return 6;
     {
         QCoreApplication app(argc, argv);
         const QPointer<QObject> guard(&app);
@@ -42,6 +53,16 @@ int endWhileWorking(const QByteArray &how, int argc, char **argv)
                 // The main thread never comes back to its event loop: only
                 // the application's end can answer.
                 answer = Tasks::callAndWait(guard, [] {}) ? 1 : 0;
+            } else if (how == "hung file") {
+                // Nobody ever writes: the open waits in the kernel for good,
+                // as on a share that hangs.
+                const Tasks::FileCall call;
+                const int fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            } else if (how == "short file call") {
+                const Tasks::FileCall call;
+                QThread::msleep(20);
             } else {
                 QThread::msleep(300);
             }
@@ -49,6 +70,8 @@ int endWhileWorking(const QByteArray &how, int argc, char **argv)
         });
         started.acquire();
     }
+    if (how == "hung file")
+        return finished ? 5 : 0;
     if (!finished)
         return 3;
     return how == "call" && answer != 0 ? 4 : 0;
@@ -403,12 +426,17 @@ private slots:
     }
 
     // The application's end waits for the work in flight, and lets a call
-    // that waits for the main thread go unanswered rather than wait for ever.
+    // that waits for the main thread go unanswered, and a task that waits on
+    // a file that never answers go on waiting, rather than wait for ever.
     void applicationEndWaitsForTheWork_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("work") << QStringLiteral("work");
         QTest::newRow("call to the main thread") << QStringLiteral("call");
+        // A read that returns in time is waited for; one that waits on a
+        // file that never answers is left behind.
+        QTest::newRow("short file call") << QStringLiteral("short file call");
+        QTest::newRow("file that never answers") << QStringLiteral("hung file");
     }
 
     void applicationEndWaitsForTheWork()

@@ -1,5 +1,7 @@
 #include "platform/text/FontFormat.h"
 
+#include "platform/Tasks.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -31,7 +33,9 @@ FontFormat FontFormats::sniff(QByteArrayView head)
 FontFormat FontFormats::sniffFile(const QString &path)
 {
     // Opened without blocking and checked through the descriptor, so a FIFO
-    // (even one swapped in after a caller's check) cannot hang the reader.
+    // (even one swapped in after a caller's check) cannot hang the reader. A
+    // share that hangs still can: the application's end does not wait for it.
+    const Tasks::FileCall call;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return FontFormat::Unknown;

@@ -6,6 +6,7 @@
 // face of the file then shares the bytes in memory.
 #include "platform/text/FtFace.h"
 
+#include "platform/Tasks.h"
 #include "platform/text/FontFormat.h"
 #include "platform/text/TextEngine.h"
 #include "platform/text/WebFont.h"
@@ -53,6 +54,7 @@ struct FtStreamState
 
     unsigned long readDirect(unsigned long offset, unsigned char *buffer, unsigned long count) const
     {
+        const Tasks::FileCall call;
         unsigned long done = 0;
         while (done < count) {
             const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
@@ -124,6 +126,7 @@ bool FtStreamState::reopen()
 {
     if (closed)
         return false;
+    const Tasks::FileCall call;
     const int again = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (again < 0)
         return false;
@@ -237,7 +240,10 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
     const QByteArray encoded = QFile::encodeName(path);
     // Non-blocking, and the kind of file told by the descriptor itself: a
     // file swapped for a FIFO after the caller looked at it would otherwise
-    // hang the open until something writes to it.
+    // hang the open until something writes to it. On a share that hangs the
+    // open and every read wait all the same: the application's end does not
+    // wait for them.
+    const Tasks::FileCall call;
     const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
         return fail(QStringLiteral("no such file"));
