@@ -4,6 +4,7 @@
 #include "platform/DataPaths.h"
 #include "platform/DetachedQueue.h"
 #include "platform/FileMover.h"
+#include "platform/Tasks.h"
 #include "platform/Trash.h"
 #include "platform/UserFontLinks.h"
 #include "platform/text/FontFile.h"
@@ -330,19 +331,30 @@ void FontManager::disableInstalled(const QList<FontFamily> &families, const Refr
 
 void FontManager::validate(const QList<FontFamily> &families)
 {
-    QStringList problems;
-    for (const FontFamily &family : families) {
-        for (const FontRecord &face : family.faces) {
-            if (FontFile::read(face.url).descriptors().isEmpty())
-                problems.append(face.postScriptName);
-        }
-    }
-    if (problems.isEmpty()) {
-        showReport(QStringLiteral("All Valid"), QStringLiteral("Every selected font file parsed without errors."));
-    } else {
-        showReport(QStringLiteral("Problems Found"),
-                   QStringLiteral("These faces could not be read:\n") + problems.join(QLatin1Char('\n')));
-    }
+    // Read on the pool, and reported when every file has answered: a file on
+    // a share that hangs would otherwise hold the window for as long as the
+    // share does (every open waits then, whatever its flags).
+    QList<FontRecord> faces;
+    for (const FontFamily &family : families)
+        faces.append(family.faces);
+    Tasks::run(
+        TaskPriority::UserInitiated, this,
+        [faces] {
+            QStringList problems;
+            for (const FontRecord &face : faces) {
+                if (FontFile::read(face.url).descriptors().isEmpty())
+                    problems.append(face.postScriptName);
+            }
+            return problems;
+        },
+        [this](const QStringList &problems) {
+            if (problems.isEmpty()) {
+                showReport(QStringLiteral("All Valid"), QStringLiteral("Every selected font file parsed without errors."));
+            } else {
+                showReport(QStringLiteral("Problems Found"),
+                           QStringLiteral("These faces could not be read:\n") + problems.join(QLatin1Char('\n')));
+            }
+        });
 }
 
 void FontManager::requestTrash(const QList<FontFamily> &families)

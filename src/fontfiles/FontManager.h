@@ -16,8 +16,10 @@
 // made to see it again, UserFontLinks::announceReturnedFiles()).
 //
 // The application creates one at start-up and keeps it for the whole
-// process. Every operation runs on the main thread to completion; file moves
-// included. The one piece of background work is the start's look at the
+// process. Every operation runs on the main thread to completion, file moves
+// included, except validating: the files are read on the pool (a file on a
+// share that hangs would hold the window) and the report follows when all
+// have been read. The other background work is the start's look at the
 // files our links lead to, which lie on the user's drives and shares (a
 // share that hangs holds every look there for as long as it hangs): it runs
 // on a thread of its own, and what it finds is taken on the main thread a
@@ -96,7 +98,8 @@ public:
     // never replacing a file there, deactivating each one this app
     // activated first; always reports.
     void disableInstalled(const QList<FontFamily> &families, const Refresh &refreshing);
-    // Reads every face's file again; always reports.
+    // Reads every face's file again, on the pool; always reports, once all
+    // have been read (later, on the main thread).
     void validate(const QList<FontFamily> &families);
     // Asks for confirmation of moving the families that are not system fonts to the Trash.
     void requestTrash(const QList<FontFamily> &families);

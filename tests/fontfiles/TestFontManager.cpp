@@ -707,14 +707,16 @@ private slots:
             paths.append(TestSupport::fixture(fixture));
         FontManager manager;
         QSignalSpy reportChanged(&manager, &FontManager::reportChanged);
+        // Reported once the files are read, on the pool.
         manager.validate({family(paths)});
+        QTRY_COMPARE(reportChanged.size(), 1);
         QCOMPARE(manager.report()->title, title);
         QCOMPARE(manager.report()->message, message);
         // The same outcome again is a new report.
         const QUuid first = manager.report()->id;
         manager.validate({family(paths)});
+        QTRY_COMPARE(reportChanged.size(), 2);
         QVERIFY(manager.report()->id != first);
-        QCOMPARE(reportChanged.size(), 2);
     }
 
     void trashFlow()

@@ -8,15 +8,20 @@
 //   open under a folder wait, as on an NFS mount whose server is gone, until
 //   the test lets it go): the window paints, the other cards show their
 //   fonts, that card shows nothing until its file answers and then its font,
-//   and the program quits while the file still does not answer. These run
-//   in a child process of this test with the shim preloaded; the test
-//   always lets the share go at the end, so nothing is left waiting.
+//   and the program quits while the file still does not answer;
+// - what the main thread does with a face on such a share beyond drawing its
+//   card (checking its file, standing in for a face whose file is gone)
+//   leaves the file to other threads, and shows its outcome once the share
+//   answers.
+// These run in a child process of this test with the shim preloaded; the
+// test always lets the share go at the end, so nothing is left waiting.
 #include "MainWindowFixture.h"
 
 #include "design/TextStyles.h"
 #include "fontfiles/FontActivator.h"
 #include "mainwindow/DetailTabs.h"
 #include "mainwindow/FamilyCard.h"
+#include "platform/DataPaths.h"
 #include "platform/text/FontRegistry.h"
 #include "specimen/EditableSpecimen.h"
 #include "specimen/SpecimenRenderer.h"
@@ -25,6 +30,7 @@
 #include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 
@@ -177,9 +183,11 @@ protected:
 class HungShare
 {
 public:
-    // In the parent: a share folder under `root` that does not hang yet.
-    explicit HungShare(const QString &root)
-        : m_folder(root + QStringLiteral("/Share")), m_block(root + QStringLiteral("/share-hangs")), m_parent(true)
+    // In the parent: a share folder (`folder`, else one under `root`) that
+    // does not hang yet; what holds it up lies in `root`.
+    explicit HungShare(const QString &root, const QString &folder = QString())
+        : m_folder(folder.isEmpty() ? root + QStringLiteral("/Share") : folder),
+          m_block(root + QStringLiteral("/share-hangs")), m_parent(true)
     {
         QDir().mkpath(m_folder);
     }
@@ -207,10 +215,11 @@ public:
     // Some open under the share has waited for it.
     bool heldACaller() const { return QFile::exists(m_block + QStringLiteral(".held")); }
 
-    // Runs the test function `function` of this binary in a child process
-    // with the shim preloaded; true when it passed and ended within a bound
-    // only a hang exceeds. The share is let go whatever happens.
-    bool runChild(const char *function, QString *output) const
+    // Runs the test function `function` of this binary (its row `tag`, if
+    // given) in a child process with the shim preloaded; true when it passed
+    // and ended within a bound only a hang exceeds. The share is let go
+    // whatever happens.
+    bool runChild(const char *function, QString *output, const QString &tag = QString()) const
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -220,7 +229,8 @@ public:
         environment.insert(QStringLiteral("FL_SLOW_OPEN_LOG"), m_block + QStringLiteral(".held"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(function)});
+        const QString name = QLatin1String(function) + (tag.isEmpty() ? QString() : QLatin1Char(':') + tag);
+        child.start(QCoreApplication::applicationFilePath(), {name});
         const bool ended = child.waitForFinished(180000);
         if (!ended) {
             release();
@@ -231,7 +241,7 @@ public:
         release();
         *output = QString::fromLocal8Bit(child.readAll());
         return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-               && output->contains(QStringLiteral("PASS   : TestFileThatBlocks::%1()").arg(QLatin1String(function)));
+               && output->contains(QStringLiteral("PASS   : TestFileThatBlocks::%1(%2)").arg(QLatin1String(function), tag));
     }
 
 private:
@@ -248,6 +258,14 @@ QMultiHash<QString, EditableSpecimen *> specimensByFile(QWidget *window)
         if (specimen->isVisibleTo(window))
             found.insert(specimen->record().url, specimen);
     return found;
+}
+
+// What the main thread does with a face on the share, beyond drawing its card.
+void mainThreadRows()
+{
+    QTest::addColumn<QString>("action");
+    // The actions menu's Validate: the report comes once the file answers.
+    QTest::newRow("validate") << QStringLiteral("validate");
 }
 
 bool drawsItsOwnFace(const EditableSpecimen *specimen)
@@ -340,6 +358,25 @@ private slots:
                             share.folder() + QStringLiteral("/Hung.ttf")));
         QString output;
         QVERIFY2(share.runChild("childQuitsWhileAFileHangs", &output), qPrintable(output));
+    }
+
+    // The main thread leaves a file on a share that hangs to other threads,
+    // whatever it does with it (run in a child process with the shim).
+    void mainThreadLeavesTheShare_data() { mainThreadRows(); }
+    void mainThreadLeavesTheShare()
+    {
+        QFETCH(QString, action);
+        QTemporaryDir root;
+        // fontconfig lists the user's font folder: a share there offers its
+        // faces as stand-ins by name.
+        QVERIFY(QDir().mkpath(DataPaths::userFonts()));
+        QTemporaryDir inUserFonts(DataPaths::userFonts() + QStringLiteral("/Share-XXXXXX"));
+        HungShare share(root.path(), action == QLatin1String("stand-in") ? inUserFonts.path() : QString());
+        QVERIFY(QFile::copy(TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf")),
+                            share.folder() + QStringLiteral("/Hung.ttf")));
+        QString output;
+        QVERIFY2(share.runChild("childMainThreadLeavesTheShare", &output, QString::fromLatin1(QTest::currentDataTag())),
+                 qPrintable(output));
     }
 
     void childCardOnAShareThatHangs()
@@ -455,6 +492,107 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!alternates.isLoading(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(hungImage.isFinished(), 30000);
         QVERIFY(!hungImage.result().isNull());
+    }
+
+    void childMainThreadLeavesTheShare_data() { mainThreadRows(); }
+    void childMainThreadLeavesTheShare()
+    {
+        if (!HungShare::inChild())
+            QSKIP("runs in the child process of mainThreadLeavesTheShare");
+        QFETCH(QString, action);
+        const HungShare share;
+        const QString onShare = share.folder() + QStringLiteral("/Hung.ttf");
+        MainWindowFixture f;
+        const QString fonts = f.folder(QStringLiteral("Fonts"));
+        QList<FontRecord> faces = f.realFamilies(fonts, 6);
+        // Read before the share hangs, as the scan did.
+        const FontRecord hung = MainWindowFixture::realFace(onShare);
+        QVERIFY(!hung.postScriptName.isEmpty());
+        FontRecord gone = MainWindowFixture::madeUpFace(QStringLiteral("Family 000"), QStringLiteral("Regular"),
+                                                        fonts + QStringLiteral("/Gone.ttf"));
+        gone.postScriptName = hung.postScriptName;
+        gone.id = FontRecord::makeId(gone.url, gone.postScriptName);
+        if (action == QLatin1String("stand-in")) {
+            faces.prepend(gone);
+            // fontconfig lists the face on the share, as it did before the
+            // share hung.
+            const std::optional<FontRegistry::Place> place = FontRegistry::instance().placeOf(hung.postScriptName);
+            QVERIFY(place);
+            QCOMPARE(place->path, onShare);
+        }
+        f.serve(fonts, faces);
+        f.start();
+        f.library->addSource(fonts);
+        QVERIFY(f.settled(int(faces.size())));
+        share.hang();
+
+        QSignalSpy reports(f.manager.get(), &FontManager::reportChanged);
+        std::unique_ptr<ContentView> shown;
+        {
+            Watchdog watchdog([&share] { share.release(); });
+            // The cards ask for their fonts as the window is made.
+            shown = std::make_unique<ContentView>(f.shared());
+            ContentView &window = *shown;
+            window.resize(1000, 1400);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            if (action == QLatin1String("validate")) {
+                FontFamily family;
+                family.name = QStringLiteral("Shared");
+                family.id = FontRecord::familyKey(family.name, false);
+                family.faces = {hung};
+                f.manager->validate({family});
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(share.heldACaller(), 20000);
+            // The window paints and its events come round while the file
+            // does not answer; the cards of the other faces draw them.
+            int turns = 0;
+            const auto paintAWhile = [&] {
+                for (int i = 0; i < 20; ++i) {
+                    QTimer::singleShot(0, &window, [&turns] { ++turns; });
+                    window.repaint();
+                    QCoreApplication::processEvents();
+                }
+                return true;
+            };
+            const auto othersDrawTheirOwn = [&] {
+                const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
+                return !specimens.isEmpty() && std::all_of(specimens.cbegin(), specimens.cend(), [&](const EditableSpecimen *s) {
+                    return s->record().url == gone.url || drawsItsOwnFace(s);
+                });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(paintAWhile() && othersDrawTheirOwn(), 30000);
+            QVERIFY(turns > 0);
+            QVERIFY2(!watchdog.finish(), "the window stopped while a file did not answer");
+            // Nothing is shown until the file answers: no report, and the
+            // card of the face whose file is gone draws nothing.
+            QCOMPARE(reports.size(), 0);
+            const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
+            for (const EditableSpecimen *specimen : specimens.values(gone.url)) {
+                QVERIFY(specimen->isFontLoading());
+                QVERIFY(!specimen->fieldFont().isValid());
+            }
+            QCOMPARE(specimens.contains(gone.url), action == QLatin1String("stand-in"));
+        }
+
+        // The share answers again: the outcome shows.
+        share.release();
+        ContentView &window = *shown;
+        if (action == QLatin1String("validate")) {
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
+            QCOMPARE(f.manager->report()->title, QStringLiteral("All Valid"));
+            QCOMPARE(f.manager->report()->message, QStringLiteral("Every selected font file parsed without errors."));
+        } else {
+            const auto drawsTheStandIn = [&] {
+                const QList<EditableSpecimen *> goneSpecimens = specimensByFile(&window).values(gone.url);
+                return !goneSpecimens.isEmpty()
+                       && std::all_of(goneSpecimens.cbegin(), goneSpecimens.cend(), [&](const EditableSpecimen *s) {
+                              return !s->isFontLoading() && s->fieldFont().descriptor().path == onShare
+                                     && s->fieldFont().postScriptName() == hung.postScriptName;
+                          });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(drawsTheStandIn(), 30000);
+        }
     }
 
     void childQuitsWhileAFileHangs()

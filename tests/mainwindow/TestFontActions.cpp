@@ -331,7 +331,7 @@ private slots:
         // The file operations leave their outcome to the main window.
         QSignalSpy reports(fx.manager.get(), &FontManager::reportChanged);
         findAction(menuFor(c).get(), "Validate")->trigger();
-        QCOMPARE(reports.size(), 1);
+        QTRY_COMPARE(reports.size(), 1);
         QVERIFY(fx.manager->report());
 
         findAction(menuFor(a).get(), "Remove")->trigger();
