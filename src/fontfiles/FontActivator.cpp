@@ -78,12 +78,15 @@ QList<FontFeature> FontActivator::features(const FontRecord &record)
     return FontFeature::read(*f);
 }
 
-std::optional<Font> FontActivator::standIn(const FontDescriptor &descriptor, double size)
+std::optional<Font> FontActivator::standIn(const FontRegistry::Place &place, double size)
 {
-    const std::shared_ptr<const FontFile> file = load(descriptor.path);
+    const std::shared_ptr<const FontFile> file = load(place.path);
     if (!file || file->bytesHeld() == 0)
         return std::nullopt;
-    const Font font = file->openFont(descriptor, size);
+    const std::optional<FontDescriptor> descriptor = FontRegistry::faceAt(*file, place);
+    if (!descriptor)
+        return std::nullopt;
+    const Font font = file->openFont(*descriptor, size);
     if (!font.isValid())
         return std::nullopt;
     return font;

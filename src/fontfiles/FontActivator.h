@@ -29,6 +29,7 @@
 
 #include "fontfiles/FontFeature.h"
 #include "platform/text/Font.h"
+#include "platform/text/FontRegistry.h"
 #include "platform/text/FontSettings.h"
 
 #include <QHash>
@@ -62,10 +63,11 @@ public:
     // applied (the cache entry every such request shares); empty when the face
     // cannot be opened or is still loading.
     QList<FontFeature> features(const FontRecord &record);
-    // The face `descriptor` names (a stand-in found by name, the system font)
-    // at `size`, its file read as a face's file is; not cached and not
-    // registered. Absent when it cannot be opened or is still loading.
-    std::optional<Font> standIn(const FontDescriptor &descriptor, double size);
+    // The face at `place` (a stand-in found by name, the system font) at
+    // `size`, its file read as a face's file is (the place names it without
+    // reading it); not cached and not registered. Absent when it cannot be
+    // opened or is still loading (isLoading() of the place's path).
+    std::optional<Font> standIn(const FontRegistry::Place &place, double size);
 
     // Whether the file's load went on past the wait a request gives it and
     // has not ended: its faces are absent until fileLoaded() says so.

@@ -45,8 +45,9 @@ bool isAlphabetic(char32_t c)
 
 Font systemFont(double size)
 {
-    const std::optional<FontDescriptor> descriptor = FontRegistry::instance().systemFont();
-    return descriptor ? FontActivator::shared().standIn(*descriptor, size).value_or(Font()) : Font();
+    // Named by its place: its file is read off the main thread, as a face's is.
+    const std::optional<FontRegistry::Place> place = FontRegistry::instance().systemFontPlace();
+    return place ? FontActivator::shared().standIn(*place, size).value_or(Font()) : Font();
 }
 
 } // namespace

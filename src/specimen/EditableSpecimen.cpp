@@ -302,18 +302,20 @@ Font EditableSpecimen::makeFieldFont()
     // face's own file is.
     if (m_fallbackSize != m_size) {
         bool loading = false;
-        const auto open = [&](const FontDescriptor &descriptor) {
-            if (!(m_fallbackFont.isValid() && m_fallbackDescriptor == descriptor && m_fallbackFont.size() == m_size)) {
-                m_fallbackDescriptor = descriptor;
-                m_fallbackFont = activator.standIn(descriptor, m_size).value_or(Font());
-                loading = !m_fallbackFont.isValid() && activator.isLoading(descriptor.path);
+        // Found by place, which reads no file: the stand-in's file is read
+        // off the main thread, as the face's own is.
+        const auto open = [&](const FontRegistry::Place &place) {
+            if (!(m_fallbackFont.isValid() && m_fallbackPlace == place && m_fallbackFont.size() == m_size)) {
+                m_fallbackPlace = place;
+                m_fallbackFont = activator.standIn(place, m_size).value_or(Font());
+                loading = !m_fallbackFont.isValid() && activator.isLoading(place.path);
             }
             return m_fallbackFont.isValid() || loading;
         };
         FontRegistry &registry = FontRegistry::instance();
-        const auto named = registry.findByPostScriptName(m_record.postScriptName);
+        const auto named = registry.placeOf(m_record.postScriptName);
         if (!(named && open(*named))) {
-            const auto system = registry.systemFont();
+            const auto system = registry.systemFontPlace();
             if (!(system && open(*system)))
                 m_fallbackFont = Font();
         }

@@ -28,6 +28,7 @@
 #include "fontfiles/FontFeature.h"
 #include "fontfiles/FontRecord.h"
 #include "platform/text/Font.h"
+#include "platform/text/FontRegistry.h"
 #include "platform/text/FontSettings.h"
 #include "specimen/SpecimenTags.h"
 
@@ -197,9 +198,9 @@ private:
     bool m_liveFont = false;
     bool m_fontLoading = false;
     // The stand-in font when the face cannot be opened, looked up once per
-    // face and size; opened from m_fallbackDescriptor.
+    // face and size; opened from the face at m_fallbackPlace.
     Font m_fallbackFont;
-    FontDescriptor m_fallbackDescriptor;
+    FontRegistry::Place m_fallbackPlace;
     double m_fallbackSize = -1;
     bool m_refreshing = false;
     bool m_refreshAgain = false;

@@ -266,6 +266,9 @@ void mainThreadRows()
     QTest::addColumn<QString>("action");
     // The actions menu's Validate: the report comes once the file answers.
     QTest::newRow("validate") << QStringLiteral("validate");
+    // A card whose own file is gone draws the face of its PostScript name,
+    // which fontconfig finds on the share (a home folder on a share).
+    QTest::newRow("stand-in") << QStringLiteral("stand-in");
 }
 
 bool drawsItsOwnFace(const EditableSpecimen *specimen)

@@ -21,22 +21,6 @@ bool fontconfigReady()
     return ready;
 }
 
-// The face fontconfig names by file and index (index = instance << 16 | face).
-std::optional<FontDescriptor> descriptorFor(const QString &path, int fcIndex, const QString &postScriptName)
-{
-    const FontFile file = FontFile::read(path);
-    const int faceIndex = fcIndex & 0xffff;
-    const int instance = fcIndex >> 16;
-    std::optional<FontDescriptor> byIndex;
-    for (const FontDescriptor &d : file.descriptors()) {
-        if (!postScriptName.isEmpty() && d.postScriptName == postScriptName)
-            return d;
-        if (!byIndex && d.faceIndex == faceIndex && (d.namedInstance == instance || (instance == 0 && d.namedInstance <= 1)))
-            byIndex = d;
-    }
-    return postScriptName.isEmpty() ? byIndex : std::nullopt;
-}
-
 } // namespace
 
 FontRegistry &FontRegistry::instance()
@@ -125,6 +109,22 @@ std::optional<FontDescriptor> FontRegistry::find(const QString &path, const QStr
     return std::nullopt;
 }
 
+std::optional<FontDescriptor> FontRegistry::faceAt(const FontFile &file, const Place &place)
+{
+    // fontconfig's index: instance << 16 | face.
+    const int faceIndex = place.fcIndex & 0xffff;
+    const int instance = place.fcIndex >> 16;
+    std::optional<FontDescriptor> byIndex;
+    for (const FontDescriptor &d : file.descriptors()) {
+        if (!place.postScriptName.isEmpty() && d.postScriptName == place.postScriptName)
+            return d;
+        if (place.fcIndex >= 0 && !byIndex && d.faceIndex == faceIndex
+            && (d.namedInstance == instance || (instance == 0 && d.namedInstance <= 1)))
+            byIndex = d;
+    }
+    return byIndex;
+}
+
 std::optional<FontDescriptor> FontRegistry::findByPostScriptName(const QString &postScriptName) const
 {
     if (postScriptName.isEmpty())
@@ -139,6 +139,24 @@ std::optional<FontDescriptor> FontRegistry::findByPostScriptName(const QString &
                         return d;
         }
     }
+    const std::optional<Place> place = placeOf(postScriptName);
+    return place ? faceAt(FontFile::read(place->path), *place) : std::nullopt;
+}
+
+std::optional<FontRegistry::Place> FontRegistry::placeOf(const QString &postScriptName) const
+{
+    if (postScriptName.isEmpty())
+        return std::nullopt;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto paths = m_pathsByName.constFind(postScriptName);
+        if (paths != m_pathsByName.constEnd()) {
+            for (const QString &path : *paths)
+                for (const FontDescriptor &d : m_faces.value(path))
+                    if (d.postScriptName == postScriptName)
+                        return Place{path, -1, postScriptName};
+        }
+    }
 
     // Asking fontconfig for one name walks every installed face (up to a
     // millisecond under load), and a view of faces that cannot be opened
@@ -146,10 +164,12 @@ std::optional<FontDescriptor> FontRegistry::findByPostScriptName(const QString &
     // instead (a few milliseconds, once). Like the system font below, the
     // list holds for the process; a file registered later is found above.
     std::call_once(m_fontconfigNamesRead, [this] { m_fontconfigNames = readFontconfigNames(); });
-    const auto place = m_fontconfigNames.constFind(postScriptName);
-    if (place == m_fontconfigNames.constEnd())
+    const auto listed = m_fontconfigNames.constFind(postScriptName);
+    if (listed == m_fontconfigNames.constEnd())
         return std::nullopt;
-    return descriptorFor(place->first, place->second, postScriptName);
+    // Told by its name alone: a file whose face of that name is gone (or
+    // named otherwise by our reader) gives no stand-in.
+    return Place{listed->first, -1, postScriptName};
 }
 
 FontRegistry::FontconfigNames FontRegistry::readFontconfigNames()
@@ -185,22 +205,39 @@ FontRegistry::FontconfigNames FontRegistry::readFontconfigNames()
 
 std::optional<FontDescriptor> FontRegistry::systemFont() const
 {
-    // Asked once: the match walks every installed face and the answer is the
-    // system's configuration, which the process does not change. Views
-    // without a face of their own ask for it as they are made.
     {
         QMutexLocker lock(&m_mutex);
         if (m_systemFont)
             return m_systemFont;
     }
-    std::optional<FontDescriptor> found = matchSystemFont();
+    const std::optional<Place> place = systemFontPlace();
+    if (!place)
+        return std::nullopt;
+    const std::optional<FontDescriptor> found = faceAt(FontFile::read(place->path), *place);
     QMutexLocker lock(&m_mutex);
     if (!m_systemFont)
         m_systemFont = found;
     return m_systemFont;
 }
 
-std::optional<FontDescriptor> FontRegistry::matchSystemFont()
+std::optional<FontRegistry::Place> FontRegistry::systemFontPlace() const
+{
+    // Asked once: the match walks every installed face and the answer is the
+    // system's configuration, which the process does not change. Views
+    // without a face of their own ask for it as they are made.
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_systemPlace)
+            return m_systemPlace;
+    }
+    std::optional<Place> found = matchSystemFont();
+    QMutexLocker lock(&m_mutex);
+    if (!m_systemPlace)
+        m_systemPlace = found;
+    return m_systemPlace;
+}
+
+std::optional<FontRegistry::Place> FontRegistry::matchSystemFont()
 {
     QString path;
     int index = 0;
@@ -230,7 +267,6 @@ std::optional<FontDescriptor> FontRegistry::matchSystemFont()
     }
     if (path.isEmpty())
         return std::nullopt;
-    if (auto d = descriptorFor(path, index, postScriptName))
-        return d;
-    return descriptorFor(path, index, QString());
+    // By its name, else by its place in the file.
+    return Place{path, index, postScriptName};
 }
