@@ -129,9 +129,10 @@ bool FontManager::moveAway(const QString &url, const std::function<bool()> &move
     if (wasActivated && !UserFontLinks::remove(url).isEmpty())
         return false;
     if (!move()) {
-        // The file stays, and so does its activation; if it cannot be
+        // The file stays, and so does its activation (its link made again,
+        // the file not read: it was when it was activated); if it cannot be
         // restored, the record follows what is on disk.
-        if (wasActivated && !UserFontLinks::add(url).isEmpty())
+        if (wasActivated && !UserFontLinks::link(url).isEmpty())
             deactivated.insert(url);
         return false;
     }
@@ -231,27 +232,51 @@ FontManager::State FontManager::state(const FontFamily &family) const
 
 void FontManager::activate(const QList<FontFamily> &families)
 {
-    changeActivation(families, true);
+    // Activating passes over what every program sees already.
+    QStringList urls;
+    for (const QString &url : uniqueURLs(families))
+        if (!(isSystem(url) || isInstalled(url) || m_activatedURLs.contains(url)))
+            urls.append(url);
+    if (urls.isEmpty())
+        return;
+    // Each file is read first, on the pool: a file on a share that hangs
+    // would hold the window for as long as the share does. The links are
+    // made once all have been read.
+    Tasks::run(
+        TaskPriority::UserInitiated, this,
+        [urls] {
+            QStringList refusals;
+            for (const QString &url : urls)
+                refusals.append(UserFontLinks::check(url));
+            return refusals;
+        },
+        [this, urls](const QStringList &refusals) { changeActivation(urls, refusals, true); });
 }
 
 void FontManager::deactivate(const QList<FontFamily> &families)
 {
-    changeActivation(families, false);
+    // Deactivating touches only what this app activated, so installed fonts
+    // and fonts activated by other means are left alone.
+    QStringList urls;
+    for (const QString &url : uniqueURLs(families))
+        if (m_activatedURLs.contains(url))
+            urls.append(url);
+    changeActivation(urls, {}, false);
 }
 
-void FontManager::changeActivation(const QList<FontFamily> &families, bool activating)
+void FontManager::changeActivation(const QStringList &urls, const QStringList &refusals, bool activating)
 {
     QSet<QString> changed;
     QStringList failed;
-    for (const QString &url : uniqueURLs(families)) {
-        // Activating passes over what every program sees already; deactivating
-        // touches only what this app activated, so installed fonts and fonts
-        // activated by other means are left alone.
-        const bool skip = activating ? isSystem(url) || isInstalled(url) || m_activatedURLs.contains(url)
-                                     : !m_activatedURLs.contains(url);
-        if (skip)
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QString &url = urls[i];
+        // Activated or deactivated meanwhile (while the files were read).
+        if (m_activatedURLs.contains(url) == activating)
             continue;
-        const QString error = activating ? UserFontLinks::add(url) : UserFontLinks::remove(url);
+        const QString refused = refusals.value(i);
+        const QString error = !refused.isEmpty() ? refused
+                              : activating       ? UserFontLinks::link(url)
+                                                 : UserFontLinks::remove(url);
         if (error.isEmpty())
             changed.insert(url);
         else
@@ -261,9 +286,10 @@ void FontManager::changeActivation(const QList<FontFamily> &families, bool activ
     const QString unsaved = activating ? recordActivations(changed, {}) : recordActivations({}, changed);
     if (!unsaved.isEmpty()) {
         // An activation that is on no record would be one nobody can undo:
-        // the links go back to how they were.
+        // the links go back to how they were (a file read when it was
+        // activated is not read again).
         for (const QString &url : std::as_const(changed))
-            activating ? UserFontLinks::remove(url) : UserFontLinks::add(url);
+            activating ? UserFontLinks::remove(url) : UserFontLinks::link(url);
         showReport(title, unsavedMessage(unsaved));
         return;
     }

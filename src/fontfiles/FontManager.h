@@ -17,13 +17,14 @@
 //
 // The application creates one at start-up and keeps it for the whole
 // process. Every operation runs on the main thread to completion, file moves
-// included, except validating: the files are read on the pool (a file on a
-// share that hangs would hold the window) and the report follows when all
-// have been read. The other background work is the start's look at the
-// files our links lead to, which lie on the user's drives and shares (a
-// share that hangs holds every look there for as long as it hangs): it runs
-// on a thread of its own, and what it finds is taken on the main thread a
-// moment after the manager is made (checkingLinks() until then).
+// included, except those that read font files, validating and activating:
+// the files are read on the pool (a file on a share that hangs would hold
+// the window), and the report, and the links, follow once all have been
+// read. The other background work is the start's look at the files our
+// links lead to, which lie on the user's drives and shares (a share that
+// hangs holds every look there for as long as it hangs): it runs on a
+// thread of its own, and what it finds is taken on the main thread a moment
+// after the manager is made (checkingLinks() until then).
 #pragma once
 
 #include "fontfiles/ActivationStore.h"
@@ -85,7 +86,9 @@ public:
 
     State state(const FontFamily &family) const;
 
-    // Links the families' files for every program of the user; reports the files that failed.
+    // Links the families' files for every program of the user, once each
+    // has been read on the pool (later, on the main thread); reports the
+    // files that failed.
     void activate(const QList<FontFamily> &families);
     // Removes the activations this app made; other fonts are left alone.
     void deactivate(const QList<FontFamily> &families);
@@ -133,8 +136,9 @@ private:
     // other instances recorded meanwhile); returns why it could not be
     // saved, or an empty string. Unsaved, the activated files stay as they were.
     QString recordActivations(const QSet<QString> &added, const QSet<QString> &removed);
-    // Adds (activating) or removes the links of the families' files.
-    void changeActivation(const QList<FontFamily> &families, bool activating);
+    // Adds (activating) or removes the links of the files; `refusals`: why
+    // each file may not be activated (empty when it may), read beforehand.
+    void changeActivation(const QStringList &urls, const QStringList &refusals, bool activating);
     // What the start's look found: the files our links lead to that are
     // there, and those that are gone.
     struct LinkLook

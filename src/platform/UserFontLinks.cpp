@@ -44,6 +44,12 @@ QString UserFontLinks::linkPath(const QString &fontPath)
 
 QString UserFontLinks::add(const QString &fontPath)
 {
+    const QString refused = check(fontPath);
+    return refused.isEmpty() ? link(fontPath) : refused;
+}
+
+QString UserFontLinks::check(const QString &fontPath)
+{
     if (!fontPath.startsWith(QLatin1Char('/')))
         return QStringLiteral("not an absolute path");
     // fontconfig passes over what it cannot read without a word; refuse it here
@@ -51,7 +57,13 @@ QString UserFontLinks::add(const QString &fontPath)
     const FontFile file = FontFile::read(fontPath);
     if (file.descriptors().isEmpty())
         return file.error().isEmpty() ? QStringLiteral("no font in the file") : file.error();
+    return {};
+}
 
+QString UserFontLinks::link(const QString &fontPath)
+{
+    if (!fontPath.startsWith(QLatin1Char('/')))
+        return QStringLiteral("not an absolute path");
     if (!QDir().mkpath(folder()))
         return QStringLiteral("cannot create ") + folder();
     const QString link = linkPath(fontPath);

@@ -24,6 +24,11 @@ QString linkPath(const QString &fontPath);
 // into the folder, creating the folder first. An existing link to the same
 // file counts as success. Returns an empty string on success, else why not.
 QString add(const QString &fontPath);
+// add() in two steps: check() reads the file (a file on a share that hangs
+// waits for as long as the share does: not on the main thread), link()
+// only links it.
+QString check(const QString &fontPath);
+QString link(const QString &fontPath);
 
 // Removes the link of `fontPath`; a link that is already gone counts as
 // success. Never removes anything but a symbolic link. Returns an empty

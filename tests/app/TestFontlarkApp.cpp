@@ -429,8 +429,9 @@ private slots:
         QVERIFY(QFile::copy(TestSupport::fixture(u"Sans-Regular-OFL.ttf"_qs), from + u"/Sans.ttf"_qs));
         FontFamily family;
         family.faces.append(TestSupport::faceRecord(from + u"/Sans.ttf"_qs));
+        // Linked once the file has been read, on the pool.
         m_app->manager().activate({family});
-        QCOMPARE(m_app->manager().activatedURLs(), QSet<QString>{from + u"/Sans.ttf"_qs});
+        QTRY_COMPARE(m_app->manager().activatedURLs(), QSet<QString>{from + u"/Sans.ttf"_qs});
         QVERIFY(QDir().rename(from, to));
         emit m_app->library().sourceMoved({from, to});
         QCOMPARE(m_app->manager().activatedURLs(), QSet<QString>{to + u"/Sans.ttf"_qs});

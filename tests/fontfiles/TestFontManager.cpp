@@ -8,6 +8,7 @@
 #include "library/SourceStore.h"
 #include "platform/StoreProblems.h"
 #include "platform/DataPaths.h"
+#include "platform/Tasks.h"
 #include "platform/Trash.h"
 #include "platform/UserFontLinks.h"
 
@@ -20,6 +21,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -51,6 +53,15 @@ FontFamily family(const QStringList &paths, const QString &name = QStringLiteral
     for (qsizetype i = 0; i < paths.size(); ++i)
         result.faces.append(face(paths[i], name.simplified().remove(QLatin1Char(' ')) + QStringLiteral("-") + QString::number(i)));
     return result;
+}
+
+// Activation reads the files on the pool and links them on the main thread
+// afterwards: both are waited for.
+void activateNow(FontManager &manager, const QList<FontFamily> &families)
+{
+    manager.activate(families);
+    Tasks::pool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 QString home(const QString &relative)
@@ -173,7 +184,7 @@ private slots:
         FontManager manager;
         QSignalSpy activatedChanged(&manager, &FontManager::activatedURLsChanged);
         QSignalSpy reportChanged(&manager, &FontManager::reportChanged);
-        manager.activate({sans, installed, system});
+        activateNow(manager, {sans, installed, system});
         QCOMPARE(manager.activatedURLs(), (QSet<QString>{regular, bold}));
         QCOMPARE(activatedChanged.size(), 1);
         QCOMPARE(reportChanged.size(), 0);
@@ -195,7 +206,7 @@ private slots:
 
         // Again: nothing registered, nothing written, nothing reported.
         QFile::remove(AppFiles::directory() + QStringLiteral("/activated.json"));
-        manager.activate({sans});
+        activateNow(manager, {sans});
         QCOMPARE(activatedChanged.size(), 1);
         QVERIFY(!QFileInfo::exists(AppFiles::directory() + QStringLiteral("/activated.json")));
         QVERIFY(!manager.report());
@@ -221,7 +232,7 @@ private slots:
         const QString garbage = placeFont(home(QStringLiteral("Downloads/Garbage.ttf")), QStringLiteral("Bad-garbage.ttf"));
         const QString missing = home(QStringLiteral("Downloads/Gone.otf"));
         FontManager manager;
-        manager.activate({family({garbage, good}), family({missing})});
+        activateNow(manager, {family({garbage, good}), family({missing})});
         QCOMPARE(manager.activatedURLs(), QSet<QString>{good});
         QVERIFY(manager.report());
         QCOMPARE(manager.report()->title, QStringLiteral("Could Not Activate"));
@@ -246,7 +257,7 @@ private slots:
         const QString font = placeFont(home(QStringLiteral("Downloads/Drift.ttf")));
         FontManager manager;
         QCOMPARE(UserFontLinks::add(font), QString()); // made behind the manager's back
-        manager.activate({family({font})});
+        activateNow(manager, {family({font})});
         QVERIFY(!manager.report());
         QCOMPARE(manager.activatedURLs(), QSet<QString>{font});
         QCOMPARE(storedPaths(), QStringList{font});
@@ -275,7 +286,7 @@ private slots:
         const QString gone = placeFont(home(QStringLiteral("Downloads/Gone.ttf")));
         {
             FontManager manager;
-            manager.activate({family({font, gone})});
+            activateNow(manager, {family({font, gone})});
         }
         QVERIFY(QFile::remove(gone)); // its link now leads nowhere
         // Not our link's name for its target: left alone.
@@ -317,7 +328,7 @@ private slots:
         const QString stuck = placeFont(from + QStringLiteral("/Stuck.ttf"));
         const QString lookalike = placeFont(home(QStringLiteral("Type Old/Look.ttf")));
         FontManager manager;
-        manager.activate({family({top, nested, lost, stuck, lookalike})});
+        activateNow(manager, {family({top, nested, lost, stuck, lookalike})});
         QCOMPARE(manager.activatedURLs().size(), 5);
         // Not our link where Stuck's belongs: its activation stays as it was.
         QVERIFY(QFile::remove(UserFontLinks::linkPath(stuck)));
@@ -365,7 +376,7 @@ private slots:
         const QString kept = placeFont(home(QStringLiteral("Downloads/Kept.ttf")));
         {
             FontManager manager;
-            manager.activate({family({moving, deleted, kept})});
+            activateNow(manager, {family({moving, deleted, kept})});
         }
         const QString to = home(QStringLiteral("Type Moved"));
         QVERIFY(QDir().rename(from, to));
@@ -412,7 +423,7 @@ private slots:
         const QString deleted = placeFont(home(QStringLiteral("Downloads/Deleted.ttf")));
         {
             FontManager manager;
-            manager.activate({family({font, neighbour, deleted})});
+            activateNow(manager, {family({font, neighbour, deleted})});
             QCOMPARE(manager.activatedURLs().size(), 3);
         }
         const QString parked = home(QStringLiteral("Drive Away"));
@@ -468,7 +479,7 @@ private slots:
         const QString from = home(QStringLiteral("Downloads/Pack"));
         const QString font = placeFont(from + QStringLiteral("/Pack.ttf"));
         FontManager manager;
-        manager.activate({family({font})});
+        activateNow(manager, {family({font})});
         const QString to = FontManager::userFontFolder() + QStringLiteral("/Pack");
         QVERIFY(QDir().mkpath(FontManager::userFontFolder()));
         QVERIFY(QDir().rename(from, to));
@@ -489,7 +500,7 @@ private slots:
         const QString kept = placeFont(home(QStringLiteral("Downloads/Kept.ttf")));
         const QString font = placeFont(home(QStringLiteral("Downloads/Unsaved.ttf")));
         FontManager manager;
-        manager.activate({family({kept})});
+        activateNow(manager, {family({kept})});
         // The data folder cannot be used: a file stands in its place.
         const QString folder = AppFiles::directory();
         QVERIFY(QDir(folder).removeRecursively());
@@ -498,7 +509,7 @@ private slots:
         blocker.close();
         const auto restore = qScopeGuard([&] { QFile::remove(folder); });
 
-        manager.activate({family({font})});
+        activateNow(manager, {family({font})});
         QVERIFY(manager.report());
         QCOMPARE(manager.report()->title, QStringLiteral("Could Not Activate"));
         QVERIFY2(manager.report()->message.startsWith(QStringLiteral("The list of activated fonts could not be saved: ")),
@@ -539,7 +550,7 @@ private slots:
         const FontSource second{QUuid::createUuid(), QStringLiteral("/fonts/second"), std::nullopt};
 
         owe({first});
-        manager.activate({family({font})});
+        activateNow(manager, {family({font})});
         QVERIFY(!manager.report());
         QTRY_COMPARE(savedFolders(), QList<FontSource>{first});
         QVERIFY(StoreProblems::instance().failing().isEmpty());
@@ -560,8 +571,8 @@ private slots:
         const QString c = placeFont(home(QStringLiteral("Downloads/C.ttf")));
         FontManager first;
         FontManager second;
-        first.activate({family({a, b})});
-        second.activate({family({c})});
+        activateNow(first, {family({a, b})});
+        activateNow(second, {family({c})});
         QCOMPARE(storedPaths(), (QStringList{a, b, c}));
         QCOMPARE(second.activatedURLs(), (QSet<QString>{a, b, c}));
         // A removal by one is not undone by the other's next save.
@@ -599,7 +610,7 @@ private slots:
             QSKIP("fc-list is not installed");
         const QString font = placeFont(home(QStringLiteral("Downloads/Activated Sans.ttf")));
         FontManager manager;
-        manager.activate({family({font})});
+        activateNow(manager, {family({font})});
         QVERIFY(manager.activatedURLs().contains(font));
 
         auto listed = [] {
@@ -728,7 +739,7 @@ private slots:
         const FontFamily doomedFamily = family({doomed, activated}, QStringLiteral("Doomed"));
 
         FontManager manager;
-        manager.activate({family({activated, kept})});
+        activateNow(manager, {family({activated, kept})});
         QCOMPARE(manager.activatedURLs(), (QSet<QString>{activated, kept}));
         QSignalSpy pendingChanged(&manager, &FontManager::pendingTrashChanged);
 
@@ -782,7 +793,7 @@ private slots:
         const QString font = placeFont(folder + QStringLiteral("/Locked.ttf"));
         QVERIFY(!font.isEmpty());
         FontManager manager;
-        manager.activate({family({font})});
+        activateNow(manager, {family({font})});
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
         const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
 
@@ -804,7 +815,7 @@ private slots:
         const QString font = placeFont(home(QStringLiteral("Downloads/Stuck.ttf")));
         const QString other = placeFont(home(QStringLiteral("Downloads/Other.ttf")));
         FontManager manager;
-        manager.activate({family({font, other})});
+        activateNow(manager, {family({font, other})});
         QCOMPARE(manager.activatedURLs(), (QSet<QString>{font, other}));
         QVERIFY(QFile::remove(UserFontLinks::linkPath(font)));
         QVERIFY(QFile::copy(font, UserFontLinks::linkPath(font)));
@@ -850,7 +861,7 @@ private slots:
 
         // The next change writes the file anew.
         const QString font = placeFont(home(QStringLiteral("Downloads/New.ttf")));
-        manager.activate({family({font})});
+        activateNow(manager, {family({font})});
         QStringList written = expected;
         written.append(font);
         written.sort();

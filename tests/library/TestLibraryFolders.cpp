@@ -294,8 +294,9 @@ private slots:
             connect(&library, &Library::sourceMoved, &manager, &FontManager::followMove);
             QTRY_VERIFY_WITH_TIMEOUT(library.scanning().isEmpty() && !library.allFamilies().isEmpty(), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(watching(library), kWait);
+            // Linked once the files have been read, on the pool.
             manager.activate(library.allFamilies());
-            QVERIFY(activeAt(manager, library, fonts));
+            QTRY_VERIFY_WITH_TIMEOUT(activeAt(manager, library, fonts), kWait);
 
             QSignalSpy moved(&library, &Library::sourceMoved);
             QVERIFY(QDir().rename(fonts, renamed));

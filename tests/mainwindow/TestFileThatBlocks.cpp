@@ -266,6 +266,8 @@ void mainThreadRows()
     QTest::addColumn<QString>("action");
     // The actions menu's Validate: the report comes once the file answers.
     QTest::newRow("validate") << QStringLiteral("validate");
+    // Its Activate: the file is linked once it has answered.
+    QTest::newRow("activate") << QStringLiteral("activate");
     // A card whose own file is gone draws the face of its PostScript name,
     // which fontconfig finds on the share (a home folder on a share).
     QTest::newRow("stand-in") << QStringLiteral("stand-in");
@@ -529,6 +531,10 @@ private slots:
         QVERIFY(f.settled(int(faces.size())));
         share.hang();
 
+        FontFamily family;
+        family.name = QStringLiteral("Shared");
+        family.id = FontRecord::familyKey(family.name, false);
+        family.faces = {hung};
         QSignalSpy reports(f.manager.get(), &FontManager::reportChanged);
         std::unique_ptr<ContentView> shown;
         {
@@ -539,13 +545,10 @@ private slots:
             window.resize(1000, 1400);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            if (action == QLatin1String("validate")) {
-                FontFamily family;
-                family.name = QStringLiteral("Shared");
-                family.id = FontRecord::familyKey(family.name, false);
-                family.faces = {hung};
+            if (action == QLatin1String("validate"))
                 f.manager->validate({family});
-            }
+            else if (action == QLatin1String("activate"))
+                f.manager->activate({family});
             QTRY_VERIFY_WITH_TIMEOUT(share.heldACaller(), 20000);
             // The window paints and its events come round while the file
             // does not answer; the cards of the other faces draw them.
@@ -567,9 +570,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(paintAWhile() && othersDrawTheirOwn(), 30000);
             QVERIFY(turns > 0);
             QVERIFY2(!watchdog.finish(), "the window stopped while a file did not answer");
-            // Nothing is shown until the file answers: no report, and the
-            // card of the face whose file is gone draws nothing.
+            // Nothing is shown until the file answers: no report, no
+            // activation, and the card of the face whose file is gone draws
+            // nothing.
             QCOMPARE(reports.size(), 0);
+            QVERIFY(f.manager->activatedURLs().isEmpty());
             const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
             for (const EditableSpecimen *specimen : specimens.values(gone.url)) {
                 QVERIFY(specimen->isFontLoading());
@@ -585,6 +590,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
             QCOMPARE(f.manager->report()->title, QStringLiteral("All Valid"));
             QCOMPARE(f.manager->report()->message, QStringLiteral("Every selected font file parsed without errors."));
+        } else if (action == QLatin1String("activate")) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.manager->activatedURLs(), QSet<QString>{onShare}, 30000);
+            QCOMPARE(reports.size(), 0);
+            f.manager->deactivate({family});
+            QVERIFY(f.manager->activatedURLs().isEmpty());
         } else {
             const auto drawsTheStandIn = [&] {
                 const QList<EditableSpecimen *> goneSpecimens = specimensByFile(&window).values(gone.url);

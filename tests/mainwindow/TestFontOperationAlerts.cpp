@@ -79,8 +79,9 @@ private slots:
         m_installed = familyIn(DataPaths::userFonts(), QStringLiteral("Installed"));
         // Beside the user's font folder, not in it.
         m_disabled = familyIn(FontManager::disabledFolder(), QStringLiteral("Disabled"));
+        // Linked once the file has been read, on the pool.
         m_f->manager->activate({m_active});
-        QCOMPARE(m_f->manager->state(m_active), FontManager::State::active);
+        QTRY_COMPARE(m_f->manager->state(m_active), FontManager::State::active);
         m_f->manager->setReport(std::nullopt);
     }
 
