@@ -280,6 +280,18 @@ bool drawsItsOwnFace(const EditableSpecimen *specimen)
            && specimen->fieldFont().postScriptName() == specimen->record().postScriptName;
 }
 
+// The window paints and its events come round, twenty times over; `turns`
+// counts the rounds that came. Always true, to sit in a QTRY condition.
+bool paintAndTurn(QWidget &window, int &turns)
+{
+    for (int i = 0; i < 20; ++i) {
+        QTimer::singleShot(0, &window, [&turns] { ++turns; });
+        window.repaint();
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
 } // namespace
 
 class TestFileThatBlocks : public QObject
@@ -431,14 +443,7 @@ private slots:
             // while the file does not answer; the other cards show their own
             // faces, that card nothing.
             int turns = 0;
-            const auto paintAWhile = [&] {
-                for (int i = 0; i < 20; ++i) {
-                    QTimer::singleShot(0, &window, [&turns] { ++turns; });
-                    window.repaint();
-                    QCoreApplication::processEvents();
-                }
-                return true;
-            };
+            const auto paintAWhile = [&] { return paintAndTurn(window, turns); };
             const auto othersDrawTheirOwn = [&] {
                 const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
                 return std::all_of(specimens.cbegin(), specimens.cend(), [&](const EditableSpecimen *s) {
@@ -553,14 +558,7 @@ private slots:
             // The window paints and its events come round while the file
             // does not answer; the cards of the other faces draw them.
             int turns = 0;
-            const auto paintAWhile = [&] {
-                for (int i = 0; i < 20; ++i) {
-                    QTimer::singleShot(0, &window, [&turns] { ++turns; });
-                    window.repaint();
-                    QCoreApplication::processEvents();
-                }
-                return true;
-            };
+            const auto paintAWhile = [&] { return paintAndTurn(window, turns); };
             const auto othersDrawTheirOwn = [&] {
                 const QMultiHash<QString, EditableSpecimen *> specimens = specimensByFile(&window);
                 return !specimens.isEmpty() && std::all_of(specimens.cbegin(), specimens.cend(), [&](const EditableSpecimen *s) {

@@ -127,36 +127,28 @@ std::optional<FontDescriptor> FontRegistry::faceAt(const FontFile &file, const P
 
 std::optional<FontDescriptor> FontRegistry::findByPostScriptName(const QString &postScriptName) const
 {
-    if (postScriptName.isEmpty())
-        return std::nullopt;
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto paths = m_pathsByName.constFind(postScriptName);
-        if (paths != m_pathsByName.constEnd()) {
-            for (const QString &path : *paths)
-                for (const FontDescriptor &d : m_faces.value(path))
-                    if (d.postScriptName == postScriptName)
-                        return d;
-        }
-    }
+    if (std::optional<FontDescriptor> registered = registeredFace(postScriptName))
+        return registered;
     const std::optional<Place> place = placeOf(postScriptName);
     return place ? faceAt(FontFile::read(place->path), *place) : std::nullopt;
+}
+
+std::optional<FontDescriptor> FontRegistry::registeredFace(const QString &postScriptName) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const QString &path : m_pathsByName.value(postScriptName))
+        for (const FontDescriptor &d : m_faces.value(path))
+            if (d.postScriptName == postScriptName)
+                return d;
+    return std::nullopt;
 }
 
 std::optional<FontRegistry::Place> FontRegistry::placeOf(const QString &postScriptName) const
 {
     if (postScriptName.isEmpty())
         return std::nullopt;
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto paths = m_pathsByName.constFind(postScriptName);
-        if (paths != m_pathsByName.constEnd()) {
-            for (const QString &path : *paths)
-                for (const FontDescriptor &d : m_faces.value(path))
-                    if (d.postScriptName == postScriptName)
-                        return Place{path, -1, postScriptName};
-        }
-    }
+    if (const std::optional<FontDescriptor> registered = registeredFace(postScriptName))
+        return Place{registered->path, -1, postScriptName};
 
     // Asking fontconfig for one name walks every installed face (up to a
     // millisecond under load), and a view of faces that cannot be opened

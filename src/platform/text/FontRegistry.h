@@ -78,6 +78,8 @@ private:
     FontRegistry() = default;
     // Lists the file's faces under its path and their names.
     void store(const FontFile &file);
+    // The first registered face named `postScriptName`, from the registry alone.
+    std::optional<FontDescriptor> registeredFace(const QString &postScriptName) const;
     static std::optional<Place> matchSystemFont();
     // PostScript name -> (file, fontconfig index) of every face fontconfig lists.
     using FontconfigNames = QHash<QString, std::pair<QString, int>>;
