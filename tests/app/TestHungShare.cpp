@@ -22,6 +22,7 @@
 #include "sidebar/SourceSidebar.h"
 
 #include "MountNamespace.h"
+#include "Shims.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -279,17 +280,11 @@ private:
         QVERIFY(placeFont(QStringLiteral("Substyle-Stencil-Regular.ttf"), paths.onServer(paths.staged())));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FL_SLOW_OPEN));
-        env.insert(QStringLiteral("FL_SLOW_OPEN_UNDER"), paths.share());
-        env.insert(QStringLiteral("FL_SLOW_OPEN_HOLD"), paths.hold());
-        env.insert(QStringLiteral("FL_SLOW_OPEN_WHAT"), QStringLiteral("everything"));
-        env.insert(QStringLiteral("FL_SLOW_OPEN_LOG"), paths.log());
+        Shims::holdBelow(env, QStringLiteral(FL_SLOW_OPEN), paths.share(), paths.hold(), paths.log(),
+                         QStringLiteral("everything"));
         // The child's own data, settings and folder list.
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        // A sanitizer build wants its runtime first among the preloaded libraries.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
 
         QProcess child;
         child.setProcessEnvironment(env);

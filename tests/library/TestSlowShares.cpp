@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 
 #include "MountNamespace.h"
+#include "Shims.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -139,17 +140,11 @@ private slots:
         hold.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FL_SLOW_OPEN));
-        env.insert(QStringLiteral("FL_SLOW_OPEN_UNDER"), dir.filePath(QStringLiteral("share")));
-        env.insert(QStringLiteral("FL_SLOW_OPEN_HOLD"), hold.fileName());
-        env.insert(QStringLiteral("FL_SLOW_OPEN_WHAT"), what);
-        env.insert(QStringLiteral("FL_SLOW_OPEN_LOG"), dir.filePath(QStringLiteral("held.log")));
+        Shims::holdBelow(env, QStringLiteral(FL_SLOW_OPEN), dir.filePath(QStringLiteral("share")), hold.fileName(),
+                         dir.filePath(QStringLiteral("held.log")), what);
         // The folder list of the child's own.
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        // A sanitizer build wants its runtime first among the preloaded libraries.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
 
         QProcess child;
         child.setProcessEnvironment(env);

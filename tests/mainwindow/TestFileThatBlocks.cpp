@@ -16,6 +16,7 @@
 // These run in a child process of this test with the shim preloaded; the
 // test always lets the share go at the end, so nothing is left waiting.
 #include "MainWindowFixture.h"
+#include "Shims.h"
 
 #include "design/TextStyles.h"
 #include "fontfiles/FontActivator.h"
@@ -223,10 +224,7 @@ public:
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FL_SLOW_OPEN));
-        environment.insert(QStringLiteral("FL_SLOW_OPEN_UNDER"), m_folder);
-        environment.insert(QStringLiteral("FL_SLOW_OPEN_HOLD"), m_block);
-        environment.insert(QStringLiteral("FL_SLOW_OPEN_LOG"), m_block + QStringLiteral(".held"));
+        Shims::holdBelow(environment, QStringLiteral(FL_SLOW_OPEN), m_folder, m_block, m_block + QStringLiteral(".held"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         const QString name = QLatin1String(function) + (tag.isEmpty() ? QString() : QLatin1Char(':') + tag);
@@ -354,27 +352,25 @@ private slots:
     }
 
     // A card whose file lies on a share that hangs, among cards of local
-    // files (run in a child process with the shim).
-    void cardOnAShareThatHangs()
+    // files: the window goes on, and the program quits while the file still
+    // does not answer (each run in a child process with the shim, which
+    // ends as the program does).
+    void cardOnAShareThatHangs_data()
     {
-        QTemporaryDir root;
-        HungShare share(root.path());
-        QVERIFY(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
-                            share.folder() + QStringLiteral("/Hung.ttf")));
-        QString output;
-        QVERIFY2(share.runChild("childCardOnAShareThatHangs", &output), qPrintable(output));
+        QTest::addColumn<QByteArray>("child");
+        QTest::newRow("shown") << QByteArray("childCardOnAShareThatHangs");
+        QTest::newRow("at quit") << QByteArray("childQuitsWhileAFileHangs");
     }
 
-    // The program quits while a card's file still does not answer (run in a
-    // child process with the shim, which ends as the program does).
-    void quitsWhileAFileHangs()
+    void cardOnAShareThatHangs()
     {
+        QFETCH(QByteArray, child);
         QTemporaryDir root;
         HungShare share(root.path());
         QVERIFY(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
                             share.folder() + QStringLiteral("/Hung.ttf")));
         QString output;
-        QVERIFY2(share.runChild("childQuitsWhileAFileHangs", &output), qPrintable(output));
+        QVERIFY2(share.runChild(child.constData(), &output), qPrintable(output));
     }
 
     // The main thread leaves a file on a share that hangs to other threads,
@@ -609,7 +605,7 @@ private slots:
     void childQuitsWhileAFileHangs()
     {
         if (!HungShare::inChild())
-            QSKIP("runs in the child process of quitsWhileAFileHangs");
+            QSKIP("runs in the child process of cardOnAShareThatHangs");
         const HungShare share;
         // The program's objects live until it ends, as the application's do.
         auto *f = new MainWindowFixture;

@@ -13,6 +13,7 @@
 
 #include "PrivateBus.h"
 #include "ScratchFileSystem.h"
+#include "Shims.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,11 +121,8 @@ private:
         if (!busAddress.isEmpty())
             environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         if (where.noLocks) {
-            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FL_FAILING_LOCKS));
+            Shims::preload(environment, QStringLiteral(FL_FAILING_LOCKS));
             environment.insert(QStringLiteral("FL_NO_LOCKS_UNDER"), lockFolder);
-            // A sanitizer's runtime would rather be preloaded first.
-            const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-            environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + QStringLiteral(":verify_asan_link_order=0"));
         }
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
