@@ -21,6 +21,12 @@ constexpr std::chrono::milliseconds s_wait(250);
 constexpr std::chrono::milliseconds s_waitWhileOthersHang(5);
 } // namespace
 
+FontActivator::CacheKey FontActivator::anySize(CacheKey key)
+{
+    key.size = 0;
+    return key;
+}
+
 size_t qHash(const FontActivator::CacheKey &key, size_t seed) noexcept
 {
     return qHashSettings(key.variations, key.features, qHashMulti(seed, key.id, key.size));
@@ -30,6 +36,17 @@ FontActivator &FontActivator::shared()
 {
     static FontActivator *instance = new FontActivator; // lives as long as the process
     return *instance;
+}
+
+FontActivator::FontActivator()
+{
+    FontLoader &loader = FontLoader::instance();
+    loader.setChangeListener([](const QString &path) {
+        Tasks::post(&FontActivator::shared(), [path] { FontActivator::shared().fileChanged(path); });
+    });
+    loader.setRoomListener([] {
+        Tasks::post(&FontActivator::shared(), [] { FontActivator::shared().letCopiesGo(); });
+    });
 }
 
 std::optional<Font> FontActivator::font(const FontRecord &record, double size, const VariationSettings &variations,
@@ -42,12 +59,21 @@ std::optional<Font> FontActivator::font(const FontRecord &record, double size, c
         return cached->font;
     }
 
+    // Another size of the same face and settings: the face is shared.
+    const auto sibling = m_sizes.constFind(anySize(key));
+    if (sibling != m_sizes.cend()) {
+        const Entry &other = m_cache[*sibling];
+        const Font resized = other.font.withSize(size);
+        insert(key, resized, m_files.value(other.path).file);
+        return resized;
+    }
+
     const std::shared_ptr<const FontFile> file = load(record.url);
     if (!file)
         return std::nullopt;
     activate(*file);
-    if (file->bytesHeld() == 0)
-        return std::nullopt; // nothing to draw from without reading the file
+    if (!file->holdsItsFile())
+        return std::nullopt; // nothing to draw from without opening the file again
 
     // By file and PostScript name together: duplicates in other folders
     // often share the PostScript name, and must not stand in for this file.
@@ -81,7 +107,7 @@ QList<FontFeature> FontActivator::features(const FontRecord &record)
 std::optional<Font> FontActivator::standIn(const FontRegistry::Place &place, double size)
 {
     const std::shared_ptr<const FontFile> file = load(place.path);
-    if (!file || file->bytesHeld() == 0)
+    if (!file || !file->holdsItsFile())
         return std::nullopt;
     const std::optional<FontDescriptor> descriptor = FontRegistry::faceAt(*file, place);
     if (!descriptor)
@@ -139,6 +165,7 @@ void FontActivator::insert(const CacheKey &key, const Font &font, const std::sha
 {
     m_order.push_back(key);
     m_cache.insert(key, Entry{font, std::prev(m_order.end()), file->path()});
+    m_sizes.insert(anySize(key), key);
     FileUse &use = m_files[file->path()];
     if (use.fonts++ == 0) {
         use.file = file;
@@ -150,12 +177,39 @@ void FontActivator::insert(const CacheKey &key, const Font &font, const std::sha
 
 void FontActivator::dropOldest()
 {
-    const auto entry = m_cache.find(m_order.front());
+    drop(m_cache.find(m_order.front()));
+}
+
+void FontActivator::drop(QHash<CacheKey, Entry>::iterator entry)
+{
     const auto use = m_files.find(entry->path);
     if (--use->fonts == 0) {
         m_fileBytes -= use->file->bytesHeld();
         m_files.erase(use);
     }
+    const CacheKey sizes = anySize(entry.key());
+    if (m_sizes.value(sizes) == entry.key())
+        m_sizes.remove(sizes);
+    m_order.erase(entry->position);
     m_cache.erase(entry);
-    m_order.pop_front();
+}
+
+void FontActivator::fileChanged(const QString &path)
+{
+    dropWhere([&path](const FileUse &use) { return use.file->path() == path; });
+    emit fileLoaded(path);
+}
+
+void FontActivator::letCopiesGo()
+{
+    dropWhere([](const FileUse &use) { return use.file->bytesHeld() > 0; });
+}
+
+void FontActivator::dropWhere(const std::function<bool(const FileUse &)> &which)
+{
+    for (auto it = m_order.begin(); it != m_order.end();) {
+        const auto entry = m_cache.find(*it++);
+        if (which(m_files.value(entry->path)))
+            drop(entry);
+    }
 }

@@ -11,16 +11,20 @@
 // millisecond or two, so views get their font at once). A load not done by
 // then makes the face pending: font() answers absent, isLoading() says why,
 // and fileLoaded() tells the views when to ask again; until then the file
-// is never waited for again. A file that could not be read is not read
-// again (the face stays absent).
+// is never waited for again. A file that could not be read is read again
+// once it has changed (FontLoader), and a file a scan has read again since
+// it was drawn is drawn anew: fileLoaded() tells the views of both.
 //
 // The 256 fonts most recently asked for stay cached, so redrawing never
 // builds the same font twice; an older one is dropped from the cache but
 // lives on in every copy a view still holds (a Font is a handle). Each size
-// or slider step makes a font of its own, so a cache without a bound would
-// grow to gigabytes under a size drag over many cards. The fonts of one file
-// share one copy of its bytes; the cache keeps files of at most ByteBudget
-// bytes alive (the least recently used fonts go first, the newest stays).
+// or slider step makes a font of its own (sharing the face of a size cached
+// already, so a size drag opens and reads nothing), so a cache without a
+// bound would grow to gigabytes under a size drag over many cards. The fonts of one file
+// read its one descriptor, or share one copy of its bytes (a file on a
+// share, a web font); the cache keeps such copies of at most ByteBudget
+// bytes alive (the least recently used fonts go first, the newest stays),
+// and lets them all go when the loader needs room for another share's file.
 //
 // One instance, shared(), created on first use and never destroyed.
 // Main thread only: it has no lock. Background readers open files
@@ -38,6 +42,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -84,12 +89,12 @@ public:
     FontActivator &operator=(const FontActivator &) = delete;
 
 signals:
-    // A file whose load outlasted a request's wait has loaded (or failed):
-    // ask for its faces again.
+    // A file whose load outlasted a request's wait has loaded (or failed),
+    // or a file answered before has changed: ask for its faces again.
     void fileLoaded(const QString &path);
 
 private:
-    FontActivator() = default;
+    FontActivator();
 
     struct CacheKey
     {
@@ -111,6 +116,10 @@ private:
     static Font apply(const VariationSettings &variations, const FeatureSettings &features, const Font &font);
     void insert(const CacheKey &key, const Font &font, const std::shared_ptr<const FontFile> &file);
     void dropOldest();
+    // Forgets the file's fonts and tells the views.
+    void fileChanged(const QString &path);
+    // Forgets every font of a file held as a copy.
+    void letCopiesGo();
 
     // Every file already offered for registration.
     QSet<QString> m_activated;
@@ -125,6 +134,10 @@ private:
     // The most recently used fonts; only faces that passed the substitute test.
     QHash<CacheKey, Entry> m_cache;
     std::list<CacheKey> m_order; // least recently used first
+    // A cached size of each face and settings (the key at size 0), whose
+    // face another size shares.
+    QHash<CacheKey, CacheKey> m_sizes;
+    static CacheKey anySize(CacheKey key);
     // The files the cached fonts were opened from, and how many of them each.
     struct FileUse
     {
@@ -133,4 +146,6 @@ private:
     };
     QHash<QString, FileUse> m_files;
     qint64 m_fileBytes = 0;
+    void drop(QHash<CacheKey, Entry>::iterator entry);
+    void dropWhere(const std::function<bool(const FileUse &)> &which);
 };

@@ -2,6 +2,7 @@
 
 #include "fontfiles/FontFamily.h"
 #include "platform/DataPaths.h"
+#include "platform/text/FontLoader.h"
 
 #include <QDir>
 #include <QFile>
@@ -680,6 +681,9 @@ QList<ScannedFile> scanChunk(const std::vector<Candidate> &candidates, size_t be
             entry.modified = candidate.modified;
             const FileWaits::Call call(waits);
             entry.records = readSafely(reader, candidate.path);
+            // Read because it changed (or was never read): what is drawn of
+            // it is read again too.
+            FontLoader::instance().fileChanged(candidate.path);
         }
         files.append({candidate.path, std::move(entry), false});
     }

@@ -327,8 +327,8 @@ AlternatesTab::AlternatesTab(QWidget *parent) : DetailScroll(24, 0, 0, parent)
     m_cellColumn->setSpacing(32);
     column()->addWidget(m_message);
     column()->addWidget(m_cells);
-    connect(&FontActivator::shared(), &FontActivator::fileLoaded, this, [this] {
-        if (m_waitingForFile)
+    connect(&FontActivator::shared(), &FontActivator::fileLoaded, this, [this](const QString &path) {
+        if (m_waitingForFile || path == m_face.url)
             start();
     });
 }

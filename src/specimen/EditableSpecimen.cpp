@@ -94,9 +94,10 @@ EditableSpecimen::EditableSpecimen(PreviewSettings &preview, QWidget *parent)
         if (isEditing() && m_preview.editingID() != m_record.id)
             endEditingNow();
     });
-    // A face whose file was still loading is drawn once it has loaded.
-    connect(&FontActivator::shared(), &FontActivator::fileLoaded, this, [this] {
-        if (m_fontLoading)
+    // A face whose file was still loading is drawn once it has loaded, and
+    // one whose file has changed (read again, or readable at last) anew.
+    connect(&FontActivator::shared(), &FontActivator::fileLoaded, this, [this](const QString &path) {
+        if (m_fontLoading || path == m_record.url)
             refresh();
     });
     refresh();

@@ -60,7 +60,8 @@ void SpecimenField::update(SpecimenTextView *view) const
     view->setAnchorBaseline(anchorBaseline);
     view->setInkOverride(tint);
     view->setFirstLineBox(firstLineBox);
-    if (!view->hasFont() || view->font().cacheKey() != font.cacheKey()) {
+    if (!view->hasFont() || view->font().cacheKey() != font.cacheKey()
+        || (font.isValid() && !view->font().isSameOpenedFont(font))) {
         view->apply(font);
         view->reportHeightIfWrapping();
     }

@@ -115,8 +115,18 @@ Font SpecimenRenderer::Worker::resolve(const FontRecord &record, const FontLoade
                                        const VariationSettings &variations, const FeatureSettings &features)
 {
     const auto held = files.constFind(record.url);
-    const FontLoader::File file = held != files.constEnd() ? held->first : loaded;
-    if (!file || file->bytesHeld() == 0)
+    if (held != files.constEnd() && loaded && held->first != loaded) {
+        // Read again since (it changed): the fonts of what was read before go.
+        for (auto it = fonts.begin(); it != fonts.end();)
+            it = it->path == record.url ? fonts.erase(it) : std::next(it);
+        fileBytes -= held->first->bytesHeld();
+        files.remove(record.url);
+        for (auto it = descriptors.begin(); it != descriptors.end();)
+            it = it.value().path == record.url ? descriptors.erase(it) : std::next(it);
+    }
+    const auto kept = files.constFind(record.url);
+    const FontLoader::File file = kept != files.constEnd() ? kept->first : loaded;
+    if (!file || !file->holdsItsFile())
         return {};
     auto found = descriptors.constFind(record.id);
     if (found == descriptors.constEnd()) {

@@ -1,16 +1,20 @@
 // Fonts for live drawing: registration once per file, lookup by file and
-// PostScript name together, the substitute test, and the cache by face,
-// size, variations and features.
+// PostScript name together, the substitute test, the cache by face, size,
+// variations and features, and files drawn anew once they have changed.
 #include "fontfiles/FontActivator.h"
 
+#include "Shims.h"
 #include "TestSupport.h"
 #include "fontfiles/FontRecord.h"
 #include "platform/text/FontFile.h"
+#include "platform/text/FontLoader.h"
 #include "platform/text/FontRegistry.h"
 #include "platform/text/FontTag.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +29,7 @@ bool sameFont(const Font &a, const Font &b)
     return &a.descriptor() == &b.descriptor();
 }
 
+const QString s_dejaVuSans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 const quint32 s_wght = FontTag::make('w', 'g', 'h', 't');
 const quint32 s_salt = FontTag::make('s', 'a', 'l', 't');
 const quint32 s_smcp = FontTag::make('s', 'm', 'c', 'p');
@@ -163,10 +168,10 @@ private slots:
         QVERIFY(activator.features(nowhere).isEmpty());
     }
 
-    void fileIsOfferedOnlyOnce()
+    // A file missing when first asked for is drawn once it is there: a view
+    // asks again as it lays out, and is told when to.
+    void fileThatComesLaterIsDrawn()
     {
-        // A file missing when first asked for is not registered again when it
-        // comes back: the face stays absent for this process.
         QTemporaryDir dir;
         const QString path = dir.filePath("Late.ttf");
         QVERIFY(QFile::copy(TestSupport::fixture("Sans-Bold-Apache.ttf"), path));
@@ -174,9 +179,12 @@ private slots:
         QVERIFY(QFile::remove(path));
 
         FontActivator &activator = FontActivator::shared();
+        QSignalSpy loaded(&activator, &FontActivator::fileLoaded);
         QVERIFY(!activator.font(record, 16));
+        QVERIFY(!activator.isLoading(path));
         QVERIFY(QFile::copy(TestSupport::fixture("Sans-Bold-Apache.ttf"), path));
-        QVERIFY(!activator.font(record, 16));
+        QTRY_VERIFY_WITH_TIMEOUT(activator.font(record, 16), 10000);
+        QVERIFY(loaded.contains({path}));
     }
 
     void emptySelectorSetStillMakesACopy()
@@ -219,10 +227,10 @@ private slots:
         QVERIFY(!sameFont(*heavier, *activator.font(record, 16, {{s_wght, 701}})));
     }
 
-    // What is drawn reads the bytes read for the first request, never the
-    // file again: a file that changes under the window (or stops answering)
-    // cannot reach it, at this size or any other.
-    void fontsNeverReadTheirFileAgain()
+    // What is drawn reads the file opened for the first request, at this
+    // size or any other: a file saved over it (renamed in its place) does
+    // not reach it. Once a scan has read the file again, it is drawn anew.
+    void fontsKeepTheFileTheyOpened()
     {
         const QString original = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
         if (!QFile::exists(original))
@@ -236,11 +244,9 @@ private slots:
         const auto font = activator.font(record, 40);
         QVERIFY(font);
 
-        // Overwritten in place: nothing in the file is a font any more.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QCOMPARE(file.write(QByteArray(int(file.size()), 'x')), file.size());
-        file.close();
+        const QString saved = dir.filePath("Saved.ttf");
+        QVERIFY(QFile::copy(TestSupport::fixture("Sans-Regular-OFL.ttf"), saved));
+        QCOMPARE(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
         for (char32_t c : {U'g', U'\u0416', U'\u03A9'}) {
             const quint32 glyph = reference.glyphForCharacter(c);
             QVERIFY(glyph != 0);
@@ -251,22 +257,48 @@ private slots:
         QVERIFY(larger);
         QCOMPARE(larger->glyphPath(reference.glyphForCharacter(U'\u0416')),
                  reference.withSize(80).glyphPath(reference.glyphForCharacter(U'\u0416')));
+
+        // A scan read it again: the views are told, and the face is gone
+        // from the file now (another face saved in its place).
+        QSignalSpy loaded(&activator, &FontActivator::fileLoaded);
+        FontLoader::instance().fileChanged(path);
+        QTRY_VERIFY(loaded.contains({path}));
+        QVERIFY(!activator.font(record, 40));
+        const FontRecord saver = TestSupport::faceRecord(path);
+        QCOMPARE(saver.postScriptName, QStringLiteral("FixtureSans-Regular"));
+        QVERIFY(activator.font(saver, 40));
     }
 
-    // The fonts of one file share one copy of it, and the cache keeps files
-    // of at most its byte budget alive: the least recently used fonts go.
-    void filesHeldWithinTheByteBudget()
+    // Copies of files (on a share, run in a child whose shim makes a folder
+    // NFS): the fonts of one file share one copy, and the cache keeps copies
+    // of at most its byte budget alive, the least recently used fonts going.
+    void copiesHeldWithinTheByteBudget()
     {
-        const QString original = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-        if (!QFile::exists(original))
+        if (!QFile::exists(s_dejaVuSans))
             QSKIP("fonts-dejavu-core is not installed");
-        QTemporaryDir dir;
+        QTemporaryDir root;
+        const QString share = root.filePath(QStringLiteral("Share"));
+        QVERIFY(QDir().mkpath(share));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString hold = root.filePath(QStringLiteral("never"));
+        Shims::holdBelow(environment, QStringLiteral(FL_SLOW_OPEN), share, hold, hold + QStringLiteral(".held"));
+        QString output;
+        QVERIFY2(Shims::runTestFunction(environment, QStringLiteral("childCopiesHeldWithinTheByteBudget"), &output),
+                 qPrintable(output));
+    }
+    void childCopiesHeldWithinTheByteBudget()
+    {
+        if (!qEnvironmentVariableIsSet("FL_SLOW_OPEN_UNDER"))
+            QSKIP("runs in a child of copiesHeldWithinTheByteBudget");
+        const QString share = qEnvironmentVariable("FL_SLOW_OPEN_UNDER");
+        const QString original = share + QStringLiteral("/Sans.ttf");
+        QVERIFY(QFile::copy(s_dejaVuSans, original));
         const qint64 size = QFileInfo(original).size();
         const int files = int(FontActivator::ByteBudget / size) + 4;
         QList<FontRecord> records;
         for (int i = 0; i < files; ++i) {
             // Links: each path is a file of its own to the activator.
-            const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("%1.ttf").arg(i)));
+            const QByteArray link = QFile::encodeName(share + QStringLiteral("/%1.ttf").arg(i));
             QCOMPARE(::link(QFile::encodeName(original).constData(), link.constData()), 0);
             records.append(TestSupport::faceRecord(QFile::decodeName(link)));
         }
@@ -274,6 +306,7 @@ private slots:
         const auto first = activator.font(records.first(), 20);
         QVERIFY(first);
         const qint64 before = activator.cachedFileBytes();
+        QCOMPARE(before, size);
         for (double step : {21.0, 22.0, 23.0})
             QVERIFY(activator.font(records.first(), step, {}, {{s_lowerCase, {1}}}));
         QCOMPARE(activator.cachedFileBytes(), before);

@@ -5,6 +5,7 @@
 
 #include "fontfiles/FontCache.h"
 #include "fontfiles/FontFamily.h"
+#include "platform/text/FontLoader.h"
 #include "TestSupport.h"
 #include "Unprivileged.h"
 
@@ -390,8 +391,20 @@ private slots:
         cache.insert(touched, {utcMSecs(1700000000900), size, {remembered}});
         cache.insert(grown, {utcMSecs(1700000000200), size - 1, {remembered}});
 
+        // What is drawn of a file read again is read again too.
+        for (const QString &path : {same, touched, grown, fresh})
+            QVERIFY(FontLoader::instance().await(path, std::chrono::seconds(5)));
+        QStringList drawnAnew;
+        std::mutex drawnMutex;
+        FontLoader::instance().setChangeListener([&](const QString &path) {
+            const std::lock_guard lock(drawnMutex);
+            drawnAnew.append(path);
+        });
         FakeReader fake;
         const Collected result = scanFolder(dir.path(), cache, fake.reader());
+        FontLoader::instance().setChangeListener({});
+        drawnAnew.sort();
+        QCOMPARE(drawnAnew, QStringList({fresh, grown, touched}));
         QCOMPARE(fake.calls->load(), 3);
         QCOMPARE(result.files().size(), 4);
         for (const ScannedFile &file : result.files()) {

@@ -5,14 +5,15 @@
 // frame following a scroll, the grid's shared wrap height after a longer line
 // and the bottom fade, a grid specimen measured at another width without a
 // layout, the compare overlay with its guides, the alternates
-// sample of a face without alternates, a face whose file has gone, and a huge
-// paste. Writes light and dark images (test-output/specimen-views).
+// sample of a face without alternates, a face whose file has gone (and one
+// whose file comes back), and a huge paste. Writes light and dark images (test-output/specimen-views).
 #include "SpecimenViewTesting.h"
 
 #include "platform/UserDefaults.h"
 #include "preferences/PreviewSettings.h"
 #include "design/ToneLabel.h"
 #include "fontfiles/FontActivator.h"
+#include "platform/text/FontLoader.h"
 #include "platform/text/FontRegistry.h"
 #include "platform/text/FontTag.h"
 #include "specimen/EditableSpecimen.h"
@@ -23,6 +24,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -33,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace SpecimenViewTesting;
 
@@ -546,6 +550,78 @@ private slots:
         QTest::qWait(50);
         QVERIFY(a->availableFeatures().isEmpty());
         QVERIFY(a->axisStops().isEmpty());
+    }
+
+    // A face whose file could not be read is drawn as itself again once its
+    // file is whole: when a scan has read the file again, or when the
+    // specimen asks for its font again a while later.
+    void faceWhoseFileComesBackIsDrawnAgain_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("scanned");
+        for (const bool scanned : {true, false}) {
+            const char *how = scanned ? "scanned" : "asked again";
+            QTest::addRow("cut short, %s", how) << "truncated" << scanned;
+            QTest::addRow("deleted, %s", how) << "deleted" << scanned;
+        }
+    }
+    void faceWhoseFileComesBackIsDrawnAgain()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, scanned);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Box.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture("SpecimenBox.ttf"), path));
+        FontRecord face = TestSupport::faceRecord(path);
+        face.familyName = QStringLiteral("Specimen Box");
+        if (damage == "deleted")
+            QVERIFY(QFile::remove(path));
+        else
+            QCOMPARE(::truncate(QFile::encodeName(path).constData(), QFileInfo(path).size() / 3), 0);
+        Host host({face});
+        EditableSpecimen *a = host.specimens[0];
+        host.show();
+        const auto drawsItsOwnFace = [&] {
+            return a->fieldFont().isValid() && a->fieldFont().descriptor().path == path
+                   && a->fieldFont().postScriptName() == face.postScriptName;
+        };
+        QVERIFY(a->fieldFont().isValid());
+        QVERIFY(!drawsItsOwnFace());
+
+        // Copied back whole, renamed into place as a file manager does.
+        QVERIFY(QFile::copy(TestSupport::fixture("SpecimenBox.ttf"), path + ".part"));
+        QCOMPARE(::rename(QFile::encodeName(path + ".part").constData(), QFile::encodeName(path).constData()), 0);
+        if (scanned) {
+            FontLoader::instance().fileChanged(path);
+        } else {
+            QTest::qWait(int(FontLoader::LookAgainAfter.count()) + 100);
+            a->setPointSize(49);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(drawsItsOwnFace(), 10000);
+    }
+
+    // A file drawn from and then saved over, once a scan has read it again:
+    // the text is laid out anew in the font of the file as it is now, though
+    // that font goes by the same name and size.
+    void faceWhoseFileChangedIsDrawnFromTheNewFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Box.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture("SpecimenBox.ttf"), path));
+        FontRecord face = TestSupport::faceRecord(path);
+        face.familyName = QStringLiteral("Specimen Box");
+        Host host({face});
+        EditableSpecimen *a = host.specimens[0];
+        host.show();
+        const Font before = a->fieldFont();
+        QVERIFY(before.isValid() && before.descriptor().path == path);
+
+        QVERIFY(QFile::copy(TestSupport::fixture("SpecimenBox.ttf"), path + ".part"));
+        QCOMPARE(::rename(QFile::encodeName(path + ".part").constData(), QFile::encodeName(path).constData()), 0);
+        FontLoader::instance().fileChanged(path);
+        QTRY_VERIFY(!a->fieldFont().isSameOpenedFont(before));
+        QCOMPARE(a->fieldFont().cacheKey(), before.cacheKey());
+        QVERIFY(a->textView()->font().isSameOpenedFont(a->fieldFont()));
     }
 
     // A pooled specimen handed one face after another whose files are gone:

@@ -1,5 +1,9 @@
 #include "Shims.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
 namespace Shims {
 
 void preload(QProcessEnvironment &environment, const QString &library)
@@ -19,6 +23,27 @@ void holdBelow(QProcessEnvironment &environment, const QString &library, const Q
     environment.insert(QStringLiteral("FL_SLOW_OPEN_LOG"), log);
     if (!what.isEmpty())
         environment.insert(QStringLiteral("FL_SLOW_OPEN_WHAT"), what);
+}
+
+bool runTestFunction(const QProcessEnvironment &environment, const QString &function, QString *output,
+                     const std::function<void()> &cleanUp)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    const bool ended = child.waitForFinished(180000);
+    if (cleanUp)
+        cleanUp();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    *output = QString::fromLocal8Bit(child.readAll());
+    const QRegularExpression passed(QStringLiteral("^PASS   : \\w+::%1\\(\\)$").arg(QRegularExpression::escape(function)),
+                                    QRegularExpression::MultilineOption);
+    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+           && passed.match(*output).hasMatch();
 }
 
 } // namespace Shims

@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <functional>
+
 namespace Shims {
 
 // Preloads `library` into the children started with `environment`.
@@ -16,5 +18,12 @@ void preload(QProcessEnvironment &environment, const QString &library);
 // "everything"; empty: opens), and writes each path it held to `log`.
 void holdBelow(QProcessEnvironment &environment, const QString &library, const QString &under,
                const QString &hold, const QString &log, const QString &what = QString());
+
+// Runs the test function `function` of this test binary in a child process
+// with `environment`, and `output` gets what it printed; true when it passed.
+// A child still running after three minutes is killed; `cleanUp` runs
+// either way once it has ended or been killed (let a held share go).
+bool runTestFunction(const QProcessEnvironment &environment, const QString &function, QString *output,
+                     const std::function<void()> &cleanUp = {});
 
 } // namespace Shims

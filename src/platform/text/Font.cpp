@@ -1,12 +1,15 @@
-// A Font owns one FtFace (FreeType face + HarfBuzz face) and one hb_font_t,
-// opened on the calling thread's FreeType library, with a mutex that
-// serialises every use: FT_Face is not thread-safe, and HarfBuzz reaches the
-// face's tables through FreeType.
+// A Font's face (FaceCore) is one FtFace (FreeType face + HarfBuzz face)
+// and one hb_font_t, opened on the calling thread's FreeType library, with a
+// mutex that serialises every use: FT_Face is not thread-safe, and HarfBuzz
+// reaches the face's tables through FreeType.
 //
 // Units: FreeType is set to one pixel per font unit (ppem = unitsPerEm), so
 // unhinted outlines come out in 26.6 font units with the variation deltas'
 // fractions kept; HarfBuzz is scaled to font units. Everything is converted
-// to points (size / unitsPerEm) in floating point at the edge.
+// to points (size / unitsPerEm) in floating point at the edge. Nothing of
+// the face depends on the size, so the sizes of one face with one set of
+// variations and features share its core (withSize()): a size drag opens
+// nothing and reads nothing, and each size keeps only its outlines in points.
 #include "platform/text/Font.h"
 
 #include "platform/text/FaceReading.h"
@@ -39,26 +42,21 @@ constexpr int s_pathCacheLimit = 4096;
 constexpr double s_maxCoordinate = 100000;
 } // namespace
 
-class FontPrivate
+// What every size of a face with one set of variations and features shares.
+class FaceCore
 {
 public:
-    ~FontPrivate()
+    ~FaceCore()
     {
         if (hbFont)
             hb_font_destroy(hbFont);
     }
 
+    // Serialises every use of the face, and of each size's outlines.
     mutable std::mutex mutex;
-    FontDescriptor descriptor;
-    double size = 0;
-    VariationSettings requested;
-    FeatureSettings features;
-    QString error;
-
     std::unique_ptr<FtFace> face;
     hb_font_t *hbFont = nullptr;
     double unitsPerEm = 1000;
-    double scale = 0; // points per font unit
     bool scalable = false;
     VariationSettings effective;
     QList<FontVariationAxis> axes;
@@ -67,22 +65,39 @@ public:
     // Caches, filled on first use (under the mutex).
     std::optional<CharacterSet> characterSet;
     std::optional<QList<FeatureType>> featureTable;
-    QHash<quint32, QPainterPath> paths;
 
     bool valid() const { return face && hbFont; }
     bool loadOutline(quint32 glyph) const;
 };
 
-namespace {
-// The file in memory when the font reads it there, so that the font opened
-// again with other settings neither reads nor decodes the file again.
-std::shared_ptr<const QByteArray> bytesOf(const FontPrivate &p)
+class FontPrivate
 {
-    return p.face ? p.face->bytes() : nullptr;
+public:
+    FontDescriptor descriptor;
+    double size = 0;
+    VariationSettings requested;
+    FeatureSettings features;
+    QString error;
+    double scale = 0; // points per font unit
+    // Never null; shared by the sizes made with Font::withSize().
+    std::shared_ptr<FaceCore> core = std::make_shared<FaceCore>();
+    // This size's outlines, in points (under the core's mutex).
+    QHash<quint32, QPainterPath> paths;
+
+    bool valid() const { return core->valid(); }
+};
+
+namespace {
+// What the font reads besides its path (the file in memory, or held open),
+// so that the font opened again with other settings neither reads nor
+// decodes the file again, nor opens it by path.
+FaceSource sourceOf(const FontPrivate &p)
+{
+    return p.core->face ? p.core->face->source() : FaceSource();
 }
 } // namespace
 
-bool FontPrivate::loadOutline(quint32 glyph) const
+bool FaceCore::loadOutline(quint32 glyph) const
 {
     FT_Face f = face->face();
     if (!scalable || glyph >= FT_ULong(f->num_glyphs))
@@ -106,10 +121,10 @@ Font::Font(std::shared_ptr<FontPrivate> dd)
 Font Font::open(const FontDescriptor &descriptor, double size, const VariationSettings &variations,
                 const FeatureSettings &features)
 {
-    return openFrom(descriptor, nullptr, size, variations, features);
+    return openFrom(descriptor, FaceSource(), size, variations, features);
 }
 
-Font Font::openFrom(const FontDescriptor &descriptor, const std::shared_ptr<const QByteArray> &bytes, double size,
+Font Font::openFrom(const FontDescriptor &descriptor, const FaceSource &source, double size,
                     const VariationSettings &variations, const FeatureSettings &features)
 {
     auto p = std::make_shared<FontPrivate>();
@@ -122,81 +137,90 @@ Font Font::openFrom(const FontDescriptor &descriptor, const std::shared_ptr<cons
         return Font(p);
     }
     QString error;
-    p->face = bytes ? FtFace::open(bytes, descriptor.faceIndex, &error)
-                    : FtFace::open(descriptor.path, descriptor.faceIndex, &error);
-    if (!p->face) {
+    FaceCore &c = *p->core;
+    c.face = FtFace::open(source, descriptor.path, descriptor.faceIndex, &error);
+    if (!c.face) {
         p->error = error;
         return Font(p);
     }
-    FT_Face f = p->face->face();
+    FT_Face f = c.face->face();
     if (!FT_IS_SFNT(f)) {
         p->error = QStringLiteral("not an SFNT face");
-        p->face.reset();
+        c.face.reset();
         return Font(p);
     }
-    hb_face_t *hb = p->face->hbFace();
+    hb_face_t *hb = c.face->hbFace();
     if (!hb) {
         p->error = QStringLiteral("HarfBuzz could not read the face");
-        p->face.reset();
+        c.face.reset();
         return Font(p);
     }
-    p->scalable = FT_IS_SCALABLE(f) && f->units_per_EM > 0;
-    p->unitsPerEm = f->units_per_EM > 0 ? f->units_per_EM : std::max(1u, hb_face_get_upem(hb));
-    p->scale = p->size / p->unitsPerEm;
-    if (p->scalable) {
+    c.scalable = FT_IS_SCALABLE(f) && f->units_per_EM > 0;
+    c.unitsPerEm = f->units_per_EM > 0 ? f->units_per_EM : std::max(1u, hb_face_get_upem(hb));
+    p->scale = p->size / c.unitsPerEm;
+    if (c.scalable) {
         const FT_UInt ppem = std::min<FT_UInt>(f->units_per_EM, 0xffff);
         if (FT_Set_Pixel_Sizes(f, ppem, ppem) != 0)
-            p->scalable = false;
+            c.scalable = false;
     }
 
-    p->hbFont = hb_font_create(hb);
-    const int upem = int(p->unitsPerEm);
-    hb_font_set_scale(p->hbFont, upem, upem);
+    c.hbFont = hb_font_create(hb);
+    const int upem = int(c.unitsPerEm);
+    hb_font_set_scale(c.hbFont, upem, upem);
 
     // Axis values: defaults, then the named instance's coordinates, then the
     // caller's, each clamped to its axis.
-    p->axes = FaceReading::axes(*p->face);
-    if (!p->axes.isEmpty()) {
+    c.axes = FaceReading::axes(*c.face);
+    if (!c.axes.isEmpty()) {
         std::vector<float> coords;
         std::vector<FT_Fixed> fixed;
-        for (const FontVariationAxis &axis : std::as_const(p->axes)) {
+        for (const FontVariationAxis &axis : std::as_const(c.axes)) {
             double value = descriptor.variations.value(axis.tag, axis.defaultValue);
             value = variations.value(axis.tag, value);
             if (!std::isfinite(value))
                 value = axis.defaultValue;
             value = std::clamp(value, std::min(axis.minimum, axis.maximum), std::max(axis.minimum, axis.maximum));
-            p->effective.insert(axis.tag, value);
+            c.effective.insert(axis.tag, value);
             coords.push_back(float(value));
             fixed.push_back(FT_Fixed(std::lround(value * 65536.0)));
         }
-        hb_font_set_var_coords_design(p->hbFont, coords.data(), unsigned(coords.size()));
+        hb_font_set_var_coords_design(c.hbFont, coords.data(), unsigned(coords.size()));
         if (FT_HAS_MULTIPLE_MASTERS(f))
             FT_Set_Var_Design_Coordinates(f, FT_UInt(fixed.size()), fixed.data());
     }
 
     if (!features.isEmpty()) {
-        p->featureTable = FaceReading::featureTable(*p->face);
-        for (const OpenTypeFeature &feature : FeatureTable::toOpenType(*p->featureTable, features))
-            p->hbFeatures.append({feature.tag, feature.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+        c.featureTable = FaceReading::featureTable(*c.face);
+        for (const OpenTypeFeature &feature : FeatureTable::toOpenType(*c.featureTable, features))
+            c.hbFeatures.append({feature.tag, feature.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     }
     return Font(p);
 }
 
 Font Font::withSize(double size) const
 {
-    return openFrom(d->descriptor, bytesOf(*d), size, d->requested, d->features);
+    if (!d->valid() || !std::isfinite(size) || size <= 0)
+        return openFrom(d->descriptor, sourceOf(*d), size, d->requested, d->features);
+    auto p = std::make_shared<FontPrivate>();
+    p->descriptor = d->descriptor;
+    p->size = size;
+    p->requested = d->requested;
+    p->features = d->features;
+    p->core = d->core;
+    p->scale = size / p->core->unitsPerEm;
+    return Font(p);
 }
 
 Font Font::withSettings(const VariationSettings &variations, const FeatureSettings &features) const
 {
-    return openFrom(d->descriptor, bytesOf(*d), d->size, variations, features);
+    return openFrom(d->descriptor, sourceOf(*d), d->size, variations, features);
 }
 
 bool Font::isValid() const { return d->valid(); }
 QString Font::error() const { return d->error; }
 const FontDescriptor &Font::descriptor() const { return d->descriptor; }
 double Font::size() const { return d->size; }
-VariationSettings Font::variations() const { return d->effective; }
+VariationSettings Font::variations() const { return d->core->effective; }
 const FeatureSettings &Font::features() const { return d->features; }
 
 QString Font::cacheKey() const
@@ -207,7 +231,7 @@ QString Font::cacheKey() const
 QString Font::settingsKey() const
 {
     QString key;
-    for (auto it = d->effective.cbegin(); it != d->effective.cend(); ++it)
+    for (auto it = d->core->effective.cbegin(); it != d->core->effective.cend(); ++it)
         key += QLatin1Char('|') + FontTag::toString(it.key()) + QLatin1Char('=') + QString::number(it.value(), 'g', 10);
     for (auto it = d->features.cbegin(); it != d->features.cend(); ++it) {
         QList<int> selectors(it.value().cbegin(), it.value().cend());
@@ -221,7 +245,7 @@ QString Font::settingsKey() const
 
 QString Font::name(FontNameId id) const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     if (!d->valid())
         return {};
     const FontDescriptor &desc = d->descriptor;
@@ -238,7 +262,7 @@ QString Font::name(FontNameId id) const
             break;
         }
     }
-    return FaceReading::name(*d->face, int(id));
+    return FaceReading::name(*d->core->face, int(id));
 }
 
 FontTraits Font::traits() const
@@ -248,10 +272,10 @@ FontTraits Font::traits() const
 
 QByteArray Font::table(quint32 tag) const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     if (!d->valid())
         return {};
-    FT_Face f = d->face->face();
+    FT_Face f = d->core->face->face();
     FT_ULong length = 0;
     if (FT_Load_Sfnt_Table(f, tag, 0, nullptr, &length) != 0 || length == 0 || length > (1u << 28))
         return {};
@@ -263,20 +287,20 @@ QByteArray Font::table(quint32 tag) const
 
 bool Font::hasTable(quint32 tag) const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     if (!d->valid())
         return false;
     FT_ULong length = 0;
-    return FT_Load_Sfnt_Table(d->face->face(), tag, 0, nullptr, &length) == 0;
+    return FT_Load_Sfnt_Table(d->core->face->face(), tag, 0, nullptr, &length) == 0;
 }
 
 QList<quint32> Font::tableTags() const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     QList<quint32> tags;
     if (!d->valid())
         return tags;
-    FT_Face f = d->face->face();
+    FT_Face f = d->core->face->face();
     FT_ULong count = 0;
     if (FT_Sfnt_Table_Info(f, 0, nullptr, &count) != 0)
         return tags;
@@ -290,12 +314,12 @@ QList<quint32> Font::tableTags() const
 
 CharacterSet Font::characterSet() const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     if (!d->valid())
         return {};
-    if (!d->characterSet) {
+    if (!d->core->characterSet) {
         hb_set_t *set = hb_set_create();
-        hb_face_collect_unicodes(d->face->hbFace(), set);
+        hb_face_collect_unicodes(d->core->face->hbFace(), set);
         QList<std::pair<char32_t, char32_t>> ranges;
         hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
         while (hb_set_next_range(set, &first, &last)) {
@@ -304,14 +328,14 @@ CharacterSet Font::characterSet() const
             ranges.append({char32_t(first), char32_t(std::min<hb_codepoint_t>(last, 0x10FFFF))});
         }
         hb_set_destroy(set);
-        d->characterSet = CharacterSet(std::move(ranges));
+        d->core->characterSet = CharacterSet(std::move(ranges));
     }
-    return *d->characterSet;
+    return *d->core->characterSet;
 }
 
 QList<quint32> Font::glyphsForCharacters(QStringView utf16) const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     QList<quint32> glyphs(utf16.size(), 0);
     if (!d->valid())
         return glyphs;
@@ -326,7 +350,7 @@ QList<quint32> Font::glyphsForCharacters(QStringView utf16) const
             continue; // the pair's glyph sits at the high surrogate
         }
         hb_codepoint_t glyph = 0;
-        if (hb_font_get_nominal_glyph(d->hbFont, cp, &glyph))
+        if (hb_font_get_nominal_glyph(d->core->hbFont, cp, &glyph))
             glyphs[i] = glyph;
     }
     return glyphs;
@@ -334,46 +358,46 @@ QList<quint32> Font::glyphsForCharacters(QStringView utf16) const
 
 quint32 Font::glyphForCharacter(char32_t codePoint) const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     hb_codepoint_t glyph = 0;
-    if (!d->valid() || !hb_font_get_nominal_glyph(d->hbFont, codePoint, &glyph))
+    if (!d->valid() || !hb_font_get_nominal_glyph(d->core->hbFont, codePoint, &glyph))
         return 0;
     return glyph;
 }
 
 int Font::glyphCount() const
 {
-    std::lock_guard lock(d->mutex);
-    return d->valid() ? int(std::max<FT_Long>(0, d->face->face()->num_glyphs)) : 0;
+    std::lock_guard lock(d->core->mutex);
+    return d->valid() ? int(std::max<FT_Long>(0, d->core->face->face()->num_glyphs)) : 0;
 }
 
 double Font::advance(quint32 glyph) const
 {
-    std::lock_guard lock(d->mutex);
-    if (!d->valid() || glyph >= FT_ULong(d->face->face()->num_glyphs))
+    std::lock_guard lock(d->core->mutex);
+    if (!d->valid() || glyph >= FT_ULong(d->core->face->face()->num_glyphs))
         return 0;
-    return hb_font_get_glyph_h_advance(d->hbFont, glyph) * d->scale;
+    return hb_font_get_glyph_h_advance(d->core->hbFont, glyph) * d->scale;
 }
 
 QList<double> Font::advances(const QList<quint32> &glyphs) const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     QList<double> result(glyphs.size(), 0.0);
     if (!d->valid())
         return result;
-    const auto count = FT_ULong(d->face->face()->num_glyphs);
+    const auto count = FT_ULong(d->core->face->face()->num_glyphs);
     for (qsizetype i = 0; i < glyphs.size(); ++i)
         if (glyphs[i] < count)
-            result[i] = hb_font_get_glyph_h_advance(d->hbFont, glyphs[i]) * d->scale;
+            result[i] = hb_font_get_glyph_h_advance(d->core->hbFont, glyphs[i]) * d->scale;
     return result;
 }
 
 GlyphBounds Font::bounds(quint32 glyph) const
 {
-    std::lock_guard lock(d->mutex);
-    if (!d->valid() || !d->loadOutline(glyph))
+    std::lock_guard lock(d->core->mutex);
+    if (!d->valid() || !d->core->loadOutline(glyph))
         return {};
-    FT_Outline &outline = d->face->face()->glyph->outline;
+    FT_Outline &outline = d->core->face->face()->glyph->outline;
     if (outline.n_points <= 0)
         return {};
     FT_BBox box {};
@@ -426,15 +450,15 @@ struct PathBuilder
 
 QPainterPath Font::glyphPath(quint32 glyph) const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     if (!d->valid())
         return {};
     const auto cached = d->paths.constFind(glyph);
     if (cached != d->paths.constEnd())
         return *cached;
     QPainterPath result;
-    if (d->loadOutline(glyph)) {
-        FT_Outline &outline = d->face->face()->glyph->outline;
+    if (d->core->loadOutline(glyph)) {
+        FT_Outline &outline = d->core->face->face()->glyph->outline;
         PathBuilder builder;
         builder.k = d->scale / 64.0;
         FT_Outline_Funcs funcs {};
@@ -469,10 +493,10 @@ bool Font::drawGlyph(quint32 glyph, const QTransform &pointsToPixels, uchar *pix
 {
     if (!pixels || width <= 0 || height <= 0 || bytesPerLine < width || qint64(width) * height > (1 << 26))
         return false;
-    std::lock_guard lock(d->mutex);
-    if (!d->valid() || !d->loadOutline(glyph))
+    std::lock_guard lock(d->core->mutex);
+    if (!d->valid() || !d->core->loadOutline(glyph))
         return false;
-    const FT_Outline &source = d->face->face()->glyph->outline;
+    const FT_Outline &source = d->core->face->face()->glyph->outline;
     if (source.n_points <= 0 || source.n_contours <= 0)
         return false;
 
@@ -510,8 +534,8 @@ bool Font::drawGlyph(quint32 glyph, const QTransform &pointsToPixels, uchar *pix
     bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
     FT_Error status;
     {
-        std::lock_guard libraryLock(d->face->library().mutex());
-        status = FT_Outline_Get_Bitmap(d->face->library().handle(), &outline, &bitmap);
+        std::lock_guard libraryLock(d->core->face->library().mutex());
+        status = FT_Outline_Get_Bitmap(d->core->face->library().handle(), &outline, &bitmap);
     }
     if (status != 0)
         return false;
@@ -528,18 +552,18 @@ bool Font::drawGlyph(quint32 glyph, const QTransform &pointsToPixels, uchar *pix
 
 QList<FontVariationAxis> Font::variationAxes() const
 {
-    std::lock_guard lock(d->mutex);
-    return d->axes;
+    std::lock_guard lock(d->core->mutex);
+    return d->core->axes;
 }
 
 FaceMetrics Font::metrics() const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     FaceMetrics m;
     if (!d->valid())
         return m;
-    FT_Face f = d->face->face();
-    m.unitsPerEm = d->unitsPerEm;
+    FT_Face f = d->core->face->face();
+    m.unitsPerEm = d->core->unitsPerEm;
     const auto *hhea = static_cast<const TT_HoriHeader *>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
     const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
     if (hhea && (hhea->Ascender != 0 || hhea->Descender != 0)) {
@@ -555,18 +579,18 @@ FaceMetrics Font::metrics() const
     // when they exist (MVAR is not applied by FreeType's tables).
     auto letterHeight = [&](char32_t c) -> double {
         hb_codepoint_t glyph = 0;
-        if (!hb_font_get_nominal_glyph(d->hbFont, c, &glyph) || !d->loadOutline(glyph))
+        if (!hb_font_get_nominal_glyph(d->core->hbFont, c, &glyph) || !d->core->loadOutline(glyph))
             return 0;
         FT_BBox box {};
         if (FT_Outline_Get_BBox(&f->glyph->outline, &box) != 0)
             return 0;
         return box.yMax * d->scale / 64.0;
     };
-    if (os2 && os2->version >= 2 && os2->sCapHeight > 0 && d->effective.isEmpty())
+    if (os2 && os2->version >= 2 && os2->sCapHeight > 0 && d->core->effective.isEmpty())
         m.capHeight = os2->sCapHeight * d->scale;
     else
         m.capHeight = letterHeight(U'H');
-    if (os2 && os2->version >= 2 && os2->sxHeight > 0 && d->effective.isEmpty())
+    if (os2 && os2->version >= 2 && os2->sxHeight > 0 && d->core->effective.isEmpty())
         m.xHeight = os2->sxHeight * d->scale;
     else
         m.xHeight = letterHeight(U'x');
@@ -575,19 +599,19 @@ FaceMetrics Font::metrics() const
 
 QList<FeatureType> Font::featureTable() const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     if (!d->valid())
         return {};
-    if (!d->featureTable)
-        d->featureTable = FaceReading::featureTable(*d->face);
-    return *d->featureTable;
+    if (!d->core->featureTable)
+        d->core->featureTable = FaceReading::featureTable(*d->core->face);
+    return *d->core->featureTable;
 }
 
 QList<OpenTypeFeature> Font::openTypeFeatures() const
 {
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     QList<OpenTypeFeature> result;
-    for (const hb_feature_t &f : std::as_const(d->hbFeatures))
+    for (const hb_feature_t &f : std::as_const(d->core->hbFeatures))
         result.append({f.tag, f.value});
     return result;
 }
@@ -625,7 +649,7 @@ ShapedRun Font::shape(const QString &text, qsizetype start, qsizetype length, co
         return run;
     if (length < 0 || start + length > text.size())
         length = text.size() - start;
-    std::lock_guard lock(d->mutex);
+    std::lock_guard lock(d->core->mutex);
     if (!d->valid() || length == 0 || text.size() > (1 << 24))
         return run;
 
@@ -647,10 +671,10 @@ ShapedRun Font::shape(const QString &text, qsizetype start, qsizetype length, co
     }
     hb_buffer_guess_segment_properties(buffer);
 
-    std::vector<hb_feature_t> features(d->hbFeatures.cbegin(), d->hbFeatures.cend());
+    std::vector<hb_feature_t> features(d->core->hbFeatures.cbegin(), d->core->hbFeatures.cend());
     for (const OpenTypeFeature &f : options.features)
         features.push_back({f.tag, f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
-    hb_shape(d->hbFont, buffer, features.data(), unsigned(features.size()));
+    hb_shape(d->core->hbFont, buffer, features.data(), unsigned(features.size()));
 
     unsigned count = 0;
     const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);

@@ -2,9 +2,10 @@
 // with variation values and feature settings applied to both the outlines
 // (FreeType) and the shaper (HarfBuzz).
 //
-// A Font is a cheap handle: copies share one opened face. Open it on any
-// thread; every member may be called from many threads at once (calls on one
-// Font are serialised by its own mutex; different Fonts run in parallel).
+// A Font is a cheap handle: copies share one opened face, and so do the
+// sizes made from it with withSize(). Open it on any thread; every member may
+// be called from many threads at once (calls on one face, at any of its
+// sizes, are serialised by its own mutex; different faces run in parallel).
 // open() never returns a null object: check isValid() / error().
 //
 // Measuring is deterministic: outlines are loaded unhinted and without bitmaps
@@ -35,6 +36,7 @@
 #include <memory>
 
 class FontPrivate;
+struct FaceSource;
 
 class Font
 {
@@ -47,8 +49,10 @@ public:
     // by axis (values are clamped to each axis's range).
     static Font open(const FontDescriptor &descriptor, double size,
                      const VariationSettings &variations = {}, const FeatureSettings &features = {});
-    // The same face with other settings (reopens the face; the original is untouched).
+    // The same face at another size: it shares the opened face (nothing is
+    // opened or read), and keeps outlines of its own.
     Font withSize(double size) const;
+    // The same face with other settings (reopens the face; the original is untouched).
     Font withSettings(const VariationSettings &variations, const FeatureSettings &features) const;
 
     bool isValid() const;
@@ -62,6 +66,9 @@ public:
     const FeatureSettings &features() const;
     // Identity for caches: descriptor id, size, variations and features.
     QString cacheKey() const;
+    // Whether both are copies of one opened font, not only alike: a font
+    // opened again from a file read again has the same cacheKey().
+    bool isSameOpenedFont(const Font &other) const { return d == other.d; }
     // The variation coordinates in effect and the feature settings, each
     // entry led by "|"; empty for a static face without feature settings.
     QString settingsKey() const;
@@ -131,10 +138,10 @@ public:
 
 private:
     friend class FontFile;
-    // open() from the file's bytes that FontFile holds in memory already
-    // (null: from the file).
-    static Font openFrom(const FontDescriptor &descriptor, const std::shared_ptr<const QByteArray> &bytes,
-                         double size, const VariationSettings &variations = {}, const FeatureSettings &features = {});
+    // open() from what FontFile holds already: the file's bytes, or the
+    // file held open (neither: by path).
+    static Font openFrom(const FontDescriptor &descriptor, const FaceSource &source, double size,
+                         const VariationSettings &variations = {}, const FeatureSettings &features = {});
 
     explicit Font(std::shared_ptr<FontPrivate> d);
     std::shared_ptr<FontPrivate> d;

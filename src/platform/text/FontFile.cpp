@@ -1,7 +1,6 @@
 #include "platform/text/FontFile.h"
 
 #include "platform/text/FaceReading.h"
-#include "platform/text/FtFace.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,27 +10,24 @@ namespace {
 constexpr long s_maxFaces = 4096;
 } // namespace
 
-FontFile FontFile::read(const QString &path, qint64 wholeUpTo)
+template <typename Open>
+FontFile FontFile::describe(const QString &path, FontFormat format, std::unique_ptr<FtFace> first,
+                            const QString &error, Open open)
 {
+    if (!first)
+        return failed(path, error);
     FontFile file;
     file.m_path = path;
-    QString error;
-    std::unique_ptr<FtFace> first = FtFace::open(path, 0, &error, wholeUpTo);
-    if (!first) {
-        file.m_error = error;
-        return file;
-    }
-    file.m_format = first->format();
+    file.m_format = format;
     const long faceCount = std::clamp<long>(first->face()->num_faces, 1, s_maxFaces);
-    file.m_bytes = first->bytes();
+    file.m_source = first->source();
 
     for (long index = 0; index < faceCount; ++index) {
-        std::unique_ptr<FtFace> face = index == 0         ? std::move(first)
-                                       : file.m_bytes ? FtFace::open(file.m_bytes, index, &error)
-                                                      : FtFace::open(path, index, &error);
+        QString why;
+        std::unique_ptr<FtFace> face = index == 0 ? std::move(first) : open(file.m_source, index, &why);
         if (!face) {
             if (file.m_error.isEmpty())
-                file.m_error = QStringLiteral("face %1: %2").arg(index).arg(error);
+                file.m_error = QStringLiteral("face %1: %2").arg(index).arg(why);
             continue;
         }
         if (!FT_IS_SFNT(face->face())) {
@@ -51,8 +47,46 @@ FontFile FontFile::read(const QString &path, qint64 wholeUpTo)
     return file;
 }
 
+FontFile FontFile::read(const QString &path, qint64 wholeUpTo)
+{
+    QString error;
+    std::unique_ptr<FtFace> first = FtFace::open(path, 0, &error, wholeUpTo);
+    const FontFormat format = first ? first->format() : FontFormat::Unknown;
+    return describe(path, format, std::move(first), error, [&path](const FaceSource &source, long index, QString *why) {
+        return FtFace::open(source, path, index, why);
+    });
+}
+
+FontFile FontFile::readInPlace(const OpenFontFile::Ptr &opened)
+{
+    QString error;
+    std::unique_ptr<FtFace> first = FtFace::open(opened, 0, &error);
+    return describe(opened->path(), opened->format(), std::move(first), error, [&opened](const FaceSource &, long index, QString *why) {
+        return FtFace::open(opened, index, why);
+    });
+}
+
+FontFile FontFile::readBytes(const QString &path, FontFormat format, const std::shared_ptr<const QByteArray> &bytes)
+{
+    QString error;
+    std::unique_ptr<FtFace> first = FtFace::open(bytes, 0, &error);
+    return describe(path, format, std::move(first), error, [&bytes](const FaceSource &, long index, QString *why) {
+        return FtFace::open(bytes, index, why);
+    });
+}
+
+FontFile FontFile::failed(const QString &path, const QString &error)
+{
+    FontFile file;
+    file.m_path = path;
+    file.m_error = error;
+    return file;
+}
+
 Font FontFile::openFont(const FontDescriptor &descriptor, double size, const VariationSettings &variations,
                         const FeatureSettings &features) const
 {
-    return Font::openFrom(descriptor, m_bytes, size, variations, features);
+    FaceSource source = m_source;
+    source.owner = weak_from_this().lock();
+    return Font::openFrom(descriptor, source, size, variations, features);
 }

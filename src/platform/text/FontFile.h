@@ -7,13 +7,17 @@
 // (or as many as the caller allows), whole (decoding a web font once), and
 // the FontFile keeps those bytes so that openFont() opens each of its faces
 // and named instances from them, without reading or decoding the file
-// again: its fonts never touch the file. They are dropped with the FontFile
-// and the fonts opened from it.
+// again. A larger file is read table by table, and its fonts open it again
+// by path. Whoever must never open the file again (drawing, on a thread
+// that may not wait) reads it as readInPlace() or readBytes() do instead:
+// the FontFile then holds the file open, or its bytes, and its fonts read
+// only those. Either is dropped with the FontFile and the fonts opened from it.
 #pragma once
 
 #include "platform/text/Font.h"
 #include "platform/text/FontDescriptor.h"
 #include "platform/text/FontFormat.h"
+#include "platform/text/FtFace.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,7 +25,7 @@
 
 #include <memory>
 
-class FontFile
+class FontFile : public std::enable_shared_from_this<FontFile>
 {
 public:
     // SFNT files up to this size are read whole by default. Larger files
@@ -33,6 +37,13 @@ public:
     // out and error() says why the first failure happened. An SFNT file of
     // at most `wholeUpTo` bytes is read whole, a larger one table by table.
     static FontFile read(const QString &path, qint64 wholeUpTo = SmallFileBytes);
+    // The faces of a file opened already (not a web font), read in place:
+    // the FontFile and its fonts read it through that descriptor only.
+    static FontFile readInPlace(const OpenFontFile::Ptr &file);
+    // The faces of a file's bytes read already (a web font decoded).
+    static FontFile readBytes(const QString &path, FontFormat format, const std::shared_ptr<const QByteArray> &bytes);
+    // A file that could not be opened, and why.
+    static FontFile failed(const QString &path, const QString &error);
 
     const QString &path() const { return m_path; }
     FontFormat format() const { return m_format; }
@@ -44,14 +55,23 @@ public:
     bool isOk() const { return m_error.isEmpty(); }
 
     // One of descriptors() at `size` points, as Font::open opens it, but
-    // from the bytes read() holds when it holds them.
+    // from the bytes or the open file the FontFile holds when it holds them.
+    // A FontFile held by a shared pointer lives as long as its fonts do.
     Font openFont(const FontDescriptor &descriptor, double size, const VariationSettings &variations = {},
                   const FeatureSettings &features = {}) const;
-    // The bytes of the file held in memory (0 when read table by table).
-    qint64 bytesHeld() const { return m_bytes ? m_bytes->size() : 0; }
+    // Whether its fonts read only what it holds (its bytes, or the file held
+    // open), never the file by path.
+    bool holdsItsFile() const { return m_source.bytes || m_source.file; }
+    // The bytes of the file held in memory (0 when read in place or table by table).
+    qint64 bytesHeld() const { return m_source.bytes ? m_source.bytes->size() : 0; }
 
 private:
-    std::shared_ptr<const QByteArray> m_bytes; // the file (decoded) in memory; null when read table by table
+    // Lists the faces, the first of them opened already; `open` opens the others.
+    template <typename Open>
+    static FontFile describe(const QString &path, FontFormat format, std::unique_ptr<FtFace> first,
+                             const QString &error, Open open);
+
+    FaceSource m_source;
     QString m_path;
     FontFormat m_format = FontFormat::Unknown;
     QList<FontDescriptor> m_descriptors;

@@ -1,19 +1,34 @@
-// Font files read whole for drawing, off the asking thread. Every load runs
-// on a thread of the loader's own, so a file that never answers (on a share
-// that hangs, an open without blocking waits in the kernel all the same, and
-// so does every read) holds that thread alone: other files load beside it,
-// whoever asked waits for it only as long as they choose (await()), and the
-// process ends without waiting for it. A file is read whole (an SFNT file of
-// at most FileCap bytes; a web font is decoded), checked by our own reader,
-// so the fonts opened from it (FontFile::openFont) never touch the file.
+// Font files opened for drawing, off the asking thread. A load opens the
+// file on a thread of the loader's own and lists its faces; the fonts opened
+// from what it read (FontFile::openFont) never open the file again by path:
+// - a file on a local disk is held open and read in place, lazily, as
+//   FreeType and HarfBuzz ask for its tables and glyphs (a local disk
+//   answers; its descriptor keeps the file that was opened, so a FIFO
+//   renamed over it later is never read);
+// - a file where a read may wait for ever (a network share, FUSE) is read
+//   whole here (an SFNT file of at most FileCap bytes), so that whoever
+//   draws from it never touches the file; a web font is decoded whole
+//   wherever it lies.
+// A file that never answers (on a share that hangs, an open without
+// blocking waits in the kernel all the same, and so does every read) holds
+// its load's thread alone: a load waiting on its file takes no turn from
+// the others, whoever asked waits for it only as long as they choose
+// (await()), and the process ends without waiting for it.
+//
+// Whole copies of files on shares are bounded where they live, not only
+// where they are cached: all of them together, whoever holds them (a view's
+// font, a cache), take at most ShareBytes; a load that would pass it waits,
+// taking no turn, until copies are let go.
 //
 // A loaded file lives as long as whoever holds it, or a font of it, does;
-// the loader itself holds the files it read last (RecentBytes of them, at
-// least the last), so that whoever asked for one finds it when told that
-// its load has ended. Once a file's bytes are gone, the next request reads
-// it again. A file that could not be read, that has no face, or whose faces
-// could only be read table by table (larger than FileCap) is not read again
-// by this process: that outcome is kept and answered at once.
+// the loader itself holds the files it read last (RecentFiles of them, of
+// at most RecentBytes in memory, and at least the last), so that whoever
+// asked for one finds it when told that its load has ended. Once a file is
+// gone, the next request reads it again. A file that could not be read (or
+// has no face, or lies on a share and is larger than FileCap) is answered
+// at once with that outcome, and read again once it has changed: a request
+// made a while after the last look has its file looked at again, and
+// fileChanged() says a reader has found it changed.
 //
 // One process-wide instance, never destroyed (loads may still run as the
 // process ends); every member is safe on any thread.
@@ -32,6 +47,8 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/types.h>
+
 class QThreadPool;
 
 class FontLoader
@@ -39,22 +56,24 @@ class FontLoader
 public:
     using File = std::shared_ptr<const FontFile>;
 
-    // The largest SFNT file read whole. The live text of a card needs every
-    // glyph's outline at once, on the thread that paints, where no read of
-    // the file may wait: a larger file is not drawn. The largest fonts in
-    // common use (CJK collections of 20-30 MB) fit.
+    // The largest file on a share read whole. The live text of a card needs
+    // every glyph's outline at once, on the thread that paints, where no
+    // read of such a file may wait: a larger one is not drawn. The largest
+    // fonts in common use (CJK collections of 20-30 MB) fit.
     static constexpr qint64 FileCap = qint64(64) << 20;
+    // All whole copies of files on shares alive at once.
+    static constexpr qint64 ShareBytes = qint64(256) << 20;
     // The files just read that the loader holds itself.
+    static constexpr int RecentFiles = 64;
     static constexpr qint64 RecentBytes = qint64(16) << 20;
-    // Loads that read at once; more wait for one of them to end. Only a
-    // share that hangs for that many files at once makes later ones wait.
-    static constexpr int ThreadLimit = 256;
+    // How long after a look at a file that could not be read a request may
+    // have it looked at again.
+    static constexpr std::chrono::milliseconds LookAgainAfter {1000};
 
     static FontLoader &instance();
 
-    // The file when its load has ended (drawable when it holds bytes; see
-    // FontFile::bytesHeld), else null: a load of it is under way, started
-    // now unless one was already.
+    // The file when its load has ended (drawable when holdsItsFile()), else
+    // null: a load of it is under way, started now unless one was already.
     File request(const QString &path);
     // request(), then a wait of at most `timeout` for the load to end.
     File await(const QString &path, std::chrono::milliseconds timeout);
@@ -63,31 +82,85 @@ public:
     // ends (keep it short; it must not wait for the caller's thread).
     void whenEnded(const QString &path, std::function<void()> done);
 
+    // A reader found the file changed since it was last read (or read it for
+    // the first time): what was loaded of it is forgotten, so the next
+    // request reads it again.
+    void fileChanged(const QString &path);
+    // Called, on whichever thread learns it, when a file answered before may
+    // now answer otherwise (a file that could not be read has changed, or
+    // fileChanged()): ask for it again. One listener; keep it short.
+    void setChangeListener(std::function<void(const QString &path)> listener);
+
+    // Called, on a loader thread, when a file on a share waits for room
+    // among the copies alive: let go of those kept only in case. One
+    // listener; keep it short.
+    void setRoomListener(std::function<void()> listener);
+
+    // The bytes of whole copies of files on shares alive now (tests, benchmarks).
+    qint64 shareBytes() const;
+
     FontLoader(const FontLoader &) = delete;
     FontLoader &operator=(const FontLoader &) = delete;
 
 private:
     FontLoader();
 
+    // What tells a file from the one that could not be read: it is there or
+    // not, and its identity, size and times.
+    struct Stamp
+    {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // ns
+        qint64 changed = 0;  // ns
+        static Stamp of(const QString &path);
+        bool operator==(const Stamp &) const = default;
+    };
+
     struct Slot
     {
         bool loading = false;
-        File kept;                          // an outcome that stays for good (no bytes)
-        std::weak_ptr<const FontFile> file; // a file read whole, while anyone holds it
+        bool looking = false;               // a look at a failed file's stamp is under way
+        File failed;                        // an outcome without a font, until the file changes
+        Stamp failedStamp;                  // the file as it was when it failed
+        std::chrono::steady_clock::time_point lookedAt;
+        std::weak_ptr<const FontFile> file; // a file read, while anyone holds it
         std::vector<std::function<void()>> waiters;
     };
 
     // Under m_mutex: the ended outcome of `slot`, else null.
     static File outcome(const Slot &slot);
-    // Under m_mutex: the outcome, else a load started (or under way) and null.
+    // Under m_mutex: the outcome, else a load started (or under way) and
+    // null. A failed outcome may start a look at its file.
     File startLocked(const QString &path);
     // On a loader thread.
     void load(const QString &path);
+    void lookAgain(const QString &path);
+    // Opens the file and reads what is to be drawn from it, `stamp` taken
+    // first; on a loader thread, holding no turn while it waits on the file.
+    FontFile read(const QString &path, Stamp *stamp);
+    // The whole file on a share, once the copies alive leave room for it.
+    std::shared_ptr<const QByteArray> readShared(const OpenFontFile &file, QString *error);
+    bool hasRoomFor(qint64 bytes) const;
+    // The load of `path` has ended with `file`; waiters are told.
+    void settle(const QString &path, const File &file, const Stamp &stamp);
+    // Under m_mutex.
+    void remember(const File &file);
+    void notifyChanged(const QString &path);
 
     std::mutex m_mutex;
     std::condition_variable m_ended;
     QHash<QString, Slot> m_slots;
     std::deque<File> m_recent; // oldest first
     qint64 m_recentBytes = 0;
+    std::function<void(const QString &)> m_listener;
+    std::function<void()> m_roomListener;
     QThreadPool *m_threads = nullptr;
+
+    // Whole copies of files on shares: their bytes, and loads waiting for room.
+    mutable std::mutex m_shareMutex;
+    std::condition_variable m_shareRoom;
+    qint64 m_shareBytes = 0;
 };

@@ -2,26 +2,18 @@
 // FreeType then touches only the tables a task needs, and a file truncated
 // while we read gives a read error instead of the SIGBUS a mapped file would.
 // WOFF and WOFF2 files are read and decoded whole instead (WebFont), and so
-// are small files whose faces are all about to be read (FontFile): every
-// face of the file then shares the bytes in memory.
+// are small files whose faces are all about to be read (FontFile), and
+// files that whatever draws must not read in place (FontLoader): every face
+// of the file then shares the bytes in memory.
 #include "platform/text/FtFace.h"
 
-#include "platform/Tasks.h"
-#include "platform/text/FontFormat.h"
 #include "platform/text/TextEngine.h"
-#include "platform/text/WebFont.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -31,22 +23,24 @@
 // The read side of our stream. Two costs are kept down here:
 // - system calls: FreeType reads many fields one by one, so small requests
 //   are served from one cached block instead of a pread each;
-// - file descriptors: fonts may be kept open for the life of the process (a
-//   drawing cache holds hundreds), so at most s_openLimit descriptors stay
-//   open; a stream whose descriptor was closed reopens its file on the next
-//   read, and only if it is still the same file (device and inode).
+// - file descriptors: faces opened by path may be kept open for long (a
+//   reader's cache), so at most s_openLimit of their descriptors stay open;
+//   such a stream whose file was let go opens it again on the next read, and
+//   only if it is still the same file (device and inode). A face read in
+//   place from a file held open for it never lets it go.
 struct FtStreamState
 {
     // Small: glyph loads jump around large glyf tables, and every miss copies
     // a whole block (8 KB read faces a third faster than 64 KB).
     static constexpr unsigned long s_blockSize = 8 * 1024;
 
-    std::mutex mutex;  // guards fd and the block; the pool closes fd under it
-    QByteArray path;   // encoded, for reopening
+    std::mutex mutex;   // guards `file` (the pool lets a pooled one go under it) and the block
+    QString path;       // for opening again
     dev_t device = 0;
     ino_t inode = 0;
-    int fd = -1;
+    bool pooled = false; // `file` is let go by the pool and opened again by path
     bool closed = false; // FreeType closed the stream for good
+    OpenFontFile::Ptr file;
     unsigned long size = 0;
     std::vector<unsigned char> block;
     unsigned long blockOffset = 0;
@@ -54,17 +48,7 @@ struct FtStreamState
 
     unsigned long readDirect(unsigned long offset, unsigned char *buffer, unsigned long count) const
     {
-        const Tasks::FileCall call;
-        unsigned long done = 0;
-        while (done < count) {
-            const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<unsigned long>(n);
-        }
-        return done;
+        return static_cast<unsigned long>(file->read(qint64(offset), buffer, qint64(count)));
     }
 
     unsigned long read(unsigned long offset, unsigned char *buffer, unsigned long count);
@@ -73,9 +57,7 @@ struct FtStreamState
 
 namespace {
 
-constexpr off_t s_maxWebFontBytes = 256 * 1024 * 1024;
-
-// The streams that hold an open descriptor, oldest first.
+// The pooled streams that hold their file open, oldest first.
 class DescriptorPool
 {
 public:
@@ -89,7 +71,7 @@ public:
         return *pool;
     }
 
-    // `state` just opened its descriptor (the caller may hold state->mutex).
+    // `state` just opened its file (the caller may hold state->mutex).
     void opened(FtStreamState *state)
     {
         std::lock_guard lock(m_mutex);
@@ -98,9 +80,7 @@ public:
             FtStreamState *victim = *it;
             // try_lock: a stream busy reading (or the caller itself) is skipped.
             if (victim != state && victim->mutex.try_lock()) {
-                if (victim->fd >= 0)
-                    ::close(victim->fd);
-                victim->fd = -1;
+                victim->file.reset();
                 victim->mutex.unlock();
                 it = m_open.erase(it);
             } else {
@@ -124,18 +104,12 @@ private:
 
 bool FtStreamState::reopen()
 {
-    if (closed)
+    if (closed || !pooled)
         return false;
-    const Tasks::FileCall call;
-    const int again = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (again < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(again, &st) != 0 || st.st_dev != device || st.st_ino != inode) {
-        ::close(again);
-        return false; // replaced meanwhile: not the file this face was read from
-    }
-    fd = again;
+    OpenFontFile::Ptr again = OpenFontFile::open(path, nullptr);
+    if (!again || again->device() != device || again->inode() != inode)
+        return false; // gone, or replaced meanwhile: not the file this face was read from
+    file = std::move(again);
     DescriptorPool::instance().opened(this);
     return true;
 }
@@ -143,9 +117,9 @@ bool FtStreamState::reopen()
 unsigned long FtStreamState::read(unsigned long offset, unsigned char *buffer, unsigned long count)
 {
     // Reads of one stream never overlap (its face serves one caller at a
-    // time); the mutex only keeps the descriptor pool off `fd`. A hit in the
-    // block does not touch `fd`, so it goes without the lock: FreeType reads
-    // tables field by field, and a lock per field cost a sixth of reading.
+    // time); the mutex only keeps the descriptor pool off `file`. A hit in
+    // the block does not touch `file`, so it goes without the lock: FreeType
+    // reads tables field by field, and a lock per field cost a sixth of reading.
     if (offset < size) {
         const unsigned long wanted = std::min(count, size - offset);
         if (wanted < s_blockSize && offset >= blockOffset && offset + wanted <= blockOffset + blockLength) {
@@ -158,7 +132,7 @@ unsigned long FtStreamState::read(unsigned long offset, unsigned char *buffer, u
         return 0;
     count = std::min(count, size - offset);
     const bool cached = offset >= blockOffset && offset + count <= blockOffset + blockLength;
-    if (!cached && fd < 0 && !reopen())
+    if (!cached && !file && !reopen())
         return 0;
     if (count >= s_blockSize)
         return readDirect(offset, buffer, count);
@@ -188,11 +162,10 @@ unsigned long streamRead(FT_Stream stream, unsigned long offset, unsigned char *
 void streamClose(FT_Stream stream)
 {
     auto *state = static_cast<FtStreamState *>(stream->descriptor.pointer);
-    DescriptorPool::instance().forget(state);
+    if (state->pooled)
+        DescriptorPool::instance().forget(state);
     std::lock_guard lock(state->mutex);
-    if (state->fd >= 0)
-        ::close(state->fd);
-    state->fd = -1;
+    state->file.reset();
     state->closed = true;
 }
 
@@ -226,91 +199,71 @@ std::unique_ptr<FtFace> FtFace::open(const Bytes &bytes, long faceIndex, QString
 
 std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QString *error, qint64 wholeUpTo)
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return std::unique_ptr<FtFace>();
-    };
-
-    std::unique_ptr<FtFace> result(new FtFace);
-    result->m_library = FtLibrary::forThisThread();
-    if (!result->m_library->handle())
-        return fail(QStringLiteral("FreeType could not start"));
-
-    const QByteArray encoded = QFile::encodeName(path);
-    // Non-blocking, and the kind of file told by the descriptor itself: a
-    // file swapped for a FIFO after the caller looked at it would otherwise
-    // hang the open until something writes to it. On a share that hangs the
-    // open and every read wait all the same: the application's end does not
-    // wait for them.
-    const Tasks::FileCall call;
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        return fail(QStringLiteral("no such file"));
-    if (fd < 0)
-        return fail(QStringLiteral("cannot open file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("not a regular file"));
-    }
-    if (st.st_size <= 0) {
-        ::close(fd);
-        return fail(QStringLiteral("empty file"));
-    }
-
+    const OpenFontFile::Ptr file = OpenFontFile::open(path, error);
+    if (!file)
+        return nullptr;
     // A web font is read whole and decoded once; an SFNT file is read whole
-    // when the caller allows its size. Its faces then read the bytes in memory (and a file
-    // cut short later cannot matter).
-    char magic[4] = {};
-    const FontFormat format = ::pread(fd, magic, 4, 0) == 4 ? FontFormats::sniff(QByteArrayView(magic, 4))
-                                                            : FontFormat::Unknown;
-    if (format == FontFormat::Unknown) {
-        ::close(fd);
-        return fail(QStringLiteral("not an SFNT font file"));
-    }
-    const bool web = format == FontFormat::Woff || format == FontFormat::Woff2;
-    const bool sfnt = format == FontFormat::TrueType || format == FontFormat::OpenTypeCff
-                      || format == FontFormat::AppleTrueType || format == FontFormat::Collection
-                      || format == FontFormat::DFont;
-    if (web || (sfnt && st.st_size <= wholeUpTo)) {
-        if (st.st_size > s_maxWebFontBytes) {
-            ::close(fd);
-            return fail(QStringLiteral("web font file too large"));
-        }
-        QByteArray file(qsizetype(st.st_size), Qt::Uninitialized);
-        FtStreamState reader;
-        reader.fd = fd;
-        const unsigned long got = reader.readDirect(0, reinterpret_cast<unsigned char *>(file.data()),
-                                                    static_cast<unsigned long>(st.st_size));
-        ::close(fd);
-        if (got != static_cast<unsigned long>(st.st_size))
-            return fail(QStringLiteral("cannot read file"));
-        if (web) {
-            QString why;
-            file = WebFont::decode(file, &why);
-            if (file.isEmpty())
-                return fail(why);
-        }
-        std::unique_ptr<FtFace> face = open(std::make_shared<const QByteArray>(std::move(file)), faceIndex, error);
+    // when the caller allows its size. Its faces then read the bytes in
+    // memory (and a file cut short later cannot matter).
+    if (file->isWebFont() || file->size() <= wholeUpTo) {
+        QByteArray bytes = file->readAll(error);
+        if (bytes.isEmpty())
+            return nullptr;
+        std::unique_ptr<FtFace> face = open(std::make_shared<const QByteArray>(std::move(bytes)), faceIndex, error);
         if (face)
-            face->m_format = format;
+            face->m_format = file->format();
         return face;
     }
+    return open(file, faceIndex, error, true);
+}
 
-    result->m_format = format;
+std::unique_ptr<FtFace> FtFace::open(const FaceSource &source, const QString &path, long faceIndex, QString *error)
+{
+    std::unique_ptr<FtFace> face = source.bytes ? open(source.bytes, faceIndex, error)
+                                   : source.file ? open(source.file, faceIndex, error)
+                                                 : open(path, faceIndex, error);
+    if (face)
+        face->m_owner = source.owner;
+    return face;
+}
+
+std::unique_ptr<FtFace> FtFace::open(const OpenFontFile::Ptr &file, long faceIndex, QString *error)
+{
+    if (file->isWebFont()) {
+        if (error)
+            *error = QStringLiteral("a web font is read whole");
+        return nullptr;
+    }
+    return open(file, faceIndex, error, false);
+}
+
+std::unique_ptr<FtFace> FtFace::open(const OpenFontFile::Ptr &file, long faceIndex, QString *error, bool pooled)
+{
+    std::unique_ptr<FtFace> result(new FtFace);
+    result->m_library = FtLibrary::forThisThread();
+    if (!result->m_library->handle()) {
+        if (error)
+            *error = QStringLiteral("FreeType could not start");
+        return nullptr;
+    }
+    result->m_format = file->format();
     result->m_state = std::make_unique<FtStreamState>();
-    result->m_state->path = encoded;
-    result->m_state->device = st.st_dev;
-    result->m_state->inode = st.st_ino;
-    result->m_state->fd = fd;
-    result->m_state->size = static_cast<unsigned long>(st.st_size);
-    DescriptorPool::instance().opened(result->m_state.get());
+    FtStreamState &state = *result->m_state;
+    state.path = file->path();
+    state.device = file->device();
+    state.inode = file->inode();
+    state.size = static_cast<unsigned long>(file->size());
+    state.pooled = pooled;
+    state.file = file;
+    if (pooled)
+        DescriptorPool::instance().opened(&state);
+    else
+        result->m_file = file;
     result->m_stream = std::make_unique<FT_StreamRec_>();
     FT_Stream stream = result->m_stream.get();
     *stream = FT_StreamRec_{};
-    stream->size = static_cast<unsigned long>(st.st_size);
-    stream->descriptor.pointer = result->m_state.get();
+    stream->size = state.size;
+    stream->descriptor.pointer = &state;
     stream->read = streamRead;
     stream->close = streamClose;
 
@@ -326,7 +279,9 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
     }
     if (status != 0 || !face) {
         // FreeType closed the stream on failure.
-        return fail(TextEngine::freeTypeErrorString(status));
+        if (error)
+            *error = TextEngine::freeTypeErrorString(status);
+        return nullptr;
     }
     result->m_face = face;
     return result;
@@ -340,11 +295,9 @@ FtFace::~FtFace()
         std::lock_guard lock(m_library->mutex());
         FT_Done_Face(m_face);
     }
-    if (m_state && !m_state->closed) {
+    if (m_state && !m_state->closed && m_state->pooled) {
         // FreeType never took the stream (or failed before closing it).
         DescriptorPool::instance().forget(m_state.get());
-        if (m_state->fd >= 0)
-            ::close(m_state->fd);
     }
 }
 

@@ -9,7 +9,8 @@
  * statx, access, faccessat, realpath and inotify_add_watch.
  * FL_SLOW_OPEN_LOG names a file that gets the path of every call held up.
  * opendir() counts as an open of a folder (glibc opens inside it without
- * calling open()). Only absolute paths are compared. */
+ * calling open()). Only absolute paths are compared. Asked the type of its
+ * file system (statfs, fstatfs), the share says NFS, as a real one would. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -20,6 +21,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,13 +47,19 @@ static void note(const char *path)
 /* What a call does with its path. */
 enum Call { OPENS, LOOKS_UP };
 
-static void holdUp(const char *path, int flags, enum Call call)
+/* Whether `path` is FL_SLOW_OPEN_UNDER or lies below it. */
+static int onTheShare(const char *path)
 {
     const char *under = getenv("FL_SLOW_OPEN_UNDER");
     if (!under || !*under || !path || path[0] != '/')
-        return;
+        return 0;
     const size_t length = strlen(under);
-    if (strncmp(path, under, length) != 0 || (path[length] != '\0' && path[length] != '/'))
+    return strncmp(path, under, length) == 0 && (path[length] == '\0' || path[length] == '/');
+}
+
+static void holdUp(const char *path, int flags, enum Call call)
+{
+    if (!onTheShare(path))
         return;
     const char *what = getenv("FL_SLOW_OPEN_WHAT");
     if (what && strcmp(what, "files") == 0 && (flags & O_DIRECTORY))
@@ -187,4 +195,32 @@ int inotify_add_watch(int fd, const char *path, uint32_t mask)
 {
     holdUp(path, 0, LOOKS_UP);
     return ((int (*)(int, const char *, uint32_t))dlsym(RTLD_NEXT, "inotify_add_watch"))(fd, path, mask);
+}
+
+/* The share's file system type. */
+
+#define NFS_SUPER_MAGIC 0x6969
+
+int statfs(const char *path, struct statfs *info)
+{
+    holdUp(path, 0, LOOKS_UP);
+    const int result = ((int (*)(const char *, struct statfs *))dlsym(RTLD_NEXT, "statfs"))(path, info);
+    if (result == 0 && onTheShare(path))
+        info->f_type = NFS_SUPER_MAGIC;
+    return result;
+}
+
+int fstatfs(int fd, struct statfs *info)
+{
+    const int result = ((int (*)(int, struct statfs *))dlsym(RTLD_NEXT, "fstatfs"))(fd, info);
+    char link[64];
+    char target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = result == 0 ? readlink(link, target, sizeof target - 1) : -1;
+    if (length > 0) {
+        target[length] = '\0';
+        if (onTheShare(target))
+            info->f_type = NFS_SUPER_MAGIC;
+    }
+    return result;
 }
