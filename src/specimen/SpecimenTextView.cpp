@@ -49,6 +49,30 @@ bool isPrintable(const QString &text)
     return true;
 }
 
+// The start of `text` that fits in `room` UTF-16 units, cut between two
+// characters (grapheme clusters) before anything lays it out, and a copy of
+// its own: a clipboard of megabytes laid out whole held the window for
+// seconds, and a part that shared its buffer kept all of it alive in the
+// undo history. Whether a place is a boundary depends only on what comes
+// before it and on the one character after, so the finder reads no further
+// than that.
+QString fitting(const QString &text, qsizetype room)
+{
+    if (text.size() <= room)
+        return text;
+    if (room <= 0)
+        return {};
+    const QStringView head = QStringView(text).left(room + 2);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+    finder.setPosition(room);
+    qsizetype end = finder.isAtBoundary() ? room : finder.toPreviousBoundary();
+    // A first cluster longer than the whole limit (marks without end) could
+    // never go in whole: it is cut between code points instead.
+    if (end <= 0 && room == SpecimenTextView::PasteLimit)
+        end = text.at(room - 1).isHighSurrogate() ? room - 1 : room;
+    return end > 0 ? text.left(end) : QString();
+}
+
 // Both common redo keys, whatever the platform theme binds.
 bool isRedoKey(const QKeyEvent *event)
 {
@@ -265,15 +289,18 @@ void SpecimenTextView::edit(int from, int to, const QString &text, Kind kind)
         return;
     from = std::clamp(from, 0, m_document.size());
     to = std::clamp(to, from, m_document.size());
-    if (from == to && text.isEmpty())
+    const QString inserted = fitting(text, PasteLimit - (m_document.size() - (to - from)));
+    // Nothing to do, or none of the text fits (a selection it would replace
+    // then stays).
+    if (inserted.isEmpty() && (from == to || !text.isEmpty()))
         return;
     const SpecimenUndoStack::Selection before{m_anchor, m_caret};
     const QString removed = m_document.text().mid(from, to - from);
-    const int end = m_document.replace(from, to, text);
+    const int end = m_document.replace(from, to, inserted);
     m_anchor = m_caret = end;
     m_goalX.reset();
     if (m_allowsUndo)
-        m_undo.record(kind, {from, removed, text}, before, {end, end});
+        m_undo.record(kind, {from, removed, inserted}, before, {end, end});
     didChangeText();
 }
 
@@ -404,25 +431,9 @@ void SpecimenTextView::cut()
 
 void SpecimenTextView::paste()
 {
-    QString text = QGuiApplication::clipboard()->text();
+    const QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty() || !m_editable)
         return;
-    // Cut before it goes in: laid out whole first, a book from the clipboard
-    // held the window for seconds and took gigabytes. The cut falls between
-    // two characters (grapheme clusters). Whether a place is a boundary
-    // depends only on what comes before it and on the one character after,
-    // so the finder reads no further than that.
-    if (text.size() > PasteLimit) {
-        const QString head = text.left(PasteLimit + 2);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
-        finder.setPosition(PasteLimit);
-        qsizetype end = finder.isAtBoundary() ? PasteLimit : finder.toPreviousBoundary();
-        // One cluster longer than the limit (marks without end) is cut
-        // between code points instead.
-        if (end <= 0)
-            end = head.at(PasteLimit - 1).isHighSurrogate() ? PasteLimit - 1 : PasteLimit;
-        text.truncate(end);
-    }
     // A paste is an edit of its own: it never merges with typing around it.
     m_undo.breakMerge();
     edit(std::min(m_anchor, m_caret), std::max(m_anchor, m_caret), text, Kind::Other);

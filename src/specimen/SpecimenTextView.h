@@ -163,8 +163,11 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, 0); }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-    // The most characters (UTF-16 units) a paste inserts; the rest of the
-    // clipboard's text is left out. No specimen keeps more than this.
+    // The most characters (UTF-16 units) the text being edited holds: an
+    // edit that would pass it (a paste, typing, an input method's commit)
+    // inserts only what fits, cut between two characters, and one that
+    // nothing fits changes nothing. No specimen keeps more than this.
+    // setText() is not held to it.
     static constexpr int PasteLimit = 10000;
 
 public slots:
@@ -193,8 +196,9 @@ protected:
 private:
     friend class SpecimenField; // its update rules call the height report
     using Kind = SpecimenUndoStack::Kind;
-    // The one edit path: replaces [from, to) with `text`, records undo, puts
-    // the caret after the insertion and tells the delegate.
+    // The one edit path: replaces [from, to) with as much of `text` as the
+    // limit leaves room for, records undo, puts the caret after the
+    // insertion and tells the delegate.
     void edit(int from, int to, const QString &text, Kind kind);
     void didChangeText();
     // Undoes or redoes one group and restores its selection.

@@ -49,6 +49,8 @@ public:
     bool redo(SpecimenText &text, Selection *selection);
     void clear();
     int count() const { return int(m_groups.size()); }
+    // The replacements an undo would take back; none when nothing is done.
+    QList<Step> lastSteps() const { return m_done > 0 ? m_groups.at(m_done - 1).steps : QList<Step>(); }
 
 private:
     struct Group {

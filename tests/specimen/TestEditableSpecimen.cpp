@@ -677,18 +677,21 @@ private slots:
         press(a->textView(), "Ctrl+A");
         press(a->textView(), "Ctrl+V");
         QCoreApplication::processEvents();
-        // The paste itself is cut; typing on past the limit makes the edited
-        // field longer than the sample every specimen shows, which stays
-        // capped, until the field loses focus.
-        QCOMPARE(a->textView()->text().size(), SpecimenTextView::PasteLimit);
+        // The paste is cut, and neither typing on nor another paste takes the
+        // edited field past the sample every specimen shows: when editing
+        // ends, none of what the person sees is dropped.
+        const QString pasted = a->textView()->text();
+        QCOMPARE(pasted.size(), SpecimenTextView::PasteLimit);
         press(a->textView(), "End");
         press(a->textView(), "type:xy");
+        press(a->textView(), "Ctrl+V");
         QCoreApplication::processEvents();
-        QCOMPARE(host.preview.customText().size(), EditableSpecimen::CommittedTextLimit);
-        QCOMPARE(host.specimens[1]->textView()->text().size(), EditableSpecimen::CommittedTextLimit);
-        QCOMPARE(a->textView()->text().size(), SpecimenTextView::PasteLimit + 2);
+        QCOMPARE(a->textView()->text(), pasted);
+        QCOMPARE(host.preview.customText(), pasted);
+        QCOMPARE(host.specimens[1]->textView()->text(), pasted);
         host.clickOutside();
-        QCOMPARE(a->textView()->text().size(), EditableSpecimen::CommittedTextLimit);
+        QCOMPARE(a->textView()->text(), pasted);
+        QCOMPARE(host.preview.customText(), pasted);
     }
 
     void writesImagesToLookAt()

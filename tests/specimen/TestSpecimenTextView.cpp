@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -223,44 +224,104 @@ private slots:
         QCOMPARE(w.view->text(), "burgHama\nb");
     }
 
-    // A paste longer than the limit goes in cut, between two characters,
-    // as one undo step (issue 48). The clipboard holds a few megabytes: the
-    // view would lay them out whole if the cut came later.
-    void longPasteIsCut_data()
+    // The text being edited never grows past the limit: an edit that would
+    // pass it (a paste, typing, an input method's commit) inserts what fits,
+    // cut between two characters, as one undo step. The clipboard holds a few
+    // megabytes: the view would lay them out whole if the cut came later.
+    void editsStayWithinTheLimit_data()
     {
         const int limit = SpecimenTextView::PasteLimit;
-        const QString body(limit - 1, QLatin1Char('H'));
+        const auto H = [](int n) { return QString(n, QLatin1Char('H')); };
         const QString tail(3'000'000, QLatin1Char('x'));
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("action"); // a key, or "commit:" and an input method's commit
         QTest::addColumn<QString>("clipboard");
-        QTest::addColumn<int>("kept");
-        QTest::newRow("plain text") << body + tail << limit;
-        QTest::newRow("exactly the limit") << body + QStringLiteral("H") << limit;
-        QTest::newRow("a surrogate pair across the limit") << body + QString::fromUtf8("\U0001F600") + tail << limit - 1;
-        QTest::newRow("a combining mark across the limit") << body + QString::fromUtf8("e\u0301") + tail << limit - 1;
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a paste into nothing") << "|" << "Ctrl+V" << H(limit - 1) + tail << H(limit - 1) + "x|";
+        QTest::newRow("a paste of exactly the limit") << "|" << "Ctrl+V" << H(limit) << H(limit) + "|";
+        QTest::newRow("a paste into text near the limit")
+            << H(limit - 5) + "|" << "Ctrl+V" << "abcdefgh" << H(limit - 5) + "abcde|";
+        QTest::newRow("a paste between two parts") << "Ham|burg" << "Ctrl+V" << tail << "Ham" + tail.left(limit - 7) + "|burg";
+        QTest::newRow("a paste over a selection")
+            << H(limit - 10) + "^abcdefghij|" << "Ctrl+V" << tail << H(limit - 10) + tail.left(10) + "|";
+        QTest::newRow("a paste at the limit") << H(limit) + "|" << "Ctrl+V" << "abc" << H(limit) + "|";
+        QTest::newRow("a surrogate pair across the limit")
+            << H(limit - 5) + "|" << "Ctrl+V" << QString::fromUtf8("abcd\U0001F600z") << H(limit - 5) + "abcd|";
+        QTest::newRow("a surrogate pair at the limit")
+            << H(limit - 6) + "|" << "Ctrl+V" << QString::fromUtf8("abcd\U0001F600z")
+            << H(limit - 6) + QString::fromUtf8("abcd\U0001F600|");
+        QTest::newRow("a combining mark across the limit")
+            << H(limit - 3) + "|" << "Ctrl+V" << QString::fromUtf8("abe\u0301") << H(limit - 3) + "ab|";
         QTest::newRow("an emoji sequence across the limit")
-            << body.left(limit - 3) + QString::fromUtf8("\U0001F469\u200D\U0001F52C") + tail << limit - 3;
+            << "|" << "Ctrl+V" << H(limit - 3) + QString::fromUtf8("\U0001F469\u200D\U0001F52C") + tail << H(limit - 3) + "|";
+        // Nothing of a cluster that does not fit goes in; a selection it
+        // would have replaced stays.
+        QTest::newRow("a cluster with no room for it")
+            << H(limit - 2) + "^H|" << "Ctrl+V" << QString::fromUtf8("e\u0301\u0301") << H(limit - 2) + "^H|";
         // One cluster longer than the limit cannot be kept whole: it is cut
         // between code points.
         QTest::newRow("one endless cluster")
-            << QStringLiteral("e") + QString(limit * 2, QChar(0x0301)) << limit;
+            << "|" << "Ctrl+V" << QStringLiteral("e") + QString(limit * 2, QChar(0x0301))
+            << QStringLiteral("e") + QString(limit - 1, QChar(0x0301)) + "|";
+        QTest::newRow("typing at the limit") << H(limit - 1) + "|" << "type:xp" << "" << H(limit - 1) + "x|";
+        QTest::newRow("typing over a selection at the limit")
+            << H(limit - 1) + "^H|" << "type:x" << "" << H(limit - 1) + "x|";
+        QTest::newRow("an input method's commit")
+            << H(limit - 2) + "|" << QString::fromUtf8("commit:xp\U0001F600") << "" << H(limit - 2) + "xp|";
     }
 
-    void longPasteIsCut()
+    void editsStayWithinTheLimit()
     {
+        QFETCH(QString, start);
+        QFETCH(QString, action);
         QFETCH(QString, clipboard);
-        QFETCH(int, kept);
+        QFETCH(QString, expected);
         Window w(boxFont(40));
-        setMarked(w.view, "Ham|burg");
+        setMarked(w.view, start);
         QGuiApplication::clipboard()->setText(clipboard);
+        if (action.startsWith(QLatin1String("commit:"))) {
+            QInputMethodEvent commit;
+            commit.setCommitString(action.mid(7));
+            QCoreApplication::sendEvent(w.view, &commit);
+        } else {
+            press(w.view, action);
+        }
+        QCOMPARE(show(*w.view), expected);
+        if (expected == start) {
+            QVERIFY(!w.view->ownUndoStack().canUndo());
+            return;
+        }
+        QCOMPARE(w.view->ownUndoStack().count(), 1);
+        const QString edited = w.view->text();
+        press(w.view, "Ctrl+Z");
+        QCOMPARE(show(*w.view), start);
+        press(w.view, "Ctrl+Shift+Z");
+        QCOMPARE(w.view->text(), edited);
+    }
+
+    // A clipboard offered by another program comes as bytes, and its text
+    // is a buffer as large as all of them. What a paste keeps holds only the
+    // characters it keeps, so pastes held down cost no more than one.
+    void pastesKeepNoMoreThanTheirText()
+    {
+        const int limit = SpecimenTextView::PasteLimit;
+        auto *offered = new QMimeData;
+        offered->setData(QStringLiteral("text/plain"), QByteArray(3'000'000, 'x'));
+        QGuiApplication::clipboard()->setMimeData(offered);
+        QVERIFY(QGuiApplication::clipboard()->text().capacity() >= 3'000'000); // as the fault needs it
+        Window w(boxFont(40));
         press(w.view, "Ctrl+V");
-        QCOMPARE(w.view->text().size(), 7 + kept);
-        QCOMPARE(w.view->text(), QStringLiteral("Ham") + clipboard.left(kept) + QStringLiteral("burg"));
-        QCOMPARE(w.view->caretPosition(), 3 + kept);
+        const QList<SpecimenUndoStack::Step> steps = w.view->ownUndoStack().lastSteps();
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(steps.first().inserted.size(), limit);
+        QVERIFY2(steps.first().inserted.capacity() <= 2 * limit, qPrintable(QString::number(steps.first().inserted.capacity())));
+        QVERIFY(w.view->text().capacity() <= 2 * limit);
+        for (int i = 0; i < 4; ++i)
+            press(w.view, "Ctrl+V");
+        QCOMPARE(w.view->text(), QString(limit, QLatin1Char('x')));
         QCOMPARE(w.view->ownUndoStack().count(), 1);
         press(w.view, "Ctrl+Z");
-        QCOMPARE(show(*w.view), "Ham|burg");
-        press(w.view, "Ctrl+Shift+Z");
-        QCOMPARE(w.view->text(), QStringLiteral("Ham") + clipboard.left(kept) + QStringLiteral("burg"));
+        QCOMPARE(show(*w.view), "|");
     }
 
     void undoGroupsEdits()
