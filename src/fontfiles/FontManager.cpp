@@ -16,6 +16,9 @@
 
 namespace {
 
+// The disabled folder is the user's font folder with this after its name.
+constexpr QLatin1StringView DisabledSuffix(" (Disabled by Fontlark)");
+
 QString fileName(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -159,7 +162,7 @@ QString FontManager::systemFontFolder()
 
 QString FontManager::disabledFolder()
 {
-    return userFontFolder() + QStringLiteral(" (Disabled by Fontlark)");
+    return userFontFolder() + DisabledSuffix;
 }
 
 bool FontManager::isSystem(const QString &path)
@@ -311,6 +314,8 @@ void FontManager::disableInstalled(const QList<FontFamily> &families, const Refr
     const QString userFolder = userFontFolder();
     const QString target = disabledFolder();
     QDir().mkpath(target);
+    // Named where it is: XDG_DATA_HOME may put it anywhere, in home or not.
+    const QString shownTarget = BuiltInLibrary(BuiltInLibrary::installed).shownRoot() + DisabledSuffix;
 
     QStringList moved;
     QStringList failed;
@@ -328,8 +333,7 @@ void FontManager::disableInstalled(const QList<FontFamily> &families, const Refr
         if (moveAway(url, moveAside, deactivated))
             moved.append(url);
         else if (taken)
-            failed.append(fileName(url) + QStringLiteral(": a file of that name is already in "
-                                                         "~/.local/share/fonts (Disabled by Fontlark)"));
+            failed.append(fileName(url) + QStringLiteral(": a file of that name is already in ") + shownTarget);
         else
             failed.append(fileName(url));
     }

@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
 
@@ -690,6 +691,48 @@ private slots:
         QCOMPARE(manager.report()->title, title);
         QCOMPARE(manager.report()->message, message);
         QVERIFY(manager.activatedURLs().isEmpty());
+    }
+
+    // A name taken in the disabled folder names that folder where it is,
+    // with "~" only when it lies in the home folder.
+    void couldNotDisableNamesTheFolderWhereItIs_data()
+    {
+        QTest::addColumn<QString>("dataHome"); // none: XDG_DATA_HOME unset
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("XDG_DATA_HOME unset") << QString() << "~/.local/share/fonts (Disabled by Fontlark)";
+        QTest::newRow("in the home folder") << "$HOME/Data" << "~/Data/fonts (Disabled by Fontlark)";
+        QTest::newRow("outside the home folder") << "$TMP/data" << "$TMP/data/fonts (Disabled by Fontlark)";
+        QTest::newRow("beside the home folder, with its name")
+            << "$HOME-other/data" << "$HOME-other/data/fonts (Disabled by Fontlark)";
+    }
+
+    void couldNotDisableNamesTheFolderWhereItIs()
+    {
+        QFETCH(QString, dataHome);
+        QFETCH(QString, shown);
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid() && !DataPaths::isUnder(outside.path(), QDir::homePath()));
+        const auto expand = [&](QString text) {
+            return text.replace(QStringLiteral("$HOME"), QDir::homePath()).replace(QStringLiteral("$TMP"), outside.path());
+        };
+        const QByteArray kept = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            QDir(FontManager::userFontFolder()).removeRecursively();
+            QDir(FontManager::disabledFolder()).removeRecursively();
+            qputenv("XDG_DATA_HOME", kept);
+        });
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", QFile::encodeName(expand(dataHome)));
+        const QString font = placeFont(FontManager::userFontFolder() + QStringLiteral("/A.ttf"));
+        QVERIFY(!placeFont(FontManager::disabledFolder() + QStringLiteral("/A.ttf")).isEmpty());
+
+        FontManager manager;
+        manager.disableInstalled({family({font})}, {});
+        QVERIFY(manager.report());
+        QCOMPARE(manager.report()->title, QStringLiteral("Could Not Disable"));
+        QCOMPARE(manager.report()->message, QStringLiteral("A.ttf: a file of that name is already in ") + expand(shown));
     }
 
     void validate_data()
