@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QNativeGestureEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
 
 BrowserArea::BrowserArea(ContentView &window, QWidget *parent)
@@ -101,6 +102,8 @@ void BrowserArea::showCards()
         m_cards = new FamilyCardsView(layout, context, m_window.parts().card, this);
         m_cards->setGeometry(rect());
         m_cards->lower();
+        // The status bar makes room for the scroll bar as it comes and goes.
+        connect(m_cards->verticalScrollBar(), &QScrollBar::rangeChanged, this, &BrowserArea::placeChildren);
     }
     m_cards->setFamilies(m_window.families());
     m_cards->show();
@@ -123,7 +126,17 @@ void BrowserArea::placeChildren()
     m_edge->setVisible(status);
     m_edge->setGeometry(0, all.height() - StatusBar::EdgeHeight, all.width(), StatusBar::EdgeHeight);
     m_status->setVisible(status);
-    m_status->setGeometry(0, all.height() - StatusBar::Height, all.width(), StatusBar::Height);
+    // The bar drags the window: it stops where the cards' scroll bar begins,
+    // so presses on the scroll bar's lower end reach the scroll bar. The
+    // edge's wash behind them both still spans the width.
+    int statusWidth = all.width();
+    if (m_content == BrowserState::Content::cards && m_cards) {
+        const QScrollBar *bar = m_cards->verticalScrollBar();
+        // Shown as needed: while the cards do not fit.
+        if (bar->minimum() < bar->maximum())
+            statusWidth -= bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    }
+    m_status->setGeometry(0, all.height() - StatusBar::Height, statusWidth, StatusBar::Height);
     m_edge->raise();
     m_status->raise();
     m_slider->raise();

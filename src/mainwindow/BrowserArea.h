@@ -1,7 +1,8 @@
 // BrowserArea: the root of the browser column: the first-index view while the
 // first scans run and nothing is visible, the family cards in a grid or in
 // rows, or the empty state that says why there are none; over them the status
-// bar along the bottom edge and the size slider in the bottom trailing corner.
+// bar along the bottom edge (up to the cards' scroll bar, when there is one)
+// and the size slider in the bottom trailing corner.
 // A pinch anywhere on it scales the specimen size. A new search, location or
 // filter shows the cards from the top.
 //

@@ -272,6 +272,56 @@ private slots:
         QCOMPARE(m_window->toolbar()->subtitleLabel()->text(), QStringLiteral("7 families"));
     }
 
+    // The status bar, which drags the window, runs along the foot over the
+    // scroll bar's lower end: a press there still scrolls the list (here the
+    // handle, with the list at its end), and beside the scroll bar the
+    // status bar still drags the window.
+    void scrollBarWorksUnderTheStatusBar()
+    {
+        openLong();
+        QScrollBar *bar = cards()->verticalScrollBar();
+        StatusBar *status = browser()->statusBar();
+        QTRY_VERIFY(bar->isVisible());
+        bar->setValue(bar->maximum());
+        QWidget *top = m_window.get();
+        const QPoint start = top->pos();
+        const QRect foot = status->geometry().translated(browser()->mapTo(top, QPoint()));
+        const QRect barRect = QRect(bar->mapTo(top, QPoint()), bar->size());
+        QCOMPARE(barRect.bottom(), foot.bottom());
+        for (int y = foot.top(); y <= foot.bottom(); ++y)
+            QCOMPARE(top->childAt(barRect.center().x(), y), bar);
+
+        QWindow *window = m_window->windowHandle();
+        const QPoint pressed(barRect.center().x(), foot.bottom() - 2);
+        QTest::mousePress(window, Qt::LeftButton, {}, pressed);
+        QVERIFY(!status->isMovingByHand());
+        QTest::mouseMove(window, pressed - QPoint(0, 150));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, pressed - QPoint(0, 150));
+        QVERIFY2(bar->value() < bar->maximum(), qPrintable(QString::number(bar->value())));
+        QCOMPARE(top->pos(), start);
+        shoot(browser(), QStringLiteral("status-bar-beside-scroll-bar"),
+              QRect(0, browser()->height() - 90, browser()->width(), 90));
+
+        // Just before the scroll bar, below the size slider.
+        const QPoint beside(barRect.left() - 1, foot.bottom() - 2);
+        QCOMPARE(top->childAt(beside), status);
+        QTest::mousePress(window, Qt::LeftButton, {}, beside);
+        QVERIFY(status->isMovingByHand());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, beside);
+
+        // The status bar makes room for the scroll bar as it comes and goes,
+        // here as the cards grow with the specimen size; without one it
+        // drags along the whole foot.
+        m_f->library->setSearchText(QStringLiteral("Family 00"));
+        m_f->preview->setSize(10);
+        m_window->resize(m_window->width(), m_window->height() + 300);
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(status->width(), browser()->width());
+        m_f->preview->setSize(40);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(status->width(), browser()->width() - bar->width());
+    }
+
     // Past the system's watch limit the bar says so in place of the counts,
     // naming the setting, and gives the counts back after a while.
     void watchLimitNotice_issue32()
