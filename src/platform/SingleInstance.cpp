@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSaveFile>
@@ -237,16 +238,18 @@ int openFile(const QString &path, int flags)
 
 // The instance's place, in the first of these that can lock: the lock file
 // beside the settings; the same file read-only, where the folder cannot be
-// written; the folder itself, where the file cannot be made either; a lock
-// keyed by the folder in the runtime folder, where the configuration folder
-// is not there at all. Each launch on one home takes the same way as long as
-// the folder stays as it is.
+// written; the folder itself, where the file cannot be made either or is a
+// link; a lock keyed by the folder in the runtime folder, where the
+// configuration folder is not there at all. Each launch on one home takes
+// the same way as long as the folder stays as it is. A lock file that is a
+// link (dotfile managers link files into the folder) is never opened: what
+// it leads to is not ours to write, nor to make.
 LockTry tryLock(const QString &lockFolder, const QString &runtimeLock)
 {
     const QString file = lockFolder + QStringLiteral("/instance.lock");
-    if (const int fd = openFile(file, O_RDWR | O_CREAT); fd >= 0)
+    if (const int fd = openFile(file, O_RDWR | O_CREAT | O_NOFOLLOW); fd >= 0)
         return lockOpen(fd, file, true);
-    if (const int fd = openFile(file, O_RDONLY | O_NONBLOCK); fd >= 0) {
+    if (const int fd = openFile(file, O_RDONLY | O_NONBLOCK | O_NOFOLLOW); fd >= 0) {
         if (LockTry found = lockOpen(fd, file, false); found.outcome != LockTry::unusable)
             return found;
     } else if (const int fd = openFile(lockFolder, O_RDONLY | O_DIRECTORY); fd >= 0) {
@@ -255,7 +258,7 @@ LockTry tryLock(const QString &lockFolder, const QString &runtimeLock)
     }
     if (runtimeLock.isEmpty())
         return {};
-    if (const int fd = openFile(runtimeLock, O_RDWR | O_CREAT); fd >= 0)
+    if (const int fd = openFile(runtimeLock, O_RDWR | O_CREAT | O_NOFOLLOW); fd >= 0)
         return lockOpen(fd, runtimeLock, true);
     return {};
 }
@@ -479,8 +482,12 @@ void SingleInstance::listen(const QString &lockFolder)
         return;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::serveConnection);
-    // Launches from this runtime folder find the socket without it.
-    QSaveFile address(lockFolder + QStringLiteral("/instance.address"));
+    // Launches from this runtime folder find the socket without it. A link
+    // in its place goes first: QSaveFile would replace the file it leads to.
+    const QString addressFile = lockFolder + QStringLiteral("/instance.address");
+    if (QFileInfo(addressFile).isSymLink())
+        QFile::remove(addressFile);
+    QSaveFile address(addressFile);
     if (address.open(QIODevice::WriteOnly) && address.write(QFile::encodeName(socketPath)) >= 0 && address.commit())
         m_addressFile = address.fileName();
     else

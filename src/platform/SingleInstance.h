@@ -26,9 +26,11 @@
 // the launch itself, is taken over; one of another machine cannot be judged
 // and holds its place. A configuration folder that cannot be written locks
 // all the same: the file read-only, else the folder itself, else a lock
-// keyed by that folder in the runtime folder; a launch that cannot read the
-// holder's address looks for the socket where its own would be. A launch
-// that finds the place held and nobody answering says where (heldAt()).
+// keyed by that folder in the runtime folder. A lock file that is a link is
+// never opened, so what it leads to is neither written nor made: the folder
+// is locked instead. A launch that cannot read the holder's address looks
+// for the socket where its own would be. A launch that finds the place held
+// and nobody answering says where (heldAt()).
 //
 // A relaunch (the settings import starts a new instance and quits) waits for
 // the old instance to end instead of handing over to it.

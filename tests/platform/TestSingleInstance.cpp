@@ -8,7 +8,8 @@
 // sandboxes whose launches are all process 1, not on a file system without
 // locks (a shim fails them), not when it names another machine of the same
 // name; a configuration folder that is read-only or full still keeps two
-// launches apart. The other launches are this binary run again as a child.
+// launches apart. The files beside the settings are never written through a
+// link. The other launches are this binary run again as a child.
 #include "platform/SingleInstance.h"
 
 #include "PrivateBus.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,17 +62,36 @@ struct Where
     bool noLocks = false;   // the lock folder's file system has no locks
 };
 
+// A line from standard input; false at its end.
+bool readLine(int fd)
+{
+    char c;
+    ssize_t got;
+    while ((got = ::read(fd, &c, 1)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0 && c == '\n')
+            return true;
+    return false;
+}
+
 // The child's part: claims (on the session bus of its environment, or on
 // none, with the lock folder and its own runtime folder) and prints the
 // outcome, and where it found the place held when none answered; then, as
 // the primary, `then` is "crash" (killed at once, holding its place), "end"
-// (ends after a moment, as a relaunching instance does) or "stay" (serves
-// until it is ended).
+// (ends after a moment, as a relaunching instance does), "stay" (serves
+// until it is ended) or "cued" (says "ready" and claims on a line from its
+// standard input, so that launches can start in one instant; serves until
+// that input closes, then ends normally).
 int claimAndReport(const QByteArray &where, const QString &lockFolder, const QString &runtimeFolder,
                    const QByteArray &then, int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     SingleInstance instance(where == "bus" ? QDBusConnection::sessionBus() : noBus(), lockFolder, runtimeFolder);
+    if (then == "cued") {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        if (!readLine(STDIN_FILENO))
+            return 2;
+    }
     const SingleInstance::Claim claim = instance.claim();
     std::printf("%s\n", qPrintable(claimText(claim)));
     if (claim == SingleInstance::Claim::unanswered)
@@ -82,6 +103,12 @@ int claimAndReport(const QByteArray &where, const QString &lockFolder, const QSt
         ::raise(SIGKILL);
     if (then == "end")
         QTimer::singleShot(500, &app, &QCoreApplication::quit);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(then == "cued");
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        if (!readLine(STDIN_FILENO))
+            app.quit();
+    });
     return app.exec();
 }
 
@@ -162,6 +189,19 @@ private:
         const QStringList lines =
             QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         return lines.isEmpty() ? QStringList{QString()} : lines;
+    }
+
+    // Starts a launch without a bus that claims on cue(), once it is ready.
+    void startCued(QProcess &child, const Where &where)
+    {
+        startChildOn(child, QString(), QStringLiteral("cued"), QString(), where);
+        QCOMPARE(firstLine(child), QStringLiteral("ready"));
+    }
+
+    static void cue(QProcess &child)
+    {
+        QCOMPARE(child.write("go\n"), 3);
+        QVERIFY(child.waitForBytesWritten(60000));
     }
 
     void startChild(QProcess &child, bool onBus, const QString &then)
@@ -412,6 +452,80 @@ private slots:
             QCOMPARE(later.exitCode(), 0);
         }
         killOutright(next, sandboxed);
+    }
+
+    // The files beside the settings are never written through a link
+    // (dotfile managers link files into the configuration folder): the file
+    // a link leads to keeps its content, a folder it leads to stays empty, a
+    // dangling one makes no file, through a launch, a hand-over and an end;
+    // and the launches still exclude each other. A link that is the lock
+    // stays as it is.
+    void filesThatAreLinks_data()
+    {
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<QString>("leadsTo");
+        QTest::addColumn<bool>("noLocks");
+        const QString lock = QStringLiteral("instance.lock");
+        for (const bool noLocks : {false, true}) {
+            const QByteArray where = noLocks ? ", file system without locks" : "";
+            QTest::newRow("lock, to a file" + where) << lock << QStringLiteral("file") << noLocks;
+            QTest::newRow("lock, to a folder" + where) << lock << QStringLiteral("folder") << noLocks;
+            QTest::newRow("lock, dangling" + where) << lock << QStringLiteral("nothing") << noLocks;
+        }
+        QTest::newRow("address, to a file") << QStringLiteral("instance.address") << QStringLiteral("file") << false;
+    }
+
+    void filesThatAreLinks()
+    {
+        QFETCH(QString, linked);
+        QFETCH(QString, leadsTo);
+        QFETCH(bool, noLocks);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        QVERIFY(folder.isValid() && elsewhere.isValid());
+        const QString link = folder.filePath(linked);
+        const QString target = elsewhere.filePath(leadsTo);
+        const QByteArray content = "# the person's own settings\nkeep = this\n";
+        if (leadsTo == QStringLiteral("file")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        } else if (leadsTo == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkdir(target));
+        }
+        QVERIFY(QFile::link(target, link));
+        // What changed of the link and what it leads to; empty when nothing did.
+        const auto changed = [&]() -> QString {
+            if (linked == QStringLiteral("instance.lock") && QFileInfo(link).symLinkTarget() != target)
+                return QStringLiteral("the link");
+            const QStringList there =
+                QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            if (there != (leadsTo == QStringLiteral("nothing") ? QStringList() : QStringList{leadsTo}))
+                return QStringLiteral("the folder of its target: ") + there.join(u' ');
+            QFile file(target);
+            if (leadsTo == QStringLiteral("file") && (!file.open(QIODevice::ReadOnly) || file.readAll() != content))
+                return QStringLiteral("the file");
+            if (leadsTo == QStringLiteral("folder")
+                && !QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                return QStringLiteral("the folder");
+            return {};
+        };
+
+        const Where where{folder.path(), false, noLocks};
+        QProcess first;
+        startCued(first, where);
+        cue(first);
+        QCOMPARE(firstLine(first), QStringLiteral("primary"));
+        QCOMPARE(changed(), QString());
+        QProcess second;
+        startChildOn(second, QString(), QStringLiteral("stay"), QString(), where);
+        QVERIFY(ended(second));
+        QCOMPARE(report(second).first(), QStringLiteral("handedOver"));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(changed(), QString());
+        first.closeWriteChannel();
+        QVERIFY(ended(first));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(changed(), QString());
     }
 
     // What the lock file says of its holder. Where the file system locks,
