@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QThread>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -135,12 +137,13 @@ Record readRecord(int fd)
     return record;
 }
 
-// Information only where the file system locks: failing to write it (a full
-// disk) changes nothing.
-bool writeRecord(int fd, const Record &record)
+// Information only: failing to write it (a full disk, a folder opened
+// read-only) changes nothing.
+void writeRecord(int fd, const Record &record)
 {
     const QByteArray bytes = bytesOf(record);
-    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size();
+    if (::ftruncate(fd, 0) == 0)
+        (void)::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0);
 }
 
 // Where the file system cannot lock, whether the holder a record names still
@@ -180,9 +183,10 @@ bool recordedHolderRuns(const Record &holder)
 struct LockTry
 {
     enum Outcome { taken, held, unusable } outcome = unusable;
-    int fd = -1;          // taken: the locked file or folder
-    bool byRecord = false; // taken: the file system cannot lock, the file's record holds the place
-    QString path;         // taken or held: what was locked
+    int fd = -1;       // taken: the locked file or folder
+    QString path;      // taken or held: what was locked, or the claim that holds the place
+    QString claims;    // taken where the file system cannot lock: the stem of the claims
+    quint64 claim = 0; // and the claim that holds the place
 };
 
 // The errors of a file system that has no locks (or none for a file opened
@@ -201,32 +205,6 @@ int lockOnce(int fd)
     return result == 0 ? 0 : errno;
 }
 
-// Locks the open `fd` (closed unless taken). A file that can be written
-// holds the place by its record where the file system cannot lock;
-// otherwise such a file is unusable and the next way is tried.
-LockTry lockOpen(int fd, const QString &path, bool writable)
-{
-    const int error = lockOnce(fd);
-    if (error == 0)
-        return {LockTry::taken, fd, false, path};
-    if (error == EWOULDBLOCK || !writable || !cannotLock(error)) {
-        ::close(fd);
-        return {error == EWOULDBLOCK ? LockTry::held : LockTry::unusable, -1, false, path};
-    }
-    if (recordedHolderRuns(readRecord(fd))) {
-        ::close(fd);
-        return {LockTry::held, -1, false, path};
-    }
-    // Two launches may judge the same holder gone at once: one that finds
-    // the other's record over its own gives way.
-    const Record self = ourRecord();
-    if (writeRecord(fd, self) && readRecord(fd) != self) {
-        ::close(fd);
-        return {LockTry::held, -1, false, path};
-    }
-    return {LockTry::taken, fd, true, path};
-}
-
 int openFile(const QString &path, int flags)
 {
     int fd;
@@ -234,6 +212,167 @@ int openFile(const QString &path, int flags)
         fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// Where the file system cannot lock, the place is held by claims beside the
+// lock: files "<stem><n>" whose number only grows, the highest naming the
+// holder in a record (empty: nobody). A launch takes the place by making the
+// next number with link(), which makes a name only where none is, and does
+// so atomically even on NFS: of launches that judge the same claim gone or
+// free at once, one makes the next and the others find it there, held. A
+// holder leaves by making the next number empty. Claims below the highest
+// are let go, so a launch that makes one of their numbers again (it looked
+// before they went) finds a higher one and gives way.
+class Claims
+{
+public:
+    explicit Claims(QString stem) : m_stem(std::move(stem)) {}
+
+    // The place taken where the file system cannot lock: `fd` is the lock,
+    // whose own record (written where the file system could lock, or by an
+    // earlier version) holds the place as a claim does.
+    LockTry take(int fd, const QString &lockPath) const
+    {
+        const QByteArray ours = bytesOf(ourRecord());
+        // Each try that comes to nothing follows another launch's claim.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (recordedHolderRuns(readRecord(fd)))
+                return {LockTry::held, -1, lockPath};
+            const quint64 last = highest();
+            if (last > 0) {
+                const int claim = openFile(path(last), O_RDONLY | O_NOFOLLOW);
+                // Let go since it was listed: a higher one was made.
+                if (claim < 0 && errno == ENOENT)
+                    continue;
+                // One that cannot be read holds the place, and is named.
+                const bool holds = claim < 0 || recordedHolderRuns(readRecord(claim));
+                if (claim >= 0)
+                    ::close(claim);
+                if (holds)
+                    return {LockTry::held, -1, path(last)};
+            }
+            switch (make(last + 1, ours)) {
+            case Made::failed: return {};
+            case Made::lost: continue;
+            case Made::made: break;
+            }
+            // A claim of this number may have come and gone meanwhile, let
+            // go below a higher one: that one holds the place.
+            if (highest() != last + 1) {
+                ::unlink(QFile::encodeName(path(last + 1)).constData());
+                continue;
+            }
+            letGoBelow(last + 1);
+            return {LockTry::taken, fd, lockPath, m_stem, last + 1};
+        }
+        return {LockTry::held, -1, lockPath};
+    }
+
+    // Leaves the place the claim `number` holds, unless another launch took
+    // it meanwhile.
+    void leave(quint64 number) const
+    {
+        if (make(number + 1, {}) == Made::made)
+            ::unlink(QFile::encodeName(path(number)).constData());
+    }
+
+private:
+    QString path(quint64 number) const { return m_stem + QString::number(number); }
+
+    // The highest claim; 0 where there is none.
+    quint64 highest() const
+    {
+        quint64 highest = 0;
+        for (const QString &suffix : suffixes())
+            highest = std::max(highest, numberOf(suffix));
+        return highest;
+    }
+
+    enum class Made { made, lost, failed };
+
+    // Makes the claim `number` holding `record`, where no claim of that
+    // number is; lost where one is (or the draft was let go meanwhile);
+    // failed where nothing can be written here.
+    Made make(quint64 number, const QByteArray &record) const
+    {
+        // Written whole under a name of its own first, so that a claim is
+        // never read half written. O_EXCL never follows a link.
+        const QString draft = m_stem + s_draft
+            + QStringLiteral("%1-%2").arg(::getpid()).arg(QRandomGenerator::global()->generate64(), 0, 16);
+        const int fd = openFile(draft, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+        if (fd < 0)
+            return Made::failed;
+        Made made = Made::failed;
+        if (::write(fd, record.constData(), size_t(record.size())) == record.size()) {
+            const bool linked =
+                ::link(QFile::encodeName(draft).constData(), QFile::encodeName(path(number)).constData()) == 0;
+            const int error = errno;
+            // NFS answers a link whose first answer was lost with EEXIST;
+            // the draft's count of names tells.
+            struct stat status;
+            if (linked || (::fstat(fd, &status) == 0 && status.st_nlink == 2))
+                made = Made::made;
+            else if (error == EEXIST || error == ENOENT)
+                made = Made::lost;
+        }
+        ::close(fd);
+        ::unlink(QFile::encodeName(draft).constData());
+        return made;
+    }
+
+    // Lets go the claims below `number`, and the drafts of launches killed
+    // while they wrote one (a draft still being written is lost to its
+    // launch, which looks again).
+    void letGoBelow(quint64 number) const
+    {
+        for (const QString &suffix : suffixes()) {
+            const quint64 other = numberOf(suffix);
+            if ((other > 0 && other < number) || suffix.startsWith(s_draft))
+                ::unlink(QFile::encodeName(m_stem + suffix).constData());
+        }
+    }
+
+    // What follows the stem in the names of the claims and drafts there.
+    QStringList suffixes() const
+    {
+        const QFileInfo stem(m_stem);
+        QStringList names = QDir(stem.path()).entryList({stem.fileName() + u'*'}, QDir::Files | QDir::System);
+        for (QString &name : names)
+            name.remove(0, stem.fileName().size());
+        return names;
+    }
+
+    // The claim a suffix names; 0 where it names none.
+    static quint64 numberOf(const QString &suffix)
+    {
+        bool ok = false;
+        const quint64 number = suffix.toULongLong(&ok);
+        return ok && QString::number(number) == suffix ? number : 0;
+    }
+
+    static constexpr QLatin1String s_draft{"new-"};
+    QString m_stem; // the folder and the start of each claim's name
+};
+
+// Where the claims beside the lock file `lockFile` ("<name>.lock") go.
+QString claimStem(const QString &lockFile)
+{
+    return lockFile.chopped(4) + QStringLiteral("claim.");
+}
+
+// Locks the open `fd` (closed unless taken). Where the file system cannot
+// lock, the claims of `claimStem` decide.
+LockTry lockOpen(int fd, const QString &path, const QString &claimStem)
+{
+    const int error = lockOnce(fd);
+    if (error == 0)
+        return {LockTry::taken, fd, path};
+    LockTry found{error == EWOULDBLOCK ? LockTry::held : LockTry::unusable, -1, path};
+    if (cannotLock(error))
+        found = Claims(claimStem).take(fd, path);
+    if (found.outcome != LockTry::taken)
+        ::close(fd);
+    return found;
 }
 
 // The instance's place, in the first of these that can lock: the lock file
@@ -247,19 +386,20 @@ int openFile(const QString &path, int flags)
 LockTry tryLock(const QString &lockFolder, const QString &runtimeLock)
 {
     const QString file = lockFolder + QStringLiteral("/instance.lock");
+    const QString claims = claimStem(file);
     if (const int fd = openFile(file, O_RDWR | O_CREAT | O_NOFOLLOW); fd >= 0)
-        return lockOpen(fd, file, true);
+        return lockOpen(fd, file, claims);
     if (const int fd = openFile(file, O_RDONLY | O_NONBLOCK | O_NOFOLLOW); fd >= 0) {
-        if (LockTry found = lockOpen(fd, file, false); found.outcome != LockTry::unusable)
+        if (LockTry found = lockOpen(fd, file, claims); found.outcome != LockTry::unusable)
             return found;
     } else if (const int fd = openFile(lockFolder, O_RDONLY | O_DIRECTORY); fd >= 0) {
-        if (LockTry found = lockOpen(fd, lockFolder, false); found.outcome != LockTry::unusable)
+        if (LockTry found = lockOpen(fd, lockFolder, claims); found.outcome != LockTry::unusable)
             return found;
     }
     if (runtimeLock.isEmpty())
         return {};
     if (const int fd = openFile(runtimeLock, O_RDWR | O_CREAT | O_NOFOLLOW); fd >= 0)
-        return lockOpen(fd, runtimeLock, true);
+        return lockOpen(fd, runtimeLock, claimStem(runtimeLock));
     return {};
 }
 
@@ -327,12 +467,16 @@ void SingleInstance::releaseLock()
 {
     if (m_lockFd < 0)
         return;
-    // A record that holds the place is cleared, unless another launch wrote
-    // its own meanwhile. A lock the file system keeps goes with the file's
+    // Where the file system cannot lock, the lock's record holds the place
+    // as well as the claim: it is cleared, unless another launch wrote its
+    // own meanwhile. A lock the file system keeps goes with the file's
     // closing; the file stays, so that a launch never locks a file that is
     // being removed.
-    if (m_lockByRecord && readRecord(m_lockFd) == ourRecord())
-        (void)::ftruncate(m_lockFd, 0);
+    if (m_claim > 0) {
+        if (readRecord(m_lockFd) == ourRecord())
+            (void)::ftruncate(m_lockFd, 0);
+        Claims(m_claims).leave(m_claim);
+    }
     ::close(m_lockFd);
     m_lockFd = -1;
 }
@@ -430,11 +574,12 @@ SingleInstance::Claim SingleInstance::claimLock(const QDeadlineTimer &deadline)
         const LockTry found = tryLock(folder, runtimeLock);
         if (found.outcome == LockTry::taken) {
             m_lockFd = found.fd;
-            m_lockByRecord = found.byRecord;
-            // Who holds it, for whoever looks at the file; a folder or a file
-            // that cannot be written says nothing.
-            if (!found.byRecord)
-                writeRecord(m_lockFd, ourRecord());
+            m_claims = found.claims;
+            m_claim = found.claim;
+            // Who holds it, for whoever looks at the file (and for earlier
+            // versions, where the file system cannot lock); a folder or a
+            // file that cannot be written says nothing.
+            writeRecord(m_lockFd, ourRecord());
             listen(folder);
             return Claim::primary;
         }

@@ -21,15 +21,18 @@
 // machine it names (in a sandbox every launch may be process 1). What the
 // file says (process, program, host, machine, boot and process namespace)
 // is information only, except where the file system cannot lock (an NFS
-// home without its lock service): there the file's words decide, and a
-// holder of this machine whose process (or sandbox) is gone, or that names
-// the launch itself, is taken over; one of another machine cannot be judged
-// and holds its place. A configuration folder that cannot be written locks
-// all the same: the file read-only, else the folder itself, else a lock
-// keyed by that folder in the runtime folder. A lock file that is a link is
-// never opened, so what it leads to is neither written nor made: the folder
-// is locked instead. A launch that cannot read the holder's address looks
-// for the socket where its own would be. A launch that finds the place held
+// home without its lock service): there a launch takes the place by making
+// a claim beside the lock ("instance.claim.<n>") with link(), which such
+// file systems keep atomic, so that of launches at one moment exactly one
+// takes it; the claim's words and the file's decide, and a holder of this
+// machine whose process (or sandbox) is gone, or that names the launch
+// itself, is taken over; one of another machine cannot be judged and holds
+// its place. A configuration folder that cannot be written locks all the
+// same: the file read-only, else the folder itself, else a lock keyed by
+// that folder in the runtime folder. A lock file that is a link is never
+// opened, so what it leads to is neither written nor made: the folder is
+// locked instead. A launch that cannot read the holder's address looks for
+// the socket where its own would be. A launch that finds the place held
 // and nobody answering says where (heldAt()).
 //
 // A relaunch (the settings import starts a new instance and quits) waits for
@@ -87,9 +90,10 @@ public:
     // neither.
     QStringList holding() const;
 
-    // After a claim that found the lock held: the lock's file (or folder)
-    // that another instance holds, to tell the user. Empty when the bus
-    // decided or nothing was held.
+    // After a claim that found the lock held: the lock's file (or folder,
+    // or the claim where the file system cannot lock) that another instance
+    // holds, to tell the user. Empty when the bus decided or nothing was
+    // held.
     QString heldAt() const { return m_heldAt; }
 
 signals:
@@ -114,7 +118,8 @@ private:
     QString m_runtimeFolder;
     bool m_ownsName = false;
     int m_lockFd = -1;                      // locked while this is the primary
-    bool m_lockByRecord = false;            // the file system cannot lock: m_lockFd's words hold the place
+    QString m_claims;                       // where the file system cannot lock: the claims beside the lock
+    quint64 m_claim = 0;                    // and the claim that holds the place
     QString m_heldAt;                       // see heldAt()
     std::unique_ptr<QLocalServer> m_server; // listens while the lock is held
     QString m_addressFile;                  // says where m_server listens

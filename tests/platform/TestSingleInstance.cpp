@@ -8,8 +8,10 @@
 // sandboxes whose launches are all process 1, not on a file system without
 // locks (a shim fails them), not when it names another machine of the same
 // name; a configuration folder that is read-only or full still keeps two
-// launches apart. The files beside the settings are never written through a
-// link. The other launches are this binary run again as a child.
+// launches apart. Launches started in one instant give one primary, on a
+// file system without locks too. The files beside the settings are never
+// written through a link. The other launches are this binary run again as a
+// child.
 #include "platform/SingleInstance.h"
 
 #include "PrivateBus.h"
@@ -32,6 +34,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -257,11 +261,11 @@ private:
         return why;
     }
 
-    // A record in the lock file, in the lines the program writes.
-    static void writeRecord(const QString &lockFolder, qint64 pid, const QString &program, const QByteArray &machine,
+    // A record in the lock file (or a claim), in the lines the program writes.
+    static void writeRecord(const QString &file, qint64 pid, const QString &program, const QByteArray &machine,
                             const QByteArray &boot, const QByteArray &pidSpace)
     {
-        QFile lock(lockFolder + QStringLiteral("/instance.lock"));
+        QFile lock(file);
         QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
         lock.write(QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
                    + '\n' + machine + '\n' + boot + '\n' + pidSpace + '\n');
@@ -528,38 +532,106 @@ private slots:
         QCOMPARE(changed(), QString());
     }
 
+    // Launches started in one instant: exactly one takes the place and the
+    // others hand over to it, round after round, on a file system without
+    // locks too. Each round's primary ends normally or is killed, so the
+    // next round's launches meet a place that was left free or a claim left
+    // by a launch that is gone, which all of them judge gone at once.
+    void launchesAtOnce_data()
+    {
+        QTest::addColumn<int>("launches");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<bool>("noLocks");
+        QTest::newRow("two, file system without locks") << 2 << 16 << true;
+        QTest::newRow("five, file system without locks") << 5 << 4 << true;
+        QTest::newRow("five") << 5 << 4 << false;
+    }
+
+    void launchesAtOnce()
+    {
+        QFETCH(int, launches);
+        QFETCH(int, rounds);
+        QFETCH(bool, noLocks);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const Where where{folder.path(), false, noLocks};
+        for (int round = 1; round <= rounds; ++round) {
+            std::vector<std::unique_ptr<QProcess>> children;
+            for (int launch = 0; launch < launches; ++launch) {
+                children.push_back(std::make_unique<QProcess>());
+                startCued(*children.back(), where);
+            }
+            for (const auto &child : children)
+                cue(*child);
+            QStringList claims;
+            QProcess *primary = nullptr;
+            for (const auto &child : children) {
+                claims.append(firstLine(*child));
+                if (claims.last() == QStringLiteral("primary"))
+                    primary = child.get();
+            }
+            QVERIFY2(claims.count(QStringLiteral("primary")) == 1
+                         && claims.count(QStringLiteral("handedOver")) == launches - 1,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(claims.join(u' '))));
+            for (const auto &child : children) {
+                if (child.get() == primary)
+                    continue;
+                QVERIFY(ended(*child));
+                QCOMPARE(child->exitCode(), 0);
+            }
+            if (round % 2 == 0) {
+                killOutright(*primary, false);
+            } else {
+                primary->closeWriteChannel();
+                QVERIFY(ended(*primary));
+                QCOMPARE(primary->exitCode(), 0);
+            }
+        }
+    }
+
     // What the lock file says of its holder. Where the file system locks,
     // nothing it says keeps a launch out once the holder's lock is gone, not
     // even another machine under this machine's host name (cloned systems,
-    // the default name). Where it cannot lock, the file decides: a holder of
-    // this machine whose process is gone (ended, from an earlier boot, its
-    // id now another program's, process 1 of a sandbox that has ended) is
-    // gone; one of another machine cannot be judged, and the launch says
-    // which lock holds it.
+    // the default name). Where it cannot lock, the file decides, and a claim
+    // a launch left as well: a holder of this machine whose process is gone
+    // (ended, from an earlier boot, its id now another program's, process 1
+    // of a sandbox that has ended) is gone; one of another machine cannot be
+    // judged, and the launch says which file holds it.
     void lockFileRecords_data()
     {
         QTest::addColumn<bool>("noLocks");
+        QTest::addColumn<QString>("recordIn");
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("claim");
-        for (const bool noLocks : {false, true}) {
-            const QString where = noLocks ? QStringLiteral(", file system without locks") : QString();
-            const auto row = [&](const char *holder) { return (QLatin1String(holder) + where).toUtf8(); };
+        const struct
+        {
+            bool noLocks;
+            QString recordIn;
+            QLatin1String where;
+        } places[] = {{false, QStringLiteral("instance.lock"), QLatin1String()},
+                      {true, QStringLiteral("instance.lock"), QLatin1String(", file system without locks")},
+                      // What a launch that could not lock left.
+                      {true, QStringLiteral("instance.claim.1"), QLatin1String(", a claim without locks")}};
+        for (const auto &place : places) {
+            const auto row = [&](const char *holder) { return (QLatin1String(holder) + place.where).toUtf8(); };
             QTest::newRow(row("another machine of this name").constData())
-                << noLocks << QStringLiteral("another machine")
-                << (noLocks ? QStringLiteral("unanswered") : QStringLiteral("primary"));
-            QTest::newRow(row("process gone").constData()) << noLocks << QStringLiteral("gone") << QStringLiteral("primary");
+                << place.noLocks << place.recordIn << QStringLiteral("another machine")
+                << (place.noLocks ? QStringLiteral("unanswered") : QStringLiteral("primary"));
+            QTest::newRow(row("process gone").constData())
+                << place.noLocks << place.recordIn << QStringLiteral("gone") << QStringLiteral("primary");
             QTest::newRow(row("an earlier boot").constData())
-                << noLocks << QStringLiteral("earlier boot") << QStringLiteral("primary");
+                << place.noLocks << place.recordIn << QStringLiteral("earlier boot") << QStringLiteral("primary");
             QTest::newRow(row("its process id now another program's").constData())
-                << noLocks << QStringLiteral("another program") << QStringLiteral("primary");
+                << place.noLocks << place.recordIn << QStringLiteral("another program") << QStringLiteral("primary");
             QTest::newRow(row("a sandbox that has ended").constData())
-                << noLocks << QStringLiteral("sandbox") << QStringLiteral("primary");
+                << place.noLocks << place.recordIn << QStringLiteral("sandbox") << QStringLiteral("primary");
         }
     }
 
     void lockFileRecords()
     {
         QFETCH(bool, noLocks);
+        QFETCH(QString, recordIn);
         QFETCH(QString, holder);
         QFETCH(QString, claim);
         const QByteArray machine = QSysInfo::machineUniqueId();
@@ -588,15 +660,17 @@ private slots:
         } else {
             program = QStringLiteral("fontlark");
         }
-        writeRecord(m_lockFolder.path(), pid, program, recordedMachine, recordedBoot, pidSpace);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        writeRecord(folder.filePath(recordIn), pid, program, recordedMachine, recordedBoot, pidSpace);
 
         QProcess launch;
-        startChildOn(launch, QString(), QStringLiteral("end"), QString(), Where{QString(), false, noLocks});
+        startChildOn(launch, QString(), QStringLiteral("end"), QString(), Where{folder.path(), false, noLocks});
         QVERIFY(ended(launch));
         const QStringList said = report(launch);
         QCOMPARE(said.first(), claim);
         if (claim == QStringLiteral("unanswered")) {
-            QCOMPARE(said.value(1), m_lockFolder.filePath(QStringLiteral("instance.lock")));
+            QCOMPARE(said.value(1), folder.filePath(recordIn));
             QCOMPARE(launch.exitCode(), 1);
         }
     }
