@@ -314,8 +314,9 @@ void FontManager::disableInstalled(const QList<FontFamily> &families, const Refr
     const QString userFolder = userFontFolder();
     const QString target = disabledFolder();
     QDir().mkpath(target);
-    // Named where it is: XDG_DATA_HOME may put it anywhere, in home or not.
-    const QString shownTarget = BuiltInLibrary(BuiltInLibrary::installed).shownRoot() + DisabledSuffix;
+    // Named where they are: XDG_DATA_HOME may put them anywhere, in home or not.
+    const QString shownFolder = BuiltInLibrary(BuiltInLibrary::installed).shownRoot();
+    const QString shownTarget = shownFolder + DisabledSuffix;
 
     QStringList moved;
     QStringList failed;
@@ -348,11 +349,10 @@ void FontManager::disableInstalled(const QList<FontFamily> &families, const Refr
         message = failed.join(QLatin1Char('\n'));
     } else if (!moved.isEmpty()) {
         title = QStringLiteral("Disabled");
-        message = QStringLiteral("Moved to ~/.local/share/fonts (Disabled by Fontlark). Drag a file back into "
-                                 "~/.local/share/fonts to re-enable it.");
+        message = QStringLiteral("Moved to %1. Drag a file back into %2 to re-enable it.").arg(shownTarget, shownFolder);
     } else {
         title = QStringLiteral("Nothing Disabled");
-        message = QStringLiteral("None of the selected files is in ~/.local/share/fonts, so nothing was moved.");
+        message = QStringLiteral("None of the selected files is in %1, so nothing was moved.").arg(shownFolder);
     }
     if (!unsaved.isEmpty())
         message += QStringLiteral("\n\n") + unsavedMessage(unsaved);

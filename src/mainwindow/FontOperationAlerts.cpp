@@ -1,6 +1,7 @@
 #include "mainwindow/FontOperationAlerts.h"
 
 #include "design/AlertBox.h"
+#include "fontfiles/BuiltInLibrary.h"
 #include "library/Library.h"
 #include "platform/DataPaths.h"
 
@@ -22,8 +23,9 @@ FontOperationAlerts::TrashChoice FontOperationAlerts::trashChoice(const QList<Fo
                 choice.holdsInstalledFile = true;
     }
     if (choice.holdsInstalledFile)
-        choice.message = QStringLiteral("Disable moves the file into ~/.local/share/fonts (Disabled by Fontlark): off "
-                                        "for every app, easy to bring back. The Trash removes it altogether.");
+        choice.message = QStringLiteral("Disable moves the file into %1 (Disabled by Fontlark): off for every app, "
+                                        "easy to bring back. The Trash removes it altogether.")
+                             .arg(BuiltInLibrary(BuiltInLibrary::installed).shownRoot());
     else if (choice.offersDeactivation)
         choice.message = QStringLiteral("Deactivate switches the font off for other apps but keeps the file. Moving to "
                                         "the Trash removes the file itself; it can be put back from there.");

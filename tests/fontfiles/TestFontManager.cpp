@@ -695,7 +695,7 @@ private slots:
 
     // A name taken in the disabled folder names that folder where it is,
     // with "~" only when it lies in the home folder.
-    void couldNotDisableNamesTheFolderWhereItIs_data()
+    void disableNamesTheFoldersWhereTheyAre_data()
     {
         QTest::addColumn<QString>("dataHome"); // none: XDG_DATA_HOME unset
         QTest::addColumn<QString>("shown");
@@ -706,7 +706,7 @@ private slots:
             << "$HOME-other/data" << "$HOME-other/data/fonts (Disabled by Fontlark)";
     }
 
-    void couldNotDisableNamesTheFolderWhereItIs()
+    void disableNamesTheFoldersWhereTheyAre()
     {
         QFETCH(QString, dataHome);
         QFETCH(QString, shown);
@@ -733,6 +733,18 @@ private slots:
         QVERIFY(manager.report());
         QCOMPARE(manager.report()->title, QStringLiteral("Could Not Disable"));
         QCOMPARE(manager.report()->message, QStringLiteral("A.ttf: a file of that name is already in ") + expand(shown));
+
+        QVERIFY(QFile::remove(FontManager::disabledFolder() + QStringLiteral("/A.ttf")));
+        manager.disableInstalled({family({font})}, {});
+        QVERIFY(manager.report());
+        QCOMPARE(manager.report()->title, QStringLiteral("Disabled"));
+        const QString fonts = expand(shown).chopped(QStringLiteral(" (Disabled by Fontlark)").size());
+        QCOMPARE(manager.report()->message,
+                 QStringLiteral("Moved to %1. Drag a file back into %2 to re-enable it.").arg(expand(shown), fonts));
+        manager.disableInstalled({family({placeFont(outside.filePath(QStringLiteral("B.ttf")))})}, {});
+        QCOMPARE(manager.report()->title, QStringLiteral("Nothing Disabled"));
+        QCOMPARE(manager.report()->message,
+                 QStringLiteral("None of the selected files is in %1, so nothing was moved.").arg(fonts));
     }
 
     void validate_data()

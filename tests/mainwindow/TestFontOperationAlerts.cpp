@@ -8,6 +8,7 @@
 #include "platform/Trash.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -99,8 +100,11 @@ private slots:
         const QString trashOnly = "The font files will be moved to the Trash. You can put them back from there.";
         const QString deactivate = "Deactivate switches the font off for other apps but keeps the file. Moving to the "
                                    "Trash removes the file itself; it can be put back from there.";
-        const QString disable = "Disable moves the file into ~/.local/share/fonts (Disabled by Fontlark): off for every "
-                                "app, easy to bring back. The Trash removes it altogether.";
+        // The disabled folder where it is: the tests' data folder lies outside their home.
+        QVERIFY(!DataPaths::isUnder(DataPaths::userFonts(), QDir::homePath()));
+        const QString disable = "Disable moves the file into " + DataPaths::userFonts()
+                                + " (Disabled by Fontlark): off for every app, easy to bring back. The Trash removes "
+                                  "it altogether.";
         QTest::newRow("a folder's family") << QStringList{"plain"} << QStringList{"Move 1 Family to Trash", "Cancel"} << trashOnly;
         QTest::newRow("activated") << QStringList{"active"}
                                    << QStringList{"Deactivate Only", "Move 1 Family to Trash", "Cancel"} << deactivate;
