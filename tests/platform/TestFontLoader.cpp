@@ -293,8 +293,10 @@ private slots:
         QVERIFY(!FontLoader::instance().request(onShare.last()));
         // The share answers again: every load ends.
         QVERIFY(QFile::remove(hold));
-        for (const QString &path : std::as_const(onShare))
-            QVERIFY(drawable(FontLoader::instance().await(path, 30s)));
+        for (const QString &path : std::as_const(onShare)) {
+            const FontLoader::File file = FontLoader::instance().await(path, 30s);
+            QVERIFY2(drawable(file), qPrintable(path + QStringLiteral(": ") + (file ? file->error() : QStringLiteral("still loading"))));
+        }
     }
 };
 

@@ -100,13 +100,17 @@ FontLoader::File FontLoader::request(const QString &path)
 
 FontLoader::File FontLoader::await(const QString &path, std::chrono::milliseconds timeout)
 {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(m_mutex);
-    if (File ended = startLocked(path))
-        return ended;
-    m_ended.wait_for(lock, timeout, [&] { return !m_slots[path].loading; });
-    // Ended, but gone already when newer loads have pushed it out of the
-    // recent ones meanwhile: read again.
-    return startLocked(path);
+    // A load that ended with a file gone already (newer loads pushed it out
+    // of the recent ones before this thread woke) is started again, and
+    // waited for within what is left of the time.
+    for (;;) {
+        if (File ended = startLocked(path))
+            return ended;
+        if (!m_ended.wait_until(lock, deadline, [&] { return !m_slots[path].loading; }))
+            return nullptr;
+    }
 }
 
 void FontLoader::whenEnded(const QString &path, std::function<void()> done)
