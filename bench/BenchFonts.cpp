@@ -11,8 +11,13 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace BenchFonts {
 
@@ -103,6 +108,40 @@ std::optional<Run> fastestFcScan(const QStringList &files, int processes, int re
             best = run;
     }
     return best;
+}
+
+QStringList spreadFiles(const char *command, const QString &from, qsizetype count, bool repeats)
+{
+    const QStringList all = fontFiles(from);
+    if (all.isEmpty()) {
+        std::fprintf(stderr, "%s: no font files under %s\n", command, qPrintable(from));
+        return {};
+    }
+    if (!repeats)
+        count = std::min(count, all.size());
+    QStringList files;
+    for (qsizetype i = 0; i < count; ++i)
+        files.append(count <= all.size() ? all.at(i * all.size() / count) : all.at(i % all.size()));
+    return files;
+}
+
+QStringList linkIntoFolders(const char *command, const QStringList &files, const QString &root, int folders)
+{
+    QStringList made;
+    for (int f = 0; f < folders; ++f) {
+        made.append(root + QStringLiteral("/f%1").arg(f, 5, 10, QLatin1Char('0')));
+        QDir().mkpath(made.last());
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString target = made.at(i % folders) + QStringLiteral("/%1-").arg(i, 5, 10, QLatin1Char('0'))
+            + QFileInfo(files.at(i)).fileName();
+        if (::link(QFile::encodeName(files.at(i)).constData(), QFile::encodeName(target).constData()) != 0) {
+            std::fprintf(stderr, "%s: could not link %s: %s%s\n", command, qPrintable(target), std::strerror(errno),
+                         errno == EXDEV ? " (set TMPDIR to a folder on the fonts' file system)" : "");
+            return {};
+        }
+    }
+    return made;
 }
 
 int takeOption(QStringList &args, const QString &name, int fallback)

@@ -38,6 +38,19 @@ std::optional<Run> fcScan(const QStringList &files, int processes = 1);
 // The fastest of `repeat` fcScan() runs.
 std::optional<Run> fastestFcScan(const QStringList &files, int processes, int repeat);
 
+// `count` of `from`'s font files (fontFiles()) spread over the sorted list,
+// so every kind of file the folder holds comes in; when it holds fewer, each
+// of them several times if `repeats`, else each once. None when it holds
+// none (said on standard error, after `command`).
+QStringList spreadFiles(const char *command, const QString &from, qsizetype count, bool repeats);
+
+// `files` hard-linked (no disk spent) into `folders` folders under `root`
+// (f00000, f00001, ...), file i into folder i % folders under a name of its
+// own (its index first: files of one name from different packages stay
+// apart). Returns the folders; none when a link could not be made (said on
+// standard error, after `command`).
+QStringList linkIntoFolders(const char *command, const QStringList &files, const QString &root, int folders);
+
 // Bench::optionValue(), and the pair is then removed from `args` when present,
 // so that what is left are the positional arguments.
 int takeOption(QStringList &args, const QString &name, int fallback);

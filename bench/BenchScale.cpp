@@ -422,16 +422,10 @@ int scaleFolders(const QStringList &arguments)
     const int moments = BenchFonts::takeOption(args, QStringLiteral("--quits"), 5);
     const QString from = QDir::cleanPath(QDir(args.value(0, QStringLiteral("/usr/share/fonts"))).absolutePath());
 
-    const QStringList all = BenchFonts::fontFiles(from);
-    if (all.isEmpty()) {
-        std::fprintf(stderr, "scale-folders: no font files under %s\n", qPrintable(from));
+    const QStringList files = BenchFonts::spreadFiles("scale-folders", from, fileCount, false);
+    if (files.isEmpty())
         return 1;
-    }
-    // Spread over the sorted list, so every kind of file the folder holds comes in.
-    QStringList files;
-    const qsizetype count = std::min<qsizetype>(fileCount, all.size());
-    for (qsizetype i = 0; i < count; ++i)
-        files.append(all.at(i * all.size() / count));
+    const qsizetype count = files.size();
 
     QTemporaryDir dir;
     QList<int> layouts = {1, 300, int(count)};
@@ -452,23 +446,9 @@ int scaleFolders(const QStringList &arguments)
     QList<Row> rows;
     for (const int folders : std::as_const(layouts)) {
         const QString root = dir.filePath(QStringLiteral("fonts%1").arg(folders));
-        QStringList lines;
-        for (int f = 0; f < folders; ++f) {
-            const QString folder = root + QStringLiteral("/f%1").arg(f, 4, 10, QLatin1Char('0'));
-            QDir().mkpath(folder);
-            lines.append(folder);
-        }
-        for (qsizetype i = 0; i < count; ++i) {
-            // The index keeps apart files of one name from different packages.
-            const QString target = lines.at(i % folders) + QStringLiteral("/%1-").arg(i, 4, 10, QLatin1Char('0'))
-                + QFileInfo(files.at(i)).fileName();
-            if (::link(QFile::encodeName(files.at(i)).constData(), QFile::encodeName(target).constData()) != 0) {
-                std::fprintf(stderr, "scale-folders: could not link %s: %s%s\n", qPrintable(target),
-                             std::strerror(errno),
-                             errno == EXDEV ? " (set TMPDIR to a folder on the fonts' file system)" : "");
-                return 1;
-            }
-        }
+        const QStringList lines = BenchFonts::linkIntoFolders("scale-folders", files, root, folders);
+        if (lines.isEmpty())
+            return 1;
         const QString listFile = root + QStringLiteral(".list");
         {
             QFile list(listFile);
