@@ -2,14 +2,14 @@
 
 #include "fontfiles/FontScanner.h"
 #include "library/ScanBackend.h"
+#include "library/ScanSlots.h"
+#include "library/ScannedFaces.h"
 #include "library/SidebarStore.h"
 #include "library/SourceStore.h"
 #include "library/StandardScanBackend.h"
 #include "platform/Bookmark.h"
 #include "platform/DataPaths.h"
 #include "platform/DetachedQueue.h"
-#include "platform/FreedMemory.h"
-#include "platform/MountTable.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserFontLinks.h"
 #include "styles/SubstyleResolver.h"
@@ -17,42 +17,35 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <list>
-#include <mutex>
-#include <numeric>
 #include <cstdio>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 // How a scan runs. rescan() (main thread) cancels the location's previous
 // scan, empties the location's slots and queues the scan's task; a few pool
-// tasks (ScanSlots) run the waiting tasks in turn. The task looks at its
-// roots first: those that are no folder (gone, or their drive away) are left
-// out, and a location left with none is handed back as such (a user folder
-// is then missing, or, at a start, followed through its bookmark first);
-// of a user folder it also learns where the folder really leads and makes
-// the bookmark an entry lacks. The main thread never looks at a folder
-// itself: on a share that hangs even a stat() waits for as long as the
-// share, and the window with it. The task then asks
-// which roots are unreadable, opens a session over a snapshot of the
-// metadata cache, and takes the scanner's events root after root: totals
-// and progress go to the main thread (posted, never waited for: a task that
-// blocked on the main thread could hold up the application's exit; posts of
-// one task arrive in order), faces are grouped by family key. A task
-// whose token was cancelled stops taking events, but still commits what it
-// read, as an incomplete scan, so nothing it learnt is lost; only a scan that
-// ran to its end hands its faces to finishScan(), which rebuilds the
-// families. The build runs in its own pool task, one at a time; its result
-// is published only when no newer build was asked for meanwhile, and the
-// next build then starts (while scans still run, not sooner than
+// tasks (ScanSlots) run the waiting tasks in turn. The task looks at its roots
+// first: those that are no folder (gone, or their drive away) are left out,
+// and a location left with none is handed back as such (a user folder is then
+// missing, or, at a start, followed through its bookmark first); of a user
+// folder it also learns where the folder really leads and makes the bookmark
+// an entry lacks. The main thread never looks at a folder itself: on a share
+// that hangs even a stat() waits for as long as the share, and the window with
+// it. The task then asks which roots are unreadable, opens a session over a
+// snapshot of the metadata cache, and takes the scanner's events root after
+// root: totals and progress go to the main thread (posted, never waited for: a
+// task that blocked on the main thread could hold up the application's exit;
+// posts of one task arrive in order), faces are grouped by family key
+// (ScannedFaces). A task whose token was cancelled stops taking events, but
+// still commits what it read, as an incomplete scan, so nothing it learnt is
+// lost; only a scan that ran to its end hands its faces to finishScan(), which
+// rebuilds the families. The build runs in its own pool task, one at a time;
+// its result is published only when no newer build was asked for meanwhile,
+// and the next build then starts (while scans still run, not sooner than
 // s_buildSpacingMs after the last one began).
 
 namespace {
@@ -65,9 +58,6 @@ constexpr int s_progressStep = 64;
 
 // While scans still run, family builds start at most this often.
 constexpr int s_buildSpacingMs = 250;
-
-// A scan's faces are grouped by family over a thread for each this many.
-constexpr size_t s_facesPerShard = 4096;
 
 bool traceEnabled()
 {
@@ -99,456 +89,7 @@ bool isAtOrUnder(const QString &path, const QString &folder)
     return cleanPath == cleanFolder || DataPaths::isUnder(cleanPath, cleanFolder);
 }
 
-bool isHidden(const FontRecord &record)
-{
-    return record.familyName.startsWith(QLatin1Char('.')) || record.postScriptName.startsWith(QLatin1Char('.'));
-}
-
-// A scan's faces by family key, and each key's newest file date.
-struct GroupedFaces
-{
-    FamilyBuilder::FaceMap faces;
-    FamilyBuilder::DateMap dates;
-};
-
-void keepNewest(FamilyBuilder::DateMap &dates, const QString &key, const QDateTime &date)
-{
-    auto kept = dates.find(key);
-    if (kept == dates.end())
-        dates.insert(key, date);
-    else if (date > *kept)
-        *kept = date;
-}
-
-// One batch's faces by family key, as places in the batch's files. The
-// records themselves are copied once, at the end of the scan, straight into
-// their families' sorted lists: copied batch by batch, then merged and
-// sorted, each record moved four times, and the task thread that merged
-// fell far behind the readers at a start over tens of thousands of files.
-struct BatchGroups
-{
-    struct Place
-    {
-        quint32 file;
-        quint32 record;
-    };
-    struct Group
-    {
-        QString key;
-        size_t hash = 0;
-        QDateTime newest;
-        std::vector<Place> places;
-    };
-    // In the order each key first came.
-    std::vector<Group> groups;
-};
-
-BatchGroups groupBatch(const QList<ScanSession::File> &files)
-{
-    BatchGroups batch;
-    QHash<QString, size_t> groupOfKey;
-    const QDateTime distantPast = FontFamily::distantPast();
-    // The faces of a family mostly come one after the other and share the
-    // text of their family name: those need neither a key made nor a look-up.
-    const QChar *lastName = nullptr;
-    qsizetype lastNameSize = -1;
-    bool lastVariable = false;
-    size_t last = 0;
-    for (qsizetype f = 0; f < files.size(); ++f) {
-        const ScanSession::File &file = files.at(f);
-        const QDateTime date = std::max(file.modified, distantPast);
-        for (qsizetype r = 0; r < file.records.size(); ++r) {
-            const FontRecord &record = file.records.at(r);
-            if (isHidden(record))
-                continue;
-            const bool variable = !record.axes.isEmpty();
-            if (record.familyName.constData() != lastName || record.familyName.size() != lastNameSize
-                || variable != lastVariable || batch.groups.empty()) {
-                QString key = FontRecord::familyKey(record.familyName, variable);
-                auto found = groupOfKey.constFind(key);
-                if (found == groupOfKey.cend()) {
-                    last = batch.groups.size();
-                    groupOfKey.insert(key, last);
-                    const size_t hash = qHash(key);
-                    batch.groups.push_back({std::move(key), hash, date, {}});
-                } else {
-                    last = *found;
-                }
-                lastName = record.familyName.constData();
-                lastNameSize = record.familyName.size();
-                lastVariable = variable;
-            }
-            BatchGroups::Group &group = batch.groups[last];
-            group.places.push_back({quint32(f), quint32(r)});
-            if (date > group.newest)
-                group.newest = date;
-        }
-    }
-    return batch;
-}
-
-// The scan's batches, with the files their places point into, and where
-// each starts in the order the scan took its files up: its root's place
-// among the scan's roots, then its first file's place in the root.
-struct ScannedBatches
-{
-    std::vector<QList<ScanSession::File>> files;
-    std::vector<BatchGroups> groups;
-    std::vector<std::pair<int, qsizetype>> starts;
-
-    // The faces of every batch.
-    size_t placeCount() const
-    {
-        size_t places = 0;
-        for (const BatchGroups &batch : groups)
-            for (const BatchGroups::Group &group : batch.groups)
-                places += group.places.size();
-        return places;
-    }
-
-    // Readers finish their chunks in an order of their own, different at
-    // every scan; a family's faces that tie in the face order (a font found
-    // in several folders) must not change places, nor its representative
-    // face, from one start to the next.
-    void putInReadingOrder()
-    {
-        std::vector<size_t> order(groups.size());
-        std::iota(order.begin(), order.end(), size_t(0));
-        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return starts[a] < starts[b]; });
-        ScannedBatches sorted;
-        sorted.files.reserve(order.size());
-        sorted.groups.reserve(order.size());
-        sorted.starts.reserve(order.size());
-        for (const size_t i : order) {
-            sorted.files.push_back(std::move(files[i]));
-            sorted.groups.push_back(std::move(groups[i]));
-            sorted.starts.push_back(starts[i]);
-        }
-        *this = std::move(sorted);
-    }
-};
-
-// The faces of the families whose key hashes to `shard`, each family's faces
-// in face order: in the order of the batches, then sorted stably, as a scan
-// that grouped face by face would have them.
-GroupedFaces groupShard(const ScannedBatches &batches, size_t shard, size_t shards)
-{
-    QHash<QString, std::vector<const FontRecord *>> families;
-    GroupedFaces grouped;
-    size_t count = 0;
-    for (size_t b = 0; b < batches.groups.size(); ++b) {
-        const QList<ScanSession::File> &files = batches.files[b];
-        for (const BatchGroups::Group &group : batches.groups[b].groups) {
-            if (group.hash % shards != shard)
-                continue;
-            std::vector<const FontRecord *> &faces = families[group.key];
-            faces.reserve(faces.size() + group.places.size());
-            for (const BatchGroups::Place &place : group.places)
-                faces.push_back(&files.at(place.file).records.at(place.record));
-            count += group.places.size();
-            keepNewest(grouped.dates, group.key, group.newest);
-        }
-    }
-    // The lists below are all this thread builds, and the library keeps them.
-    constexpr size_t listOverhead = 64;
-    FreedMemory::prepareHeap(count * sizeof(FontRecord) + size_t(families.size()) * listOverhead);
-    grouped.faces.reserve(families.size());
-    for (auto it = families.begin(); it != families.end(); ++it) {
-        std::vector<const FontRecord *> &places = it.value();
-        std::stable_sort(places.begin(), places.end(), [](const FontRecord *a, const FontRecord *b) {
-            return FamilyBuilder::faceLessThan(*a, *b);
-        });
-        QList<FontRecord> faces;
-        faces.reserve(qsizetype(places.size()));
-        for (const FontRecord *face : places)
-            faces.append(*face);
-        grouped.faces.insert(it.key(), std::move(faces));
-    }
-    return grouped;
-}
-
-// Every batch's faces by family, each family's faces in face order. At tens
-// of thousands of faces the families are shared out by key among threads.
-GroupedFaces groupBatches(const ScannedBatches &batches)
-{
-    const size_t shards = std::clamp<size_t>(batches.placeCount() / s_facesPerShard, 1,
-                                             size_t(std::max(1, QThread::idealThreadCount())));
-    if (shards == 1)
-        return groupShard(batches, 0, 1);
-
-    std::vector<GroupedFaces> results(shards);
-    std::vector<std::thread> threads;
-    size_t started = 1;
-    for (; started < shards; ++started) {
-        try {
-            threads.emplace_back([&batches, &results, started, shards] {
-                results[started] = groupShard(batches, started, shards);
-            });
-        } catch (const std::system_error &) {
-            break; // the rest is grouped here
-        }
-    }
-    results[0] = groupShard(batches, 0, shards);
-    for (size_t shard = started; shard < shards; ++shard)
-        results[shard] = groupShard(batches, shard, shards);
-    for (std::thread &thread : threads)
-        thread.join();
-
-    GroupedFaces grouped;
-    qsizetype families = 0;
-    for (const GroupedFaces &result : results)
-        families += result.faces.size();
-    grouped.faces.reserve(families);
-    grouped.dates.reserve(families);
-    for (GroupedFaces &result : results) {
-        for (auto it = result.faces.begin(); it != result.faces.end(); ++it)
-            grouped.faces.insert(it.key(), std::move(it.value()));
-        for (auto it = result.dates.cbegin(); it != result.dates.cend(); ++it)
-            grouped.dates.insert(it.key(), it.value());
-    }
-    return grouped;
-}
-
 } // namespace
-
-// The scans of one library that run at once; the others wait their turn in
-// the order they were started. Each running scan holds a pool task (lent
-// out: it does not count against the pool's threads) and threads of its
-// own, and reads its files over as many threads as there are processors: a
-// thousand folders scanned side by side held two thousand threads and read
-// hundreds of files at once, a peak of memory sixteen times that of one
-// folder of the same files, and slower than reading them in turn.
-//
-// A scan that waits on its disk takes no turn from the others: once one of
-// its file-system calls has been under way for s_waitingAfter (a share that
-// answers each open after a second, or hangs), it no longer counts against
-// the limit, and the next scan starts. It counts again once it has read
-// without such waits for s_readingAgainAfter. While a scan waits on its
-// disk, the folders on the same mount are taken to be as slow: no more of
-// them run at once than the limit, and the scans waiting behind them let
-// the others by. Counted whatever they waited on, two folders on a slow
-// share kept a local folder added after them waiting until one of them
-// ended, and for ever behind a share that hangs. While scans wait their
-// turn, a watch task looks at the running ones every s_watchEvery.
-class Library::ScanSlots : public std::enable_shared_from_this<ScanSlots>
-{
-public:
-    // Runs on the pool; the session it opens counts its calls in `waits`.
-    using Scan = std::function<void(const FileWaits &waits)>;
-
-    explicit ScanSlots(int count) : m_slots(count) {}
-
-    void start(const QStringList &roots, Scan scan)
-    {
-        std::vector<Turn> ready;
-        bool watch = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_waiting.push_back({roots, std::move(scan), {}});
-            recount();
-            ready = takeTurns();
-            watch = !m_waiting.empty() && !m_watching;
-            m_watching = m_watching || watch;
-        }
-        for (Turn &turn : ready)
-            run(std::move(turn));
-        if (watch)
-            startWatching();
-    }
-
-private:
-    static constexpr std::chrono::milliseconds s_waitingAfter{250};
-    static constexpr std::chrono::milliseconds s_readingAgainAfter{2000};
-    static constexpr std::chrono::milliseconds s_watchEvery{100};
-
-    // The mount points of a scan's roots, as of a reading of the table.
-    struct Mounts
-    {
-        QStringList points;
-        // The reading they were found in; 0 for none yet.
-        quint64 reading = 0;
-    };
-    struct Waiting
-    {
-        QStringList roots;
-        Scan scan;
-        Mounts mounts;
-    };
-    struct Running
-    {
-        QStringList roots;
-        Mounts mounts;
-        FileWaits waits;
-        // Counts against the limit.
-        bool counted = true;
-        // Waits on its disk, as last seen.
-        bool waiting = false;
-        std::chrono::steady_clock::time_point lastWaiting;
-    };
-    struct Turn
-    {
-        std::shared_ptr<Running> running;
-        Scan scan;
-    };
-
-    // Under m_mutex.
-    void recount()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        for (const std::shared_ptr<Running> &running : m_running) {
-            running->waiting = running->waits.isWaiting(s_waitingAfter);
-            if (running->waiting) {
-                running->lastWaiting = now;
-                if (running->counted) {
-                    running->counted = false;
-                    --m_counted;
-                }
-            } else if (!running->counted && now - running->lastWaiting >= s_readingAgainAfter) {
-                running->counted = true;
-                ++m_counted;
-            }
-        }
-    }
-
-    // Under m_mutex: the mount points of `roots`, found again when the
-    // table changed. The table is read only while a scan waits on its disk.
-    const QStringList &mountsOf(const QStringList &roots, Mounts &mounts)
-    {
-        if (mounts.reading != m_reading) {
-            mounts.points.clear();
-            for (const QString &root : roots) {
-                const QString point = MountTable::pointOf(QDir::cleanPath(root), m_mountPoints);
-                if (!mounts.points.contains(point))
-                    mounts.points.append(point);
-            }
-            mounts.reading = m_reading;
-        }
-        return mounts.points;
-    }
-
-    void readMountTable()
-    {
-        QStringList points;
-        for (const MountTable::Mount &mount : MountTable::read())
-            points.append(mount.point);
-        if (m_reading == 0 || points != m_mountPoints) {
-            m_mountPoints = std::move(points);
-            ++m_reading;
-        }
-    }
-
-    // Under m_mutex: the waiting scans whose turn has come.
-    std::vector<Turn> takeTurns()
-    {
-        std::vector<Turn> turns;
-        if (m_counted >= m_slots || m_waiting.empty())
-            return turns;
-        // The mounts on which a scan waits on its disk, with the number of
-        // scans running on each.
-        QHash<QString, int> slowMounts;
-        if (std::any_of(m_running.cbegin(), m_running.cend(), [](const auto &running) { return running->waiting; })) {
-            readMountTable();
-            for (const std::shared_ptr<Running> &running : m_running)
-                if (running->waiting)
-                    for (const QString &point : mountsOf(running->roots, running->mounts))
-                        slowMounts.insert(point, 0);
-            for (const std::shared_ptr<Running> &running : m_running)
-                for (const QString &point : mountsOf(running->roots, running->mounts))
-                    if (auto slow = slowMounts.find(point); slow != slowMounts.end())
-                        ++*slow;
-        }
-        for (auto it = m_waiting.begin(); it != m_waiting.end() && m_counted < m_slots;) {
-            if (!slowMounts.isEmpty()) {
-                const QStringList &points = mountsOf(it->roots, it->mounts);
-                if (std::any_of(points.cbegin(), points.cend(), [&](const QString &point) {
-                        return slowMounts.value(point, -1) >= m_slots;
-                    })) {
-                    ++it; // behind its slow share, keeping its place
-                    continue;
-                }
-                for (const QString &point : points)
-                    if (auto slow = slowMounts.find(point); slow != slowMounts.end())
-                        ++*slow;
-            }
-            auto running = std::make_shared<Running>();
-            running->roots = std::move(it->roots);
-            running->mounts = std::move(it->mounts);
-            m_running.push_back(running);
-            ++m_counted;
-            turns.push_back({std::move(running), std::move(it->scan)});
-            it = m_waiting.erase(it);
-        }
-        return turns;
-    }
-
-    void run(Turn turn)
-    {
-        // One pool task serves scan after scan while any is waiting. It
-        // waits for the scanner most of its run, so the pool thread is lent
-        // out for all of it: a few scans holding pool threads (all of them
-        // on one or two cores) would keep the family builds and the specimen
-        // images of the window from starting. Lent out around each wait
-        // instead, the pool ended a thread and made another at nearly every
-        // event of a small folder, and at a thousand folders that cost more
-        // than the scans.
-        Tasks::start(TaskPriority::UserInitiated, [queue = shared_from_this(), turn = std::move(turn)]() mutable {
-            const Tasks::PoolSlotRelease waiting;
-            for (;;) {
-                turn.scan(turn.running->waits);
-                turn.scan = nullptr;
-                std::vector<Turn> ready;
-                {
-                    std::lock_guard lock(queue->m_mutex);
-                    std::erase(queue->m_running, turn.running);
-                    if (turn.running->counted)
-                        --queue->m_counted;
-                    ready = queue->takeTurns();
-                }
-                if (ready.empty())
-                    return;
-                turn = std::move(ready.front());
-                for (size_t i = 1; i < ready.size(); ++i)
-                    queue->run(std::move(ready[i]));
-            }
-        });
-    }
-
-    void startWatching()
-    {
-        // Lent out like the scans' tasks: it sleeps nearly all of its run.
-        Tasks::start(TaskPriority::UserInitiated, [queue = shared_from_this()] {
-            const Tasks::PoolSlotRelease sleeping;
-            for (;;) {
-                std::this_thread::sleep_for(s_watchEvery);
-                std::vector<Turn> ready;
-                {
-                    std::lock_guard lock(queue->m_mutex);
-                    if (queue->m_waiting.empty()) {
-                        queue->m_watching = false;
-                        return;
-                    }
-                    queue->recount();
-                    ready = queue->takeTurns();
-                }
-                for (Turn &turn : ready)
-                    queue->run(std::move(turn));
-            }
-        });
-    }
-
-    const int m_slots;
-    std::mutex m_mutex;
-    std::vector<std::shared_ptr<Running>> m_running;
-    // The running scans that count against the limit.
-    int m_counted = 0;
-    std::list<Waiting> m_waiting;
-    // A watch task runs.
-    bool m_watching = false;
-    // The mount table's points as last read, and how many readings found
-    // it changed.
-    QStringList m_mountPoints;
-    quint64 m_reading = 0;
-};
 
 Library::Library(QObject *parent) : Library(Options(), parent) {}
 
@@ -1113,8 +654,8 @@ void Library::rescan(const Scope &scope, const QStringList &roots, bool chaseIfG
         session->countWaits(waits);
         // Grouping tens of thousands of faces on this one thread was a large
         // part of a start; the readers group each batch instead.
-        session->prepareBatches([](const QList<ScanSession::File> &files) -> std::any { return groupBatch(files); });
-        ScannedBatches batches;
+        session->prepareBatches(&ScannedFaces::prepareBatch);
+        ScannedFaces scanned;
         int pending = 0;
         bool finished = true;
         auto post = [&](auto &&update) { Tasks::post(guard, update); };
@@ -1139,12 +680,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots, bool chaseIfG
                     continue;
                 }
                 pending += int(event->files.size());
-                if (BatchGroups *batch = std::any_cast<BatchGroups>(&event->prepared))
-                    batches.groups.push_back(std::move(*batch));
-                else
-                    batches.groups.push_back(groupBatch(event->files));
-                batches.files.push_back(std::move(event->files));
-                batches.starts.emplace_back(rootIndex, event->first);
+                scanned.add(rootIndex, std::move(*event));
                 if (pending >= s_progressStep) {
                     const int read = pending;
                     post([self, read] { self->addProgress(read); });
@@ -1172,7 +708,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots, bool chaseIfG
         // the faces is a moment's work (a small folder, which a thread of its
         // own cost more than it saved).
         std::optional<std::thread> committing;
-        if (batches.placeCount() < s_facesPerShard) {
+        if (scanned.groupsOnOneThread()) {
             session->commit(readable, true);
         } else {
             try {
@@ -1181,8 +717,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots, bool chaseIfG
                 session->commit(readable, true);
             }
         }
-        batches.putInReadingOrder();
-        GroupedFaces grouped = groupBatches(batches);
+        ScannedFaces::Grouped grouped = scanned.group();
         FaceMap faces = std::move(grouped.faces);
         DateMap dates = std::move(grouped.dates);
         if (committing)

@@ -64,6 +64,7 @@
 class DetachedQueue;
 class QTimer;
 class ScanBackend;
+class ScanSlots;
 class SubstyleResolver;
 
 class Library : public QObject
@@ -567,7 +568,6 @@ private:
     // The last scan started for each location; cancelling the token ends it.
     QHash<Scope, CancellationToken> m_scanTasks;
     // Where the scans wait for their turn; shared with the scans' tasks.
-    class ScanSlots;
     std::shared_ptr<ScanSlots> m_scanSlots;
     QHash<Scope, QStringList> m_blockedFolders;
     QSet<QUuid> m_missingSources;
