@@ -78,9 +78,11 @@ FontlarkApp::FontlarkApp(Config config) : m_config(std::move(config))
         return updater;
     });
 
-    // The settings' last changes first, then every save that failed once
-    // more; what still fails the user hears of before the process ends.
+    // The last changes of the settings and of the folder list first, then
+    // every save that failed once more; what still fails the user hears of
+    // before the process ends.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        m_library->flushSources();
         UserDefaults::standard().flush();
         StoreAlerts::saveAgainAtQuit(m_window.get());
     });

@@ -19,8 +19,9 @@
 // that failed). The Preferences window is made on first use and closing it
 // ends nothing; closing the main window quits, as Linux programs do. Every
 // object writes its files when its state changes; as the application quits,
-// the settings written behind are flushed, every save that failed is made
-// once more, and the user is told of what still could not be saved.
+// the settings and the folder list's bookmarks written behind are flushed,
+// every save that failed is made once more, and the user is told of what
+// still could not be saved.
 //
 // Main thread only; made once by main() (tests and benchmarks make their own).
 #pragma once

@@ -59,6 +59,9 @@ constexpr int s_progressStep = 64;
 // While scans still run, family builds start at most this often.
 constexpr int s_buildSpacingMs = 250;
 
+// The bookmarks the scans make are saved at most this often while they run.
+constexpr int s_sourcesSaveMs = 1000;
+
 bool traceEnabled()
 {
     return qEnvironmentVariableIsSet("FL_SCAN_LOG");
@@ -111,6 +114,10 @@ Library::Library(Options options, QObject *parent)
         if (!m_buildInFlight)
             startBuild();
     });
+    m_sourcesSaveTimer = new QTimer(this);
+    m_sourcesSaveTimer->setSingleShot(true);
+    m_sourcesSaveTimer->setInterval(s_sourcesSaveMs);
+    connect(m_sourcesSaveTimer, &QTimer::timeout, this, &Library::flushSources);
 
     // First, so the resolver has read its files before anything else runs.
     m_substyleResolver = new SubstyleResolver(this);
@@ -140,6 +147,9 @@ Library::~Library()
         scan.cancel();
     if (m_watcher)
         m_watcher->stop();
+    // Nobody is told any more: the views may be going too.
+    if (!m_madeBookmarks.isEmpty())
+        saveSources();
 }
 
 QStringList Library::rootsOf(BuiltInLibrary location) const
@@ -167,7 +177,7 @@ void Library::loadStoredState()
     // followed through its bookmark, one without a bookmark gets one. Done
     // here, a single folder on a share that hangs kept the window from
     // ever appearing.
-    m_sources = SourceStore::load();
+    assignSources(SourceStore::load());
 
     m_collections = SidebarStore::readCollections();
     m_languages = SidebarStore::readLanguages();
@@ -408,7 +418,21 @@ void Library::assignSources(const QList<FontSource> &sources)
     if (sources == m_sources)
         return;
     m_sources = sources;
+    m_sourceIndex.clear();
+    for (qsizetype i = 0; i < m_sources.size(); ++i)
+        m_sourceIndex.insert(m_sources.at(i).id, i);
     emit sourcesChanged();
+}
+
+qsizetype Library::indexOfSource(const QUuid &id) const
+{
+    return m_sourceIndex.value(id, -1);
+}
+
+const FontSource *Library::source(const QUuid &id) const
+{
+    const qsizetype index = indexOfSource(id);
+    return index < 0 ? nullptr : &m_sources.at(index);
 }
 
 void Library::assignFacesAndDates(const Scope &scope, const FaceMap &faces, const DateMap &dates)
@@ -525,8 +549,13 @@ void Library::leaveScanning(const Scope &scope)
     setBuilding(true);
     // In place: a copy of the set at each of a thousand folders' ends cost
     // the square of the folders.
-    if (m_scanning.remove(scope))
+    if (m_scanning.remove(scope)) {
+        emit locationScanningChanged(scope);
         emit scanningChanged();
+    }
+    // Every bookmark the scans had to make has come.
+    if (m_scanning.isEmpty())
+        flushSources();
 }
 
 void Library::dropScope(const Scope &scope)
@@ -566,6 +595,7 @@ void Library::rescan(const Scope &scope, const QStringList &roots, bool chaseIfG
 
     if (!m_scanning.contains(scope)) {
         m_scanning.insert(scope);
+        emit locationScanningChanged(scope);
         emit scanningChanged();
     }
 
@@ -577,8 +607,8 @@ void Library::rescan(const Scope &scope, const QStringList &roots, bool chaseIfG
     bool makesBookmark = false;
     if (scope.isSource()) {
         knownCanonical = m_canonicalPaths.value(scope.sourceId(), roots.first());
-        const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == scope.sourceId(); });
-        makesBookmark = source != m_sources.cend() && !source->bookmark;
+        const FontSource *source = this->source(scope.sourceId());
+        makesBookmark = source && !source->bookmark;
     }
 
     const CancellationToken cancellation;
@@ -741,9 +771,9 @@ void Library::foundNoFolder(const Scope &scope, const CancellationToken &scan, b
     if (scan.isCancelled())
         return;
     if (chaseIfGone && scope.isSource()) {
-        const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == scope.sourceId(); });
+        const FontSource *source = this->source(scope.sourceId());
         // Read until the answer comes: it may be a folder at another place.
-        if (source != m_sources.cend() && source->bookmark) {
+        if (source && source->bookmark) {
             chase(*source, scan);
             return;
         }
@@ -763,9 +793,9 @@ void Library::settleMissing(const Scope &scope)
 
 void Library::examined(const QUuid &id, const QString &url, const QString &canonical, const std::optional<QByteArray> &bookmark)
 {
-    const auto source = std::find_if(m_sources.begin(), m_sources.end(), [&](const FontSource &s) { return s.id == id; });
+    const qsizetype index = indexOfSource(id);
     // Moved or removed since: what was learnt is of another place.
-    if (source == m_sources.end() || source->url != url)
+    if (index < 0 || m_sources.at(index).url != url)
         return;
     if (!canonical.isEmpty()) {
         if (canonical == url)
@@ -773,23 +803,36 @@ void Library::examined(const QUuid &id, const QString &url, const QString &canon
         else
             m_canonicalPaths.insert(id, canonical);
     }
-    if (bookmark && !source->bookmark) {
-        // In place, and saved with whatever else the moment brings: a start
-        // of a list without bookmarks made each of them one by one.
-        source->bookmark = bookmark;
-        m_sourcesUnsaved = true;
-        saveSourcesSoon();
+    if (bookmark && !m_sources.at(index).bookmark) {
+        // Put in the list and saved with the others: a start of a list
+        // without bookmarks saved the whole list for each of them, the
+        // square of the folders in decoding and writing (and put in at once,
+        // each copied the list, which the state of the last build shares).
+        m_madeBookmarks.insert(id, *bookmark);
+        if (!m_sourcesSaveTimer->isActive())
+            m_sourcesSaveTimer->start();
     }
 }
 
-void Library::saveSourcesSoon()
+void Library::flushSources()
 {
-    QTimer::singleShot(0, this, [this] {
-        if (!std::exchange(m_sourcesUnsaved, false))
-            return;
-        emit sourcesChanged();
-        SourceStore::save(m_sources);
-    });
+    if (m_madeBookmarks.isEmpty())
+        return;
+    saveSources();
+    emit sourcesChanged();
+}
+
+void Library::saveSources()
+{
+    // One copy of the list, shared or not, for all of them.
+    for (auto it = m_madeBookmarks.cbegin(); it != m_madeBookmarks.cend(); ++it) {
+        const qsizetype index = indexOfSource(it.key());
+        if (index >= 0 && !m_sources.at(index).bookmark)
+            m_sources[index].bookmark = it.value();
+    }
+    m_madeBookmarks.clear();
+    m_sourcesSaveTimer->stop();
+    SourceStore::save(m_sources);
 }
 
 void Library::addProgress(int read)
@@ -840,7 +883,7 @@ void Library::addSource(const QString &path)
     QList<FontSource> sources = m_sources;
     sources.append(source);
     assignSources(sources);
-    SourceStore::save(m_sources);
+    saveSources();
     rescan(Scope::source(source.id), {source.url});
     restartWatcher();
     setSelection(SidebarSelection::source(source.id));
@@ -859,7 +902,7 @@ void Library::removeSource(const QUuid &id)
     QList<FontSource> sources = m_sources;
     sources.removeIf([&](const FontSource &s) { return s.id == id; });
     assignSources(sources);
-    SourceStore::save(m_sources);
+    saveSources();
     rebuild();
     restartWatcher();
 }
@@ -899,8 +942,7 @@ void Library::rescanBlockedFolders()
             rescanBuiltIn(scope.location());
             continue;
         }
-        const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == scope.sourceId(); });
-        if (source != m_sources.cend())
+        if (const FontSource *source = this->source(scope.sourceId()))
             rescan(scope, {source->url});
     }
 }
@@ -1031,8 +1073,7 @@ void Library::flushWatchRescans()
             rescanBuiltIn(scope.location());
             continue;
         }
-        const auto source = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == scope.sourceId(); });
-        if (source != m_sources.cend())
+        if (const FontSource *source = this->source(scope.sourceId()))
             rescan(scope, {source->url});
     }
 }
@@ -1053,9 +1094,14 @@ void Library::chase(const FontSource &source, const std::optional<CancellationTo
     m_chases.insert(source.id, Chase{startScan, false});
     const QUuid id = source.id;
     const QString from = source.url;
+    FontSource searched = source;
+    // Made a moment ago, and not in the list yet.
+    if (!searched.bookmark)
+        if (const auto made = m_madeBookmarks.constFind(id); made != m_madeBookmarks.cend())
+            searched.bookmark = *made;
     m_chaseQueue->run(
-        [source] {
-            FontSource followed = source;
+        [searched] {
+            FontSource followed = searched;
             const bool moved = followed.chaseMove();
             return std::pair<FontSource, bool>(followed, moved);
         },
@@ -1066,9 +1112,8 @@ void Library::chased(const QUuid &id, const QString &from, const FontSource &fol
 {
     const Chase chase = m_chases.take(id);
     const Scope scope = Scope::source(id);
-    const qsizetype index = std::find_if(m_sources.cbegin(), m_sources.cend(), [&](const FontSource &s) { return s.id == id; })
-                            - m_sources.cbegin();
-    if (index >= m_sources.size())
+    const qsizetype index = indexOfSource(id);
+    if (index < 0)
         return; // removed meanwhile
     // Taken only while the entry is still at the place the search began from.
     const bool follows = moved && m_sources.at(index).url == from;
@@ -1078,7 +1123,7 @@ void Library::chased(const QUuid &id, const QString &from, const FontSource &fol
         sources[index].bookmark = followed.bookmark;
         assignSources(sources);
         m_canonicalPaths.remove(id);
-        SourceStore::save(m_sources);
+        saveSources();
         restartWatcher();
         emit sourceMoved({from, followed.url});
     }

@@ -20,8 +20,12 @@
 //
 // Persistence: "librarySort" (on every sortOrder assignment) and
 // "starredFamilies" (in toggleStar()) in the user defaults; the folder list
-// in "sources.json" whenever the store changes it. Faces and families are
-// rebuilt from the folders (through the metadata cache) at every start.
+// in "sources.json" whenever the store changes it, except the bookmarks the
+// scans make for entries that had none: those are saved together, when the
+// scans have all ended, a second after the first one not saved yet, with
+// any other change of the list or by flushSources(), whichever comes first,
+// and at the latest as the library goes. Faces and families are rebuilt
+// from the folders (through the metadata cache) at every start.
 #pragma once
 
 #include "fontfiles/BuiltInLibrary.h"
@@ -115,7 +119,16 @@ public:
     ~Library() override;
 
     // ---- Folders, collections, languages
+    // The user folders. The bookmarks the scans make for entries that have
+    // none come in as they are saved (sourcesChanged).
     const QList<FontSource> &sources() const { return m_sources; }
+    // The user folder with the id; null when none has it. Valid until the
+    // list changes.
+    const FontSource *source(const QUuid &id) const;
+    // Saves the folder list now with the bookmarks the scans made since its
+    // last save, if any; the application calls it as it quits, before the
+    // saves that failed are made once more.
+    void flushSources();
     const QList<SmartCollection> &collections() const { return m_collections; }
     const QList<Script> &languages() const { return m_languages; }
 
@@ -321,6 +334,9 @@ signals:
     void familiesByScopeChanged();
     void allFamiliesChanged();
     void scanningChanged();
+    // The location's scan started, or it left the running scans; emitted
+    // before scanningChanged, so a view can look at that location alone.
+    void locationScanningChanged(const LibraryScope &scope);
     void buildingChanged();
     void blockedFoldersChanged();
     void missingSourcesChanged();
@@ -357,8 +373,10 @@ private:
     // bookmark made for an entry that had none.
     void examined(const QUuid &id, const QString &url, const QString &canonical,
                   const std::optional<QByteArray> &bookmark);
-    // Saves the folder list once the hand-offs of the moment are taken.
-    void saveSourcesSoon();
+    // Saves the folder list, with the bookmarks made since the last save.
+    void saveSources();
+    // The place of the user folder with the id in m_sources; -1 for none.
+    qsizetype indexOfSource(const QUuid &id) const;
     void runScan(const Scope &scope, const QStringList &roots, const CancellationToken &cancellation);
     void finishScan(const Scope &scope, const FaceMap &faces, const DateMap &dates);
     // No scan is under way: the progress of the last ones is cleared, so that
@@ -516,8 +534,15 @@ private:
     // goes through a link), as its scan found or as it was when added: the
     // folders listed are told apart without looking at each of them again.
     QHash<QUuid, QString> m_canonicalPaths;
-    // The folder list changed in place (a bookmark made) and is to be saved.
-    bool m_sourcesUnsaved = false;
+    // The place of each user folder in m_sources by its id: looked for in
+    // the list at each step of every folder's scan, each folder's look-ups
+    // grew with the folders.
+    QHash<QUuid, qsizetype> m_sourceIndex;
+    // The bookmarks made for entries that had none, by their ids, to be put
+    // in the list and saved together; the timer saves them a moment after
+    // the first.
+    QHash<QUuid, QByteArray> m_madeBookmarks;
+    QTimer *m_sourcesSaveTimer = nullptr;
     // The folders being followed, and what waits for each answer.
     struct Chase
     {

@@ -31,6 +31,9 @@ namespace {
 
 constexpr int BannerPadding = 10;
 constexpr int BannerAnimationMs = 200;
+// How long the starts and ends of scans are gathered before the rows and the
+// presence of those folders follow them.
+constexpr int ScanChangesGatherMs = 100;
 
 } // namespace
 
@@ -60,6 +63,9 @@ SourceSidebar::SourceSidebar(Library &library, ViewOptions &options, UpdateStatu
                                                 : new FolderPresence(this);
     m_presenceTimer = new QTimer(this);
     m_presenceTimer->setInterval(sidebarOptions.presenceIntervalMs);
+    m_scanChangesTimer = new QTimer(this);
+    m_scanChangesTimer->setSingleShot(true);
+    m_scanChangesTimer->setInterval(ScanChangesGatherMs);
     m_dropChecks = new DetachedQueue(this);
 
     m_bannerArea = new QWidget(this);
@@ -112,11 +118,16 @@ void SourceSidebar::connectSignals()
         refreshPresence();
         scheduleRebuild();
     });
-    connect(&m_library, &Library::scanningChanged, this, [this] {
-        refreshScanningPresence();
-        refreshCuratedRow();
-        scheduleRebuild();
+    // Gathered: at a start over thousands of folders, their scans start and
+    // end by the thousand, and the rows, built again for each, cost the
+    // square of the folders.
+    connect(&m_library, &Library::locationScanningChanged, this, [this](const LibraryScope &scope) {
+        if (scope.isSource())
+            m_scanChangedFolders.insert(scope.sourceId());
+        if (!m_scanChangesTimer->isActive())
+            m_scanChangesTimer->start();
     });
+    connect(m_scanChangesTimer, &QTimer::timeout, this, &SourceSidebar::takeScanChanges);
     connect(&m_library, &Library::syncsQuillbinChanged, this, [this] { refreshCuratedRow(); });
     connect(&m_library, &Library::selectionChanged, this, [this] { followSelection(); });
 
@@ -192,8 +203,19 @@ void SourceSidebar::scheduleRebuild()
 
 void SourceSidebar::refresh()
 {
+    if (m_scanChangesTimer->isActive()) {
+        m_scanChangesTimer->stop();
+        takeScanChanges();
+    }
     if (m_rebuildPending)
         rebuild();
+}
+
+void SourceSidebar::takeScanChanges()
+{
+    refreshScanningPresence();
+    refreshCuratedRow();
+    scheduleRebuild();
 }
 
 void SourceSidebar::rebuild()
@@ -239,27 +261,21 @@ void SourceSidebar::refreshPresence()
         paths.append(source.url);
     m_presence->setFolders(paths);
     m_presence->refresh();
+    // Those gathered since their scans started or ended are among them.
+    m_scanChangedFolders.clear();
 }
 
 void SourceSidebar::refreshScanningPresence()
 {
     // Only the folders whose scan started or ended: every scan start and end
-    // of a thousand folders checked all thousand again.
-    const QSet<Library::Scope> &scanning = m_library.scanning();
-    QSet<Library::Scope> changed = scanning;
-    changed.unite(m_scanningSeen);
-    changed.subtract(QSet<Library::Scope>(scanning).intersect(m_scanningSeen));
-    m_scanningSeen = scanning;
-    QSet<QUuid> ids;
-    for (const Library::Scope &scope : std::as_const(changed))
-        if (scope.isSource())
-            ids.insert(scope.sourceId());
-    if (ids.isEmpty())
-        return;
+    // of a thousand folders checked all thousand again. Found by their ids:
+    // the running scans compared with those seen before at each start and
+    // end, each folder's cost grew with the folders.
     QStringList paths;
-    for (const FontSource &source : m_library.sources())
-        if (ids.contains(source.id))
-            paths.append(source.url);
+    for (const QUuid &id : std::as_const(m_scanChangedFolders))
+        if (const FontSource *source = m_library.source(id))
+            paths.append(source->url);
+    m_scanChangedFolders.clear();
     m_presence->refresh(paths);
 }
 

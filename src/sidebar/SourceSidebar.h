@@ -12,8 +12,9 @@
 // the main window's actions.
 //
 // Rows are rebuilt on the library's, the options', the presence cache's and
-// the application's signals, at most once per turn of the event loop, and
-// handed to the model as row changes. Which folders are there comes from
+// the application's signals, at most once per turn of the event loop (the
+// starts and ends of scans gathered for a tenth of a second), and handed to
+// the model as row changes. Which folders are there comes from
 // FolderPresence's cache, refreshed off the main thread when the folders,
 // the scans or the counts change, when the application becomes active and
 // every few seconds while the sidebar is shown; painting never asks the
@@ -31,7 +32,6 @@
 #pragma once
 
 #include "library/FontSource.h"
-#include "library/LibraryScope.h"
 #include "library/SmartCollection.h"
 #include "sidebar/FolderPresence.h"
 #include "sidebar/SidebarRows.h"
@@ -104,7 +104,8 @@ public:
     void toggleFolder(const QString &path);
     SidebarRowMotion *rowMotion() const { return m_motion; }
 
-    // Applies a rebuild that waits for the event loop now.
+    // Applies a rebuild that waits for the event loop, or for the starts and
+    // ends of scans to be gathered, now.
     void refresh();
 
     // The context menu of the row (null for rows without one) and of the
@@ -137,7 +138,12 @@ private:
     SidebarRows::Input rowsInput() const;
     void rebuild();
     void refreshPresence();
-    // Checks again the folders whose scan started or ended.
+    // Follows the starts and ends of scans gathered since the last call:
+    // the rows, the curated collection's row and the presence of their
+    // folders.
+    void takeScanChanges();
+    // Checks again the folders whose scan started or ended since the last
+    // such check.
     void refreshScanningPresence();
     void refreshCuratedRow();
     void followSelection();
@@ -175,8 +181,12 @@ private:
     QStringList m_droppedFolders;
     QPointer<QMessageBox> m_dropDialog;
     bool m_rebuildPending = false;
-    // The library's running scans when they last changed.
-    QSet<LibraryScope> m_scanningSeen;
+    // The folders whose scan started or ended since their presence was last
+    // checked for that. The timer gathers the starts and ends of scans, so a
+    // start of thousands of folders rebuilds the rows and asks for checks a
+    // few times, not once for each folder (and a thread for each check).
+    QSet<QUuid> m_scanChangedFolders;
+    QTimer *m_scanChangesTimer = nullptr;
     // ViewOptions::shows() of the curated collection, asked only when it may change.
     bool m_showsCurated = false;
     QString m_systemSymbol;

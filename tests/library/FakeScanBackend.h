@@ -31,8 +31,10 @@ public:
     // each says where it starts in the root's list.
     bool batchesOutOfOrder = false;
     QSet<QString> unreadable;
-    // While closed, a scan waits before every batch of a root listed in gatedRoots.
+    // While closed, a scan waits before every batch of a root listed in
+    // gatedRoots; each pass given lets one batch by.
     std::atomic<bool> gateOpen{true};
+    std::atomic<int> gatePasses{0};
     QSet<QString> gatedRoots;
 
     mutable QMutex mutex;
@@ -94,7 +96,7 @@ private:
             if (m_pending.isEmpty())
                 return std::nullopt;
             if (m_backend->gatedRoots.contains(m_root))
-                while (!m_backend->gateOpen.load())
+                while (!m_backend->gateOpen.load() && !takePass())
                     QThread::msleep(5);
             Event batch;
             const int n = std::min<int>(m_backend->batchSize, int(m_pending.size()));
@@ -123,6 +125,15 @@ private:
         }
 
     private:
+        bool takePass()
+        {
+            int passes = m_backend->gatePasses.load();
+            while (passes > 0)
+                if (m_backend->gatePasses.compare_exchange_weak(passes, passes - 1))
+                    return true;
+            return false;
+        }
+
         FakeScanBackend *m_backend;
         QHash<QString, QList<File>> m_files;
         QString m_root;

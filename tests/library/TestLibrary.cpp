@@ -13,6 +13,7 @@
 #include "styles/SubstyleResolver.h"
 
 #include "FakeScanBackend.h"
+#include "FileWrites.h"
 #include "LibraryTestUtil.h"
 #include "TestSupport.h"
 
@@ -93,9 +94,10 @@ private:
     static bool idle(const Library &library) { return library.scanning().isEmpty(); }
 
     // `count` folders of one font each (family "Family <n>"), stored as the
-    // user's folders, as a start finds them; scans of them wait at the gate
-    // when `gated`.
-    QList<FontSource> storedFolders(int count, bool gated)
+    // user's folders, as a start finds them (without bookmarks, as an
+    // import leaves them, unless `bookmarked`); scans of them wait at the
+    // gate when `gated`.
+    QList<FontSource> storedFolders(int count, bool gated, bool bookmarked = true)
     {
         QList<FontSource> sources;
         for (int i = 0; i < count; ++i) {
@@ -104,7 +106,7 @@ private:
             m_backend->files.insert(path, {file(font, {face(QStringLiteral("Family %1").arg(i), "Regular", font)})});
             if (gated)
                 m_backend->gatedRoots.insert(path);
-            sources.append(FontSource::make(path));
+            sources.append(bookmarked ? FontSource::make(path) : FontSource{QUuid::createUuid(), path, std::nullopt});
         }
         SourceStore::save(sources);
         return sources;
@@ -496,6 +498,55 @@ private slots:
         QTRY_VERIFY(idle(library));
         QTRY_COMPARE(library.allFamilies().size(), sources.size() + 1);
         QCOMPARE(m_backend->mostOpenSessions.load(), running);
+    }
+
+    // A start over a folder list without bookmarks (an import's, or one
+    // written by hand) makes one for each folder and saves the list with
+    // them together, at most once a second while the scans run and once
+    // when they have ended. Each bookmark saved the whole list again: a
+    // thousand folders were a thousand writes of a thousand entries, each
+    // decoding the file first, on the main thread.
+    void bookmarksOfAStartAreSavedTogether()
+    {
+        const int count = FontScanner::width() + 20;
+        const QList<FontSource> sources = storedFolders(count, true, false);
+        FileWrites writes(AppFiles::directory(), SourceStore::fileName);
+        m_backend->gateOpen = false;
+        const auto reopen = qScopeGuard([this] { m_backend->gateOpen = true; });
+        QElapsedTimer clock;
+        clock.start();
+        Library library(options());
+        QTRY_COMPARE(library.scanning().size(), count);
+        // One at a time: each scan's bookmark comes in a turn of its own.
+        for (int passed = 1; passed <= count; ++passed) {
+            ++m_backend->gatePasses;
+            QVERIFY(QTest::qWaitFor([&] { return library.scanning().size() == count - passed; }, TestSupport::waitMs));
+        }
+        QVERIFY(idle(library));
+        const int saves = writes.count();
+        QVERIFY(saves >= 1);
+        QVERIFY2(saves <= 2 + clock.elapsed() / 1000, qPrintable(QString::number(saves)));
+        QCOMPARE(SourceStore::load(), library.sources());
+        QVERIFY(std::all_of(library.sources().cbegin(), library.sources().cend(),
+                            [](const FontSource &source) { return source.bookmark.has_value(); }));
+    }
+
+    // The bookmarks made but not saved yet are saved as the library goes.
+    void bookmarksNotSavedYetAreSavedAsTheLibraryGoes()
+    {
+        const int running = FontScanner::width();
+        storedFolders(running + 3, true, false);
+        m_backend->gateOpen = false;
+        const auto reopen = qScopeGuard([this] { m_backend->gateOpen = true; });
+        auto library = std::make_unique<Library>(options());
+        // The running scans have made theirs, and handed them over before
+        // they began to read.
+        QTRY_COMPARE(m_backend->openSessions.load(), running);
+        QCoreApplication::processEvents();
+        library.reset();
+        const QList<FontSource> saved = SourceStore::load();
+        QCOMPARE(std::count_if(saved.cbegin(), saved.cend(), [](const FontSource &s) { return s.bookmark.has_value(); }),
+                 qsizetype(running));
     }
 
     // A library that goes stops its scans: those under way commit what they

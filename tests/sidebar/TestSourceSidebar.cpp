@@ -19,8 +19,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <algorithm>
 
@@ -555,10 +557,90 @@ private slots:
         f.library->refreshAfterRemoval({beta + QStringLiteral("/gone.ttf")});
         QVERIFY(f.library->scanning().contains(LibraryScope::source(f.library->sources().at(1).id)));
         QVERIFY(f.settled());
+        const auto checked = [&] {
+            QMutexLocker lock(&log->mutex);
+            return log->checked;
+        };
+        QTRY_VERIFY(!checked().isEmpty() && !f.library->isBuilding() && !f.sidebar->presence()->isChecking());
+        const QStringList paths = checked();
+        QCOMPARE(QSet<QString>(paths.cbegin(), paths.cend()), QSet<QString>{beta});
+    }
+
+    // The starts and ends of many folders' scans are gathered: the rows are
+    // built again, and the folders' presence checked, a few times, not for
+    // each folder. At a start of ten thousand folders that were not there,
+    // each folder's end (as the searches for them answered one by one) built
+    // every row again, copied the set of running scans and started a thread
+    // for its check.
+    void scansOfManyFoldersAreFollowedTogether()
+    {
+        struct Log
+        {
+            QMutex mutex;
+            QSet<QString> checked;
+            int threads = 0;
+        };
+        auto log = std::make_shared<Log>();
+        SidebarFixture f;
+        constexpr int count = 20;
+        QStringList folders;
+        QJsonArray stored;
+        for (int i = 0; i < count; ++i) {
+            folders.append(f.folder(QStringLiteral("Folder %1").arg(i)));
+            f.serve(folders.last(), {SidebarFixture::madeUpFace(QStringLiteral("Family %1").arg(i), QStringLiteral("Regular"),
+                                                                folders.last() + QStringLiteral("/f.ttf"))});
+            f.backend->gatedRoots.insert(folders.last());
+            stored.append(FontSource{QUuid::createUuid(), folders.last(), std::nullopt}.toJson());
+        }
+        QDir().mkpath(AppFiles::directory());
+        QFile file(AppFiles::directory() + QStringLiteral("/sources.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(stored).toJson());
+        file.close();
+        f.open([log](const QString &path) {
+            // Counted at each thread's first check.
+            thread_local bool counted = false;
+            QMutexLocker lock(&log->mutex);
+            if (!std::exchange(counted, true))
+                ++log->threads;
+            log->checked.insert(path);
+            return true;
+        });
+        QVERIFY(f.settled(3 + count));
         QTRY_VERIFY(!f.library->isBuilding() && !f.sidebar->presence()->isChecking());
+        {
+            QMutexLocker lock(&log->mutex);
+            log->checked.clear();
+            log->threads = 0;
+        }
+
+        // Every scan starts, and they end one by one, each end handed over
+        // in a turn of the event loop of its own, as the answers of a start
+        // come. Only what was handed over runs in those turns (no timer).
+        const QSignalSpy rowChanges(&f.model(), &QAbstractItemModel::dataChanged);
+        f.backend->gateOpen = false;
+        const auto reopen = qScopeGuard([&f] { f.backend->gateOpen = true; });
+        f.library->refreshAfterRemoval(folders);
+        QElapsedTimer clock;
+        clock.start();
+        for (int passed = 1; passed <= count; ++passed) {
+            ++f.backend->gatePasses;
+            while (f.library->scanning().size() > count - passed && clock.elapsed() < TestSupport::waitMs) {
+                QCoreApplication::sendPostedEvents();
+                QThread::msleep(1);
+            }
+        }
+        const auto checked = [&] {
+            QMutexLocker lock(&log->mutex);
+            return log->checked.size();
+        };
+        QVERIFY(f.settled());
+        QTRY_VERIFY(checked() == count && !f.library->isBuilding() && !f.sidebar->presence()->isChecking());
+        f.sync();
+        QCOMPARE(f.row(QStringLiteral("Folder 0")).trailing, SidebarRow::Trailing::count);
+        QVERIFY2(rowChanges.count() < count / 2, qPrintable(QString::number(rowChanges.count())));
         QMutexLocker lock(&log->mutex);
-        QVERIFY(!log->checked.isEmpty());
-        QCOMPARE(QSet<QString>(log->checked.cbegin(), log->checked.cend()), QSet<QString>{beta});
+        QVERIFY2(log->threads < count / 4, qPrintable(QString::number(log->threads)));
     }
 
     void aRealFolderDeletedAndRestored()
