@@ -104,6 +104,7 @@ Library::Library(Options options, QObject *parent)
         m_backend = StandardScanBackend::shared();
     m_scanSlots = std::make_shared<ScanSlots>(FontScanner::width());
     m_chaseQueue = new DetachedQueue(this);
+    m_returnedFilesLook = new DetachedQueue(this);
     m_watchRescanTimer = new QTimer(this);
     m_watchRescanTimer->setSingleShot(true);
     m_watchRescanTimer->setInterval(m_options.quietPeriodMs);
@@ -1057,11 +1058,7 @@ void Library::flushWatchRescans()
 {
     // A folder that came back may hold the files of activations kept while
     // it was away, which programs listing fonts do not see by themselves.
-    // Lent out: it looks at those files, on drives that may hang.
-    Tasks::start(TaskPriority::Utility, [] {
-        const Tasks::PoolSlotRelease looking;
-        UserFontLinks::announceReturnedFiles();
-    });
+    lookForReturnedFiles();
     const QSet<Scope> pending = std::exchange(m_pendingWatchRescan, {});
     for (const Scope &scope : pending) {
         // A folder being followed is rescanned at its new place, once known.
@@ -1076,6 +1073,25 @@ void Library::flushWatchRescans()
         if (const FontSource *source = this->source(scope.sourceId()))
             rescan(scope, {source->url});
     }
+}
+
+void Library::lookForReturnedFiles()
+{
+    // The look waits on the activated files' drives, and one on a share that
+    // hangs waits with it: as a pool task, each batch of changes held one
+    // more pool thread for good, and the application's end, which waits for
+    // the pool, never came. On a thread of its own, one look at a time; the
+    // changes that come meanwhile ask for one more look after it.
+    if (m_lookingForReturnedFiles) {
+        m_returnedFilesLookDue = true;
+        return;
+    }
+    m_lookingForReturnedFiles = true;
+    m_returnedFilesLook->run([] { UserFontLinks::announceReturnedFiles(); }, [this] {
+        m_lookingForReturnedFiles = false;
+        if (std::exchange(m_returnedFilesLookDue, false))
+            lookForReturnedFiles();
+    });
 }
 
 // ---- Following moved folders

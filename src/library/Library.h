@@ -354,6 +354,8 @@ private:
     friend class TestDriveReturns;
     // Drives the watcher's mapping while a share hangs.
     friend class TestHungShare;
+    // Waits for the watcher while an activated file's share hangs.
+    friend class TestSlowShares;
 
     QStringList rootsOf(BuiltInLibrary location) const;
     // Rescans a built-in location with its roots; the curated collection
@@ -402,6 +404,10 @@ private:
     void handleFolderChanges(const QList<FolderWatcher::Change> &changes);
     void assignWatchLimitReached(bool reached);
     void flushWatchRescans();
+    // Has programs see again the activated files whose drives came back
+    // (UserFontLinks::announceReturnedFiles()), off the main thread and the
+    // pool.
+    void lookForReturnedFiles();
 
     // Families.
     void rebuild();
@@ -554,6 +560,11 @@ private:
     QHash<QUuid, Chase> m_chases;
     // Runs the searches; owned (a child).
     DetachedQueue *m_chaseQueue = nullptr;
+    // Runs the looks for activated files that came back; owned (a child).
+    // One look is under way at most, and at most one more is due.
+    DetachedQueue *m_returnedFilesLook = nullptr;
+    bool m_lookingForReturnedFiles = false;
+    bool m_returnedFilesLookDue = false;
     QList<SmartCollection> m_collections;
     QList<Script> m_languages;
     QList<FontFamily> m_visibleFamilies;

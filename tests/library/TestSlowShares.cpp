@@ -1,15 +1,18 @@
-// Folders on a share that hangs, beside a local folder: the real scanner and
-// reader over fixture fonts, in a child process of this binary with the
-// slow-open shim preloaded (tests/support/shims/slow-open.c), which holds up every
-// open below the share's folder until the test removes its hold file. The
-// share is a mount of its own, as a real one is (the child mounts the folder
-// over itself in a mount namespace of its own).
+// Folders and activated files on a share that hangs, beside a local folder:
+// the real scanner, reader and watcher over fixture fonts, in a child process
+// of this binary with the slow-open shim preloaded
+// (tests/support/shims/slow-open.c), which holds up every open below the
+// share's folder (every call that looks a path up there, for the activated
+// files) until the test removes its hold file. The share is a mount of its
+// own, as a real one is (the child mounts the folder over itself in a mount
+// namespace of its own).
 #include "fontfiles/FontCache.h"
 #include "fontfiles/FontScanner.h"
 #include "library/Library.h"
 #include "library/StandardScanBackend.h"
 #include "platform/Tasks.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserFontLinks.h"
 
 #include "MountNamespace.h"
 #include "Shims.h"
@@ -38,6 +41,9 @@ constexpr int kNeverEnded = 5;   // the scans did not end once the share answere
 constexpr int kShareNotRead = 6; // the share's folders were not read once it answered
 constexpr int kNoMount = 7;      // the share could not be made a mount of its own
 constexpr int kTooManyBegun = 8; // more of the share's folders began than scans may run at once
+constexpr int kSetUpFailed = 9;
+constexpr int kNotRescanned = 10; // a change of the local folder was not followed by its rescan
+constexpr int kPoolHeld = 11;     // work on the pool never ended while the share hung
 
 QString slowFolder(const QString &dir, int i)
 {
@@ -98,11 +104,55 @@ int besideHungShares(const QString &dir, int slowCount, int argc, char **argv)
     return finish(0);
 }
 
+// This binary in `mode` over the folder (with `count`) under the slow-open
+// shim, which holds `what` below the share while the hold file exists; the
+// share is let go once the child has ended, or when it has not after a long
+// while.
+struct ChildRun
+{
+    bool ended = false;
+    bool crashed = false;
+    int code = -1;
+    QByteArray output;
+};
+
+ChildRun runChild(const QTemporaryDir &dir, const QString &what, const QString &mode, int count)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    Shims::holdBelow(env, QStringLiteral(FL_SLOW_OPEN), dir.filePath(QStringLiteral("share")),
+                     dir.filePath(QStringLiteral("hold")), dir.filePath(QStringLiteral("held.log")), what);
+    // The folder list and the activations of the child's own.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({mode, dir.path(), QString::number(count)});
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start();
+    ChildRun run;
+    run.ended = child.waitForFinished(4 * kWait);
+    QFile::remove(dir.filePath(QStringLiteral("hold")));
+    if (!run.ended)
+        child.waitForFinished(kWait);
+    run.output = child.readAll();
+    run.crashed = child.exitStatus() != QProcess::NormalExit;
+    run.code = child.exitCode();
+    return run;
+}
+
 } // namespace
 
 class TestSlowShares : public QObject
 {
     Q_OBJECT
+
+public:
+    // A file of the share activated, the share held, then `changes` changes
+    // of a watched local folder one after another, each followed by the
+    // folder's rescan; the child ends while the share still hangs.
+    static int changesWhileAnActivatedFileHangs(const QString &dir, int changes, int argc, char **argv);
 
 private slots:
     // A scan that waits on its disk gives its turn away: a local folder
@@ -139,29 +189,10 @@ private slots:
         QVERIFY(hold.open(QIODevice::WriteOnly));
         hold.close();
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        Shims::holdBelow(env, QStringLiteral(FL_SLOW_OPEN), dir.filePath(QStringLiteral("share")), hold.fileName(),
-                         dir.filePath(QStringLiteral("held.log")), what);
-        // The folder list of the child's own.
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--beside-hung-shares"), dir.path(), QString::number(slowCount)});
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start();
-        const bool ended = child.waitForFinished(4 * kWait);
-        if (!ended) {
-            QFile::remove(hold.fileName());
-            child.waitForFinished(kWait);
-        }
-        const QByteArray output = child.readAll();
-        QVERIFY2(ended, "the child did not end");
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit,
-                 qPrintable(QStringLiteral("the child crashed:\n") + QString::fromLocal8Bit(output.right(4000))));
-        const int code = child.exitCode();
+        const ChildRun run = runChild(dir, what, QStringLiteral("--beside-hung-shares"), slowCount);
+        QVERIFY2(run.ended, "the child did not end");
+        QVERIFY2(!run.crashed, qPrintable(QStringLiteral("the child crashed:\n") + QString::fromLocal8Bit(run.output.right(4000))));
+        const int code = run.code;
         if (code == kNoMount)
             QSKIP("the share needs a mount of its own, in a mount namespace the system refused");
         QVERIFY2(code != kNotHeld, "a scan of the share ended while it hung: is the shim preloaded?");
@@ -171,15 +202,104 @@ private slots:
         QVERIFY2(code != kTooManyBegun, "more of the share's folders began than scans may run at once");
         QCOMPARE(code, 0);
     }
+
+    // Every batch of changes in the watched folders has programs see again
+    // the activated files whose drives came back, which looks at each of
+    // those files. With one on a share that hangs, that look never holds a
+    // pool thread (each batch held one more for good), nor the end of the
+    // process (a quit closed the window, and the process waited for the
+    // share); one look at a time waits on the share, those asked for
+    // meanwhile gathered into one that comes after it.
+    void activatedFileOnAHungShareHoldsNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString font = TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("share/Fonts"))));
+        QVERIFY(QFile::copy(font, dir.filePath(QStringLiteral("share/Fonts/Activated.ttf"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("local"))));
+        QVERIFY(QFile::copy(font, dir.filePath(QStringLiteral("local/Local.ttf"))));
+
+        const ChildRun run = runChild(dir, QStringLiteral("everything"), QStringLiteral("--changes-while-a-file-hangs"), 10);
+        const auto says = [&](const char *what) {
+            return qPrintable(QString::fromLatin1(what) + u'\n' + QString::fromLocal8Bit(run.output.right(4000)));
+        };
+        QVERIFY2(run.ended, says("the child did not end while the share hung"));
+        QVERIFY2(!run.crashed, says("the child crashed"));
+        const int code = run.code;
+        if (code == kNoMount)
+            QSKIP("the share needs a mount of its own, in a mount namespace the system refused");
+        QVERIFY2(code != kSetUpFailed, says("the child could not set up its files"));
+        QVERIFY2(code != kNotRescanned, says("a change of the local folder was not followed by its rescan"));
+        QVERIFY2(code != kPoolHeld, says("work on the pool never ended while the share hung"));
+        QCOMPARE(code, 0);
+        // One look waited on the share, the others were gathered behind it.
+        QFile log(dir.filePath(QStringLiteral("held.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray activated = QFile::encodeName(dir.filePath(QStringLiteral("share/Fonts/Activated.ttf")));
+        QCOMPARE(log.readAll().count(activated + '\n'), 1);
+    }
 };
+
+int TestSlowShares::changesWhileAnActivatedFileHangs(const QString &dir, int changes, int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    UserDefaults::installStandard(UserDefaults::inMemory());
+    const QString activated = dir + QStringLiteral("/share/Fonts/Activated.ttf");
+    if (!UserFontLinks::add(activated).isEmpty())
+        return kSetUpFailed;
+    // The log lists from here on only the calls the share holds.
+    QFile::remove(dir + QStringLiteral("/held.log"));
+    QFile hold(dir + QStringLiteral("/hold"));
+    if (!hold.open(QIODevice::WriteOnly))
+        return kSetUpFailed;
+    hold.close();
+
+    FontCache cache(dir + QStringLiteral("/cache"), std::chrono::hours(1));
+    Library::Options options;
+    options.scanBackend = std::make_shared<StandardScanBackend>(cache);
+    options.builtInRoots = [](BuiltInLibrary) { return QStringList(); };
+    options.watcherLatencySeconds = 0.05;
+    options.quietPeriodMs = 50;
+    Library library(options);
+    const QString local = dir + QStringLiteral("/local");
+    library.addSource(local);
+    const Library::Scope scope = Library::Scope::source(library.sources().last().id);
+    int rescans = 0;
+    QObject::connect(&library, &Library::locationScanningChanged, [&](const Library::Scope &changed) {
+        if (changed == scope && library.scanning().contains(scope))
+            ++rescans;
+    });
+    // Its first scan, and the watcher, which is made in the background.
+    if (!QTest::qWaitFor([&] { return library.scanning().isEmpty() && library.m_watcher; }, kWait))
+        return kSetUpFailed;
+
+    const QString font = TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf"));
+    for (int change = 1; change <= changes; ++change) {
+        if (!QFile::copy(font, local + QStringLiteral("/Change %1.ttf").arg(change)))
+            return kSetUpFailed;
+        if (!QTest::qWaitFor([&] { return rescans >= change && library.scanning().isEmpty(); }, kWait))
+            return kNotRescanned;
+    }
+    if (!Tasks::pool()->waitForDone(kWait))
+        return kPoolHeld;
+    // Ends with the share still held: the application's end waits for the
+    // pool.
+    return 0;
+}
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--beside-hung-shares") == 0) {
+    const bool beside = argc == 4 && std::strcmp(argv[1], "--beside-hung-shares") == 0;
+    const bool changes = argc == 4 && std::strcmp(argv[1], "--changes-while-a-file-hangs") == 0;
+    if (beside || changes) {
         const QByteArray share = QByteArray(argv[2]) + "/share";
         if (!MountNamespace::enter() || ::mount(share.constData(), share.constData(), nullptr, MS_BIND, nullptr) != 0)
             return kNoMount;
-        return besideHungShares(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), argc, argv);
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        const int count = std::atoi(argv[3]);
+        return beside ? besideHungShares(dir, count, argc, argv)
+                      : TestSlowShares::changesWhileAnActivatedFileHangs(dir, count, argc, argv);
     }
     QCoreApplication app(argc, argv);
     TestSlowShares test;
