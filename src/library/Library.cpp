@@ -7,6 +7,7 @@
 #include "library/SidebarStore.h"
 #include "library/SourceStore.h"
 #include "library/StandardScanBackend.h"
+#include "library/StoreFiles.h"
 #include "platform/Bookmark.h"
 #include "platform/DataPaths.h"
 #include "platform/DetachedQueue.h"
@@ -15,6 +16,7 @@
 #include "styles/SubstyleResolver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -25,6 +27,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include <sys/stat.h>
 
 // How a scan runs. rescan() (main thread) cancels the location's previous
 // scan, empties the location's slots and queues the scan's task; a few pool
@@ -149,7 +153,7 @@ Library::~Library()
     if (m_watcher)
         m_watcher->stop();
     // Nobody is told any more: the views may be going too.
-    if (!m_madeBookmarks.isEmpty())
+    if (!m_madeBookmarks.isEmpty() && sourcesFileStamp() == m_sourcesStamp)
         saveSources();
 }
 
@@ -179,6 +183,7 @@ void Library::loadStoredState()
     // here, a single folder on a share that hangs kept the window from
     // ever appearing.
     assignSources(SourceStore::load());
+    m_sourcesStamp = sourcesFileStamp();
 
     m_collections = SidebarStore::readCollections();
     m_languages = SidebarStore::readLanguages();
@@ -819,6 +824,14 @@ void Library::flushSources()
 {
     if (m_madeBookmarks.isEmpty())
         return;
+    // A list written since by someone else (an import, which then starts a
+    // new instance) is not overwritten for bookmarks: the next start makes
+    // them again.
+    if (sourcesFileStamp() != m_sourcesStamp) {
+        m_madeBookmarks.clear();
+        m_sourcesSaveTimer->stop();
+        return;
+    }
     saveSources();
     emit sourcesChanged();
 }
@@ -834,6 +847,15 @@ void Library::saveSources()
     m_madeBookmarks.clear();
     m_sourcesSaveTimer->stop();
     SourceStore::save(m_sources);
+    m_sourcesStamp = sourcesFileStamp();
+}
+
+Library::FileStamp Library::sourcesFileStamp()
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(StoreFiles::pathOf(SourceStore::fileName)).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
 }
 
 void Library::addProgress(int read)

@@ -24,7 +24,9 @@
 // scans make for entries that had none: those are saved together, when the
 // scans have all ended, a second after the first one not saved yet, with
 // any other change of the list or by flushSources(), whichever comes first,
-// and at the latest as the library goes. Faces and families are rebuilt
+// and at the latest as the library goes; never over a list written since by
+// someone else (an import): the next start makes them again. Faces and
+// families are rebuilt
 // from the folders (through the metadata cache) at every start.
 #pragma once
 
@@ -548,6 +550,16 @@ private:
     // in the list and saved together; the timer saves them a moment after
     // the first.
     QHash<QUuid, QByteArray> m_madeBookmarks;
+    // "sources.json" as this library last read or wrote it (inode, time, size).
+    struct FileStamp
+    {
+        quint64 inode = 0;
+        qint64 modified = 0;
+        qint64 size = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    FileStamp m_sourcesStamp;
+    static FileStamp sourcesFileStamp();
     QTimer *m_sourcesSaveTimer = nullptr;
     // The folders being followed, and what waits for each answer.
     struct Chase

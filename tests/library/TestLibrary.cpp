@@ -531,11 +531,20 @@ private slots:
                             [](const FontSource &source) { return source.bookmark.has_value(); }));
     }
 
-    // The bookmarks made but not saved yet are saved as the library goes.
+    // The bookmarks made but not saved yet are saved as the library goes,
+    // unless someone else (an import) has written the list meanwhile: that
+    // list stays as written.
+    void bookmarksNotSavedYetAreSavedAsTheLibraryGoes_data()
+    {
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("as it was") << false;
+        QTest::newRow("written by an import meanwhile") << true;
+    }
     void bookmarksNotSavedYetAreSavedAsTheLibraryGoes()
     {
+        QFETCH(bool, imported);
         const int running = FontScanner::width();
-        storedFolders(running + 3, true, false);
+        const QList<FontSource> stored = storedFolders(running + 3, true, false);
         m_backend->gateOpen = false;
         const auto reopen = qScopeGuard([this] { m_backend->gateOpen = true; });
         auto library = std::make_unique<Library>(options());
@@ -543,8 +552,15 @@ private slots:
         // they began to read.
         QTRY_COMPARE(m_backend->openSessions.load(), running);
         QCoreApplication::processEvents();
+        const QList<FontSource> importedList = stored.mid(0, 2);
+        if (imported)
+            QVERIFY(SourceStore::save(importedList));
         library.reset();
         const QList<FontSource> saved = SourceStore::load();
+        if (imported) {
+            QCOMPARE(saved, importedList);
+            return;
+        }
         QCOMPARE(std::count_if(saved.cbegin(), saved.cend(), [](const FontSource &s) { return s.bookmark.has_value(); }),
                  qsizetype(running));
     }
