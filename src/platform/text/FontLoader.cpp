@@ -176,9 +176,8 @@ qint64 FontLoader::shareBytes() const
     return m_shareBytes;
 }
 
-bool FontLoader::hasRoomFor(qint64 bytes) const
+bool FontLoader::hasRoomLocked(qint64 bytes) const
 {
-    const std::lock_guard lock(m_shareMutex);
     return m_shareBytes == 0 || m_shareBytes + bytes <= ShareBytes;
 }
 
@@ -219,33 +218,25 @@ std::shared_ptr<const QByteArray> FontLoader::readShared(const OpenFontFile &fil
         *error = QStringLiteral("too large to draw from a network share");
         return nullptr;
     }
-    if (!hasRoomFor(file.size())) {
+    std::unique_lock room(m_shareMutex);
+    if (!hasRoomLocked(file.size())) {
+        room.unlock();
         // Whoever keeps copies only in case is asked to let them go; the
         // copies views draw from go as the views do.
-        {
-            const std::lock_guard lock(m_mutex);
-            for (auto it = m_recent.begin(); it != m_recent.end();) {
-                if ((*it)->bytesHeld() > 0 && m_recent.size() > 1) {
-                    m_recentBytes -= (*it)->bytesHeld();
-                    it = m_recent.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
         std::function<void()> listener;
         {
             const std::lock_guard lock(m_mutex);
+            std::erase_if(m_recent, [](const File &held) { return held->bytesHeld() > 0; });
+            m_recentBytes = 0; // only copies count
             listener = m_roomListener;
         }
         if (listener)
             listener();
+        room.lock();
+        m_shareRoom.wait(room, [&] { return hasRoomLocked(file.size()); });
     }
-    {
-        std::unique_lock lock(m_shareMutex);
-        m_shareRoom.wait(lock, [&] { return m_shareBytes == 0 || m_shareBytes + file.size() <= ShareBytes; });
-        m_shareBytes += file.size();
-    }
+    m_shareBytes += file.size();
+    room.unlock();
     QByteArray bytes = file.readAll(error);
     const qint64 kept = bytes.size();
     {

@@ -143,7 +143,9 @@ private:
     FontFile read(const QString &path, Stamp *stamp);
     // The whole file on a share, once the copies alive leave room for it.
     std::shared_ptr<const QByteArray> readShared(const OpenFontFile &file, QString *error);
-    bool hasRoomFor(qint64 bytes) const;
+    // Under m_shareMutex: whether a copy of `bytes` fits among those alive
+    // (one always does when none is).
+    bool hasRoomLocked(qint64 bytes) const;
     // The load of `path` has ended with `file`; waiters are told.
     void settle(const QString &path, const File &file, const Stamp &stamp);
     // Under m_mutex.

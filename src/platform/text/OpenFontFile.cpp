@@ -49,8 +49,6 @@ OpenFontFile::Ptr OpenFontFile::open(const QString &path, QString *error)
     file->m_format = file->read(0, magic, 4) == 4 ? FontFormats::sniff(QByteArrayView(magic, 4)) : FontFormat::Unknown;
     if (file->m_format == FontFormat::Unknown)
         return fail(QStringLiteral("not an SFNT font file"));
-    struct statfs fs {};
-    file->m_mayHang = ::fstatfs(fd, &fs) == 0 && mayHang(long(fs.f_type));
     return file;
 }
 
@@ -58,6 +56,12 @@ OpenFontFile::~OpenFontFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+bool OpenFontFile::mayHang() const
+{
+    struct statfs fs {};
+    return ::fstatfs(m_fd, &fs) == 0 && mayHang(long(fs.f_type));
 }
 
 qint64 OpenFontFile::read(qint64 offset, void *buffer, qint64 count) const

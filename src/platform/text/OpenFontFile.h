@@ -44,8 +44,9 @@ public:
     qint64 size() const { return m_size; }
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
-    // On a file system whose reads may wait on another machine or process.
-    bool mayHang() const { return m_mayHang; }
+    // On a file system whose reads may wait on another machine or process
+    // (asked of the file system each time: most openers never need it).
+    bool mayHang() const;
 
     // Up to `count` bytes at `offset`; how many were read (fewer at the end
     // of the file or on an error).
@@ -67,5 +68,4 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     FontFormat m_format = FontFormat::Unknown;
-    bool m_mayHang = false;
 };
