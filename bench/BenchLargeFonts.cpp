@@ -9,6 +9,15 @@
 //                   read meanwhile. --pad MB first makes a copy of the file
 //                   with a private table of that many megabytes (a file of
 //                   that size that draws as the original does).
+//   bench large-grid <folder> [--seconds S]
+//                   the same over the font files of a folder as they are
+//                   (their families as they group).
+//   bench large-page <family> <folder>... [--sizes N]
+//                   the detail page of a family (every face of that family
+//                   name in the folders' files, "Noto Serif CJK JP", "Noto
+//                   Sans"): the longest stop of the window and the memory as
+//                   it opens, a size drag of N steps (40) over it, and the
+//                   memory once it has gone; and the bytes read by each.
 //   bench large-sizes <font file>... [--sizes N]
 //                   the first face of each file asked of the activator at N
 //                   sizes in turn (40), as a size drag asks for it, with a
@@ -23,10 +32,12 @@
 #include "MemoryScanBackend.h"
 
 #include "fontfiles/FontActivator.h"
+#include "fontfiles/FontFamily.h"
 #include "fontfiles/FontRecord.h"
 #include "library/Library.h"
 #include "mainwindow/BrowserArea.h"
 #include "mainwindow/ContentView.h"
+#include "mainwindow/FamilyDetailPage.h"
 #include "mainwindow/FamilyCardsView.h"
 #include "platform/Tasks.h"
 #include "platform/text/Font.h"
@@ -35,10 +46,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QSet>
 #include <QThreadPool>
 #include <QtEndian>
 
@@ -113,6 +126,21 @@ void settle(int ms)
     }
 }
 
+// The font files below the folders, sorted.
+QStringList fontFiles(const QStringList &folders)
+{
+    QStringList paths;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc"),
+                                 QStringLiteral("*.otc")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths.append(it.next());
+    }
+    paths.sort();
+    return paths;
+}
+
 int largeGrid(const QStringList &args)
 {
     if (args.isEmpty() || !QFile::exists(args.first())) {
@@ -140,13 +168,25 @@ int largeGrid(const QStringList &args)
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return 1;
     }
-    const QList<FontRecord> faces = FontRecord::read(original);
-    if (faces.isEmpty()) {
+    QList<ScanSession::File> files;
+    qsizetype families = 0;
+    if (QFileInfo(original).isDir()) {
+        // The folder's files as they are, their families as they group.
+        QSet<QString> names;
+        for (const QString &path : fontFiles({original})) {
+            const QList<FontRecord> records = FontRecord::read(path);
+            for (const FontRecord &record : records)
+                names.insert(record.familyName);
+            files.append({path, QDateTime::currentDateTimeUtc(), records});
+        }
+        families = names.size();
+    }
+    const QList<FontRecord> faces = files.isEmpty() ? FontRecord::read(original) : QList<FontRecord>();
+    if (files.isEmpty() && faces.isEmpty()) {
         std::fprintf(stderr, "no faces in %s\n", qPrintable(original));
         return 1;
     }
-    QList<ScanSession::File> files;
-    for (int copy = 0; copy < copies; ++copy) {
+    for (int copy = 0; !faces.isEmpty() && copy < copies; ++copy) {
         const QString path = folder + QStringLiteral("/copy-%1.%2").arg(copy).arg(QFileInfo(original).suffix());
         if (::link(QFile::encodeName(original).constData(), QFile::encodeName(path).constData()) != 0) {
             std::perror("link");
@@ -161,7 +201,8 @@ int largeGrid(const QStringList &args)
         }
         files.append({path, QDateTime::currentDateTimeUtc(), records});
     }
-    const qsizetype families = faces.size() * copies;
+    if (!faces.isEmpty())
+        families = faces.size() * copies;
     w.startLibrary(
         folder, files, [](PreviewSettings &) {},
         [&] { return w.library->scanning().isEmpty() && w.library->visibleFamilies().size() >= families; });
@@ -196,12 +237,100 @@ int largeGrid(const QStringList &args)
     malloc_trim(0);
     const double gone = rssMb();
 
-    std::printf("large-grid: %lld families over %d copies of %s (%.1f MB each)\n", qlonglong(families), copies,
-                qPrintable(QFileInfo(args.first()).fileName()), QFileInfo(original).size() / 1048576.0);
+    if (faces.isEmpty())
+        std::printf("large-grid: %lld families over the %lld files of %s\n", qlonglong(families),
+                    qlonglong(files.size()), qPrintable(original));
+    else
+        std::printf("large-grid: %lld families over %d copies of %s (%.1f MB each)\n", qlonglong(families), copies,
+                    qPrintable(QFileInfo(args.first()).fileName()), QFileInfo(original).size() / 1048576.0);
     std::printf("  shown %d s: peak %.0f MB, settled %.0f MB, read %.0f MB\n", seconds, peak, settled, readShown);
     std::printf("  scrolled to the end and back: peak %.0f MB, settled %.0f MB, read %.0f MB in all\n", peakScrolled,
                 scrolled, readMb() - readAtStart);
     std::printf("  window closed: %.0f MB\n", gone);
+    return 0;
+}
+
+int largePage(const QStringList &args)
+{
+    QStringList folders;
+    for (const QString &arg : args.mid(1)) {
+        if (arg.startsWith(QLatin1String("--")))
+            break;
+        folders.append(arg);
+    }
+    if (args.isEmpty() || folders.isEmpty()) {
+        std::fprintf(stderr, "usage: bench large-page <family> <folder>... [--sizes N]\n");
+        return 1;
+    }
+    const int sizes = Bench::optionValue(args, QStringLiteral("--sizes"), 40);
+    MemoryLibraryWindow w;
+    FontFamily family;
+    family.name = args.first();
+    for (const QString &path : fontFiles(folders))
+        for (const FontRecord &face : FontRecord::read(path))
+            if (face.familyName == family.name)
+                family.faces.append(face);
+    if (family.faces.isEmpty()) {
+        std::fprintf(stderr, "no face of %s\n", qPrintable(family.name));
+        return 1;
+    }
+    family.id = family.faces.first().familyKey();
+    const QString empty = w.dir.filePath(QStringLiteral("Fonts"));
+    QDir().mkpath(empty);
+    w.startLibrary(empty, {}, [](PreviewSettings &) {}, [&] { return w.library->scanning().isEmpty(); });
+    settle(500);
+    malloc_trim(0);
+    const double before = rssMb();
+
+    QWidget window;
+    window.resize(1100, 800);
+    window.show();
+    settle(200);
+    // Each step to the end of the window's next paint.
+    const auto step = [&window](const std::function<void()> &change) {
+        return Bench::timeMs([&] {
+            change();
+            window.repaint();
+            QCoreApplication::processEvents();
+        });
+    };
+    double read = readMb();
+    FamilyDetailPage *page = nullptr;
+    double opening = step([&] {
+        page = new FamilyDetailPage(family, *w.preview, &window);
+        page->resize(window.size());
+        page->show();
+    });
+    // The rows that come over the next moments.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000)
+        opening = std::max(opening, step([] {}));
+    settle(500);
+    const double openRead = readMb() - read;
+    const double open = rssMb();
+
+    read = readMb();
+    double longest = 0;
+    const double start = w.preview->size();
+    for (int i = 1; i <= sizes; ++i)
+        longest = std::max(longest, step([&] { w.preview->setSize(start + i); }));
+    for (int i = sizes - 1; i >= 0; --i)
+        longest = std::max(longest, step([&] { w.preview->setSize(start + i); }));
+    settle(500);
+    const double dragRead = readMb() - read;
+    const double dragged = peakMb();
+
+    delete page;
+    settle(2000);
+    malloc_trim(0);
+    std::printf("large-page: %s, %lld faces in %lld files\n", qPrintable(family.name),
+                qlonglong(family.faces.size()), qlonglong(fontFiles(folders).size()));
+    std::printf("  opened: longest stop %.0f ms, %.0f MB (%.0f before), read %.0f MB\n", opening, open, before,
+                openRead);
+    std::printf("  size drag of %d steps and back: longest step %.0f ms, peak %.0f MB, read %.0f MB\n", sizes,
+                longest, dragged, dragRead);
+    std::printf("  page gone: %.0f MB\n", rssMb());
     return 0;
 }
 
@@ -262,6 +391,9 @@ int largeSizes(const QStringList &args)
 FL_BENCH("large-grid", "<font file> [--copies N] [--pad MB] [--seconds S]: the grid over N copies of a large file: "
                        "memory shown, scrolled and closed, bytes read",
          largeGrid);
+FL_BENCH("large-page", "<family> <folder>... [--sizes N]: a family's detail page opened, a size drag over it, "
+                       "and gone: longest stops, memory, bytes read",
+         largePage);
 FL_BENCH("large-sizes", "<font file>... [--sizes N]: each file's first face at N sizes in turn, twice: bytes read "
                         "and the longest request",
          largeSizes);

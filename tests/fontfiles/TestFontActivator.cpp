@@ -269,6 +269,30 @@ private slots:
         QVERIFY(activator.font(saver, 40));
     }
 
+    // The sizes of a size drag share the face opened for the first: none
+    // opens or reads the file again, so a file cut short meanwhile still
+    // draws at every size, scaled from the same outlines.
+    void sizesShareTheOpenedFace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Sans.ttf");
+        QVERIFY(QFile::copy(TestSupport::fixture("Sans-Regular-OFL.ttf"), path));
+        const FontRecord record = TestSupport::faceRecord(path);
+        FontActivator &activator = FontActivator::shared();
+        const auto first = activator.font(record, 20);
+        QVERIFY(first);
+        const quint32 a = first->glyphForCharacter('a');
+        const QPainterPath at20 = first->glyphPath(a);
+        QVERIFY(!at20.isEmpty());
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), 100), 0);
+        for (int size = 21; size <= 60; ++size) {
+            const auto font = activator.font(record, size);
+            QVERIFY(font);
+            QCOMPARE(font->size(), double(size));
+            QCOMPARE(font->glyphPath(a), QTransform::fromScale(size / 20.0, size / 20.0).map(at20));
+        }
+    }
+
     // Copies of files (on a share, run in a child whose shim makes a folder
     // NFS): the fonts of one file share one copy, and the cache keeps copies
     // of at most its byte budget alive, the least recently used fonts going.
