@@ -60,11 +60,10 @@ std::optional<Font> FontActivator::font(const FontRecord &record, double size, c
     }
 
     // Another size of the same face and settings: the face is shared.
-    const auto sibling = m_sizes.constFind(anySize(key));
-    if (sibling != m_sizes.cend()) {
-        const Entry &other = m_cache[*sibling];
-        const Font resized = other.font.withSize(size);
-        insert(key, resized, m_files.value(other.path).file);
+    const auto opened = m_faces.constFind(anySize(key));
+    if (opened != m_faces.cend()) {
+        const Font resized = opened->font.withSize(size);
+        insert(key, resized, m_files.value(record.url).file);
         return resized;
     }
 
@@ -165,7 +164,9 @@ void FontActivator::insert(const CacheKey &key, const Font &font, const std::sha
 {
     m_order.push_back(key);
     m_cache.insert(key, Entry{font, std::prev(m_order.end()), file->path()});
-    m_sizes.insert(anySize(key), key);
+    FaceUse &face = m_faces[anySize(key)];
+    ++face.fonts;
+    face.font = font; // the newest, which the cache keeps longest
     FileUse &use = m_files[file->path()];
     if (use.fonts++ == 0) {
         use.file = file;
@@ -187,9 +188,9 @@ void FontActivator::drop(QHash<CacheKey, Entry>::iterator entry)
         m_fileBytes -= use->file->bytesHeld();
         m_files.erase(use);
     }
-    const CacheKey sizes = anySize(entry.key());
-    if (m_sizes.value(sizes) == entry.key())
-        m_sizes.remove(sizes);
+    const auto face = m_faces.find(anySize(entry.key()));
+    if (--face->fonts == 0)
+        m_faces.erase(face);
     m_order.erase(entry->position);
     m_cache.erase(entry);
 }

@@ -134,9 +134,15 @@ private:
     // The most recently used fonts; only faces that passed the substitute test.
     QHash<CacheKey, Entry> m_cache;
     std::list<CacheKey> m_order; // least recently used first
-    // A cached size of each face and settings (the key at size 0), whose
-    // face another size shares.
-    QHash<CacheKey, CacheKey> m_sizes;
+    // The faces opened for the cached fonts (by the key at size 0: a face
+    // with its settings, at any size), one of their fonts, whose face another
+    // size shares, and how many cached fonts each.
+    struct FaceUse
+    {
+        Font font;
+        int fonts = 0;
+    };
+    QHash<CacheKey, FaceUse> m_faces;
     static CacheKey anySize(CacheKey key);
     // The files the cached fonts were opened from, and how many of them each.
     struct FileUse
