@@ -5,8 +5,9 @@
 //                   own, so every card opens a file of its own: memory of the
 //                   process at its peak and settled S seconds (20) after the
 //                   cards have painted, after the grid is scrolled to its end
-//                   and back, and after the window is gone; and the bytes
-//                   read meanwhile. --pad MB first makes a copy of the file
+//                   and back, and after the window is gone; the bytes read
+//                   meanwhile; and the font files held open at each point
+//                   (and 10 s after the window has gone). --pad MB first makes a copy of the file
 //                   with a private table of that many megabytes (a file of
 //                   that size that draws as the original does).
 //   bench large-grid <folder> [--seconds S]
@@ -17,7 +18,8 @@
 //                   name in the folders' files, "Noto Serif CJK JP", "Noto
 //                   Sans"): the longest stop of the window and the memory as
 //                   it opens, a size drag of N steps (40) over it, and the
-//                   memory once it has gone; and the bytes read by each.
+//                   memory once it has gone; the bytes read by each; and the
+//                   font files held open (also 10 s after the page has gone).
 //   bench large-sizes <font file>... [--sizes N]
 //                   the first face of each file asked of the activator at N
 //                   sizes in turn (40), as a size drag asks for it, with a
@@ -76,6 +78,22 @@ qint64 procField(const char *file, const QByteArray &field)
 }
 
 double rssMb() { return procField("status", "VmRSS:") / 1024.0; }
+
+// The descriptors the process holds on font files (told by their names).
+int fontFilesOpen()
+{
+    static const QStringList kinds {QStringLiteral(".ttf"), QStringLiteral(".otf"), QStringLiteral(".ttc"),
+                                    QStringLiteral(".otc"), QStringLiteral(".woff"), QStringLiteral(".woff2"),
+                                    QStringLiteral(".dfont")};
+    int open = 0;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd);
+        target.remove(QStringLiteral(" (deleted)"));
+        if (std::any_of(kinds.cbegin(), kinds.cend(), [&](const QString &kind) { return target.endsWith(kind, Qt::CaseInsensitive); }))
+            ++open;
+    }
+    return open;
+}
 double peakMb() { return procField("status", "VmHWM:") / 1024.0; }
 double readMb() { return procField("io", "rchar:") / 1048576.0; }
 
@@ -214,28 +232,34 @@ int largeGrid(const QStringList &args)
     malloc_trim(0);
     const double settled = rssMb();
     const double readShown = readMb() - readAtStart;
+    const int openShown = fontFilesOpen();
 
     QScrollBar *bar = cards->verticalScrollBar();
-    for (int y = 0; y < bar->maximum(); y += 200) {
+    int openScrolling = 0;
+    const auto scrollTo = [&](int y) {
         bar->setValue(y);
         cards->viewport()->repaint();
         settle(30);
-    }
-    for (int y = bar->maximum(); y > 0; y -= 200) {
-        bar->setValue(y);
-        cards->viewport()->repaint();
-        settle(30);
-    }
+        openScrolling = std::max(openScrolling, fontFilesOpen());
+    };
+    for (int y = 0; y < bar->maximum(); y += 200)
+        scrollTo(y);
+    for (int y = bar->maximum(); y > 0; y -= 200)
+        scrollTo(y);
     bar->setValue(0);
     settle(2000);
     const double peakScrolled = peakMb();
     malloc_trim(0);
     const double scrolled = rssMb();
+    const int openScrolled = fontFilesOpen();
 
     w.window.reset();
     settle(2000);
     malloc_trim(0);
     const double gone = rssMb();
+    const int openGone = fontFilesOpen();
+    settle(10000);
+    const int openLater = fontFilesOpen();
 
     if (faces.isEmpty())
         std::printf("large-grid: %lld families over the %lld files of %s\n", qlonglong(families),
@@ -243,10 +267,12 @@ int largeGrid(const QStringList &args)
     else
         std::printf("large-grid: %lld families over %d copies of %s (%.1f MB each)\n", qlonglong(families), copies,
                     qPrintable(QFileInfo(args.first()).fileName()), QFileInfo(original).size() / 1048576.0);
-    std::printf("  shown %d s: peak %.0f MB, settled %.0f MB, read %.0f MB\n", seconds, peak, settled, readShown);
-    std::printf("  scrolled to the end and back: peak %.0f MB, settled %.0f MB, read %.0f MB in all\n", peakScrolled,
-                scrolled, readMb() - readAtStart);
-    std::printf("  window closed: %.0f MB\n", gone);
+    std::printf("  shown %d s: peak %.0f MB, settled %.0f MB, read %.0f MB, %d font files open\n", seconds, peak,
+                settled, readShown, openShown);
+    std::printf("  scrolled to the end and back: peak %.0f MB, settled %.0f MB, read %.0f MB in all, "
+                "font files open %d at most, %d at the end\n",
+                peakScrolled, scrolled, readMb() - readAtStart, openScrolling, openScrolled);
+    std::printf("  window closed: %.0f MB, %d font files open, %d 10 s later\n", gone, openGone, openLater);
     return 0;
 }
 
@@ -309,6 +335,7 @@ int largePage(const QStringList &args)
     settle(500);
     const double openRead = readMb() - read;
     const double open = rssMb();
+    const int filesOpened = fontFilesOpen();
 
     read = readMb();
     double longest = 0;
@@ -320,17 +347,23 @@ int largePage(const QStringList &args)
     settle(500);
     const double dragRead = readMb() - read;
     const double dragged = peakMb();
+    const int filesDragged = fontFilesOpen();
 
     delete page;
     settle(2000);
     malloc_trim(0);
+    const double gone = rssMb();
+    const int filesGone = fontFilesOpen();
+    settle(10000);
+    const int filesLater = fontFilesOpen();
     std::printf("large-page: %s, %lld faces in %lld files\n", qPrintable(family.name),
                 qlonglong(family.faces.size()), qlonglong(fontFiles(folders).size()));
-    std::printf("  opened: longest stop %.0f ms, %.0f MB (%.0f before), read %.0f MB\n", opening, open, before,
-                openRead);
-    std::printf("  size drag of %d steps and back: longest step %.0f ms, peak %.0f MB, read %.0f MB\n", sizes,
-                longest, dragged, dragRead);
-    std::printf("  page gone: %.0f MB\n", rssMb());
+    std::printf("  opened: longest stop %.0f ms, %.0f MB (%.0f before), read %.0f MB, %d font files open\n", opening,
+                open, before, openRead, filesOpened);
+    std::printf("  size drag of %d steps and back: longest step %.0f ms, peak %.0f MB, read %.0f MB, "
+                "%d font files open\n",
+                sizes, longest, dragged, dragRead, filesDragged);
+    std::printf("  page gone: %.0f MB, %d font files open, %d 10 s later\n", gone, filesGone, filesLater);
     return 0;
 }
 

@@ -29,7 +29,7 @@ FontActivator::CacheKey FontActivator::anySize(CacheKey key)
 
 size_t qHash(const FontActivator::CacheKey &key, size_t seed) noexcept
 {
-    return qHashSettings(key.variations, key.features, qHashMulti(seed, key.id, key.size));
+    return qHashSettings(key.variations, key.features, qHashMulti(seed, key.path, key.postScriptName, key.size));
 }
 
 FontActivator &FontActivator::shared()
@@ -41,10 +41,10 @@ FontActivator &FontActivator::shared()
 FontActivator::FontActivator()
 {
     FontLoader &loader = FontLoader::instance();
-    loader.setChangeListener([](const QString &path) {
+    loader.addChangeListener([](const QString &path) {
         Tasks::post(&FontActivator::shared(), [path] { FontActivator::shared().fileChanged(path); });
     });
-    loader.setRoomListener([] {
+    loader.addRoomListener([] {
         Tasks::post(&FontActivator::shared(), [] { FontActivator::shared().letCopiesGo(); });
     });
 }
@@ -52,7 +52,7 @@ FontActivator::FontActivator()
 std::optional<Font> FontActivator::font(const FontRecord &record, double size, const VariationSettings &variations,
                                         const FeatureSettings &features)
 {
-    const CacheKey key {record.id, size, variations, features};
+    const CacheKey key {record.url, record.postScriptName, size, variations, features};
     const auto cached = m_cache.find(key);
     if (cached != m_cache.end()) {
         m_order.splice(m_order.end(), m_order, cached->position);
@@ -61,9 +61,10 @@ std::optional<Font> FontActivator::font(const FontRecord &record, double size, c
 
     // Another size of the same face and settings: the face is shared.
     const auto opened = m_faces.constFind(anySize(key));
-    if (opened != m_faces.cend()) {
+    const auto openedFile = m_files.constFind(record.url);
+    if (opened != m_faces.cend() && openedFile != m_files.cend()) {
         const Font resized = opened->font.withSize(size);
-        insert(key, resized, m_files.value(record.url).file);
+        insert(key, resized, openedFile->file);
         return resized;
     }
 

@@ -1,11 +1,12 @@
 // FontActivator: the shared source of fonts for live drawing. Before a face
-// is drawn its file is read whole on a loader thread (FontLoader) and
-// registered for this process (in our own registry; never for other
-// programs), the face is looked up by its file and PostScript name together,
-// and the requested variations and features are applied. Fonts are opened
-// from the bytes read, so nothing drawn on the main thread ever reads the
-// file: a file on a share that hangs can hold a loader thread, never the
-// window.
+// is drawn its file is opened and its faces listed on a loader thread
+// (FontLoader) and registered for this process (in our own registry; never
+// for other programs), the face is looked up by its file and PostScript
+// name together, and the requested variations and features are applied.
+// Fonts read a local file in place, through the file the loader opened (a
+// local disk answers at once), and a file on a share from its copy in
+// memory, so nothing drawn on the main thread ever waits on a share: a file
+// on a share that hangs can hold a loader thread, never the window.
 //
 // A request waits a moment for its file's load (a local file loads in a
 // millisecond or two, so views get their font at once). A load not done by
@@ -13,18 +14,24 @@
 // and fileLoaded() tells the views when to ask again; until then the file
 // is never waited for again. A file that could not be read is read again
 // once it has changed (FontLoader), and a file a scan has read again since
-// it was drawn is drawn anew: fileLoaded() tells the views of both.
+// it was drawn, or that is no longer the file that was opened, is drawn
+// anew: fileLoaded() tells the views of both.
 //
 // The 256 fonts most recently asked for stay cached, so redrawing never
 // builds the same font twice; an older one is dropped from the cache but
 // lives on in every copy a view still holds (a Font is a handle). Each size
 // or slider step makes a font of its own (sharing the face of a size cached
 // already, so a size drag opens and reads nothing), so a cache without a
-// bound would grow to gigabytes under a size drag over many cards. The fonts of one file
-// read its one descriptor, or share one copy of its bytes (a file on a
-// share, a web font); the cache keeps such copies of at most ByteBudget
-// bytes alive (the least recently used fonts go first, the newest stays),
-// and lets them all go when the loader needs room for another share's file.
+// bound would grow to gigabytes under a size drag over many cards. Cached
+// fonts do not keep their files open (the loader's files close what is not
+// read for a moment). The fonts of one file share one copy of its bytes (a
+// file on a share, a web font); the cache keeps such copies of at most
+// ByteBudget bytes alive (the least recently used fonts go first, the
+// newest stays), and lets them all go whenever the loader needs room for
+// another share's file.
+//
+// Faces are told apart by file and PostScript name, never by their ids
+// alone: an id joins the two with "#", which either may hold.
 //
 // One instance, shared(), created on first use and never destroyed.
 // Main thread only: it has no lock. Background readers open files
@@ -98,7 +105,8 @@ private:
 
     struct CacheKey
     {
-        QString id; // FontRecord::id
+        QString path;
+        QString postScriptName;
         double size = 0;
         VariationSettings variations;
         FeatureSettings features;

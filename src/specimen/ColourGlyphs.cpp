@@ -37,7 +37,7 @@ std::shared_ptr<const ColourGlyphs> ColourGlyphs::of(const Font &font)
 {
     static QMutex mutex;
     static std::deque<std::pair<QString, std::shared_ptr<const ColourGlyphs>>> recent;
-    const QString key = font.descriptor().id() + QLatin1Char('#') + QString::number(font.descriptor().faceIndex);
+    const QString key = font.faceKey();
     {
         QMutexLocker lock(&mutex);
         for (const auto &[k, reader] : recent)

@@ -38,7 +38,7 @@ constexpr qreal Epsilon = 1e-6;
 // Outlines depend on the face, the size and the variations, not on features.
 QString outlineKey(const Font &font)
 {
-    QString key = font.descriptor().id() + QLatin1Char('@') + QString::number(font.size(), 'g', 17);
+    QString key = font.faceKey() + QLatin1Char('@') + QString::number(font.size(), 'g', 17);
     const VariationSettings variations = font.variations();
     for (auto it = variations.cbegin(); it != variations.cend(); ++it)
         key += QLatin1Char(' ') + QString::number(it.key()) + QLatin1Char('=') + QString::number(it.value(), 'g', 17);

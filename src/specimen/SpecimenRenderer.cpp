@@ -23,11 +23,13 @@
 // warm between requests. A few workers render side by side; a face always
 // goes to the same one, so its fonts are reused and two requests for one key
 // are still never rendered at once (the second finds the first's image).
-// Workers never read a file: a job is handed to its worker once the file has
-// been read whole by the font loader, and its fonts are opened from those
-// bytes. A file on a share that hangs thus holds back no other face's
-// images, and the renderer's end waits for none; its requests stay
-// unanswered until the file answers. A
+// Workers never open a file or wait on one: a job is handed to its worker
+// once the font loader has loaded the face's file (opened on a local disk,
+// read whole from a share), and its fonts read what the loader read. A file
+// on a share that hangs thus holds back no other face's images, and the
+// renderer's end waits for none; its requests stay unanswered until the
+// file answers. Whole copies of files on shares that a worker keeps for its
+// open fonts are let go whenever the loader wants room for another. A
 // caller that blocks on a future's result() may run the job itself (Qt steals
 // queued runnables for waiting threads), so every job holds the worker's mutex:
 // renders stay one at a time whichever thread runs them. The image cache is
@@ -95,14 +97,19 @@ struct SpecimenRenderer::Worker
                  const VariationSettings &variations = {}, const FeatureSettings &features = {});
     void dropOldestFont();
 
+    // Lets go the fonts of files held as copies in memory (under `mutex`).
+    void dropCopies();
+    void dropFontsOf(const QString &path);
+
     QThreadPool pool;
     QMutex mutex; // held by every job, for all of its turn
-    QHash<QString, FontDescriptor> descriptors; // record id -> its face in the file
+    using Face = std::pair<QString, QString>; // path, PostScript name
+    QHash<Face, FontDescriptor> descriptors; // a face -> where it is in its file
     struct OpenFont
     {
-        QString key;
+        Face face;
+        QString settings; // size, variations and features
         Font font;
-        QString path;
     };
     std::deque<OpenFont> fonts; // most recently used first
     // The files of the open fonts, each with the number of them, so that a
@@ -117,18 +124,14 @@ Font SpecimenRenderer::Worker::resolve(const FontRecord &record, const FontLoade
     const auto held = files.constFind(record.url);
     if (held != files.constEnd() && loaded && held->first != loaded) {
         // Read again since (it changed): the fonts of what was read before go.
-        for (auto it = fonts.begin(); it != fonts.end();)
-            it = it->path == record.url ? fonts.erase(it) : std::next(it);
-        fileBytes -= held->first->bytesHeld();
-        files.remove(record.url);
-        for (auto it = descriptors.begin(); it != descriptors.end();)
-            it = it.value().path == record.url ? descriptors.erase(it) : std::next(it);
+        dropFontsOf(record.url);
     }
     const auto kept = files.constFind(record.url);
     const FontLoader::File file = kept != files.constEnd() ? kept->first : loaded;
     if (!file || !file->holdsItsFile())
         return {};
-    auto found = descriptors.constFind(record.id);
+    const Face face {record.url, record.postScriptName};
+    auto found = descriptors.constFind(face);
     if (found == descriptors.constEnd()) {
         const auto descriptor = std::find_if(file->descriptors().cbegin(), file->descriptors().cend(),
                                              [&record](const FontDescriptor &d) {
@@ -136,9 +139,9 @@ Font SpecimenRenderer::Worker::resolve(const FontRecord &record, const FontLoade
                                              });
         if (descriptor == file->descriptors().cend())
             return {}; // not remembered: the file may turn up later
-        found = descriptors.insert(record.id, *descriptor);
+        found = descriptors.insert(face, *descriptor);
     }
-    QString key = record.id + QLatin1Char('@') + QString::number(size, 'g', 17);
+    QString key = QString::number(size, 'g', 17);
     for (auto it = variations.cbegin(); it != variations.cend(); ++it)
         key += QLatin1String(" v") + QString::number(it.key()) + QLatin1Char('=') + QString::number(it.value(), 'g', 17);
     for (auto it = features.cbegin(); it != features.cend(); ++it) {
@@ -149,7 +152,7 @@ Font SpecimenRenderer::Worker::resolve(const FontRecord &record, const FontLoade
             key += QLatin1Char(',') + QString::number(s);
     }
     for (auto it = fonts.begin(); it != fonts.end(); ++it) {
-        if (it->key == key) {
+        if (it->face == face && it->settings == key) {
             OpenFont hit = std::move(*it);
             fonts.erase(it);
             fonts.push_front(std::move(hit));
@@ -158,10 +161,10 @@ Font SpecimenRenderer::Worker::resolve(const FontRecord &record, const FontLoade
     }
     Font font = file->openFont(*found, size, variations, features);
     if (!font.isValid()) {
-        descriptors.remove(record.id);
+        descriptors.remove(face);
         return {};
     }
-    fonts.push_front(OpenFont{key, font, record.url});
+    fonts.push_front(OpenFont{face, key, font});
     auto &use = files[record.url];
     if (use.second++ == 0) {
         use.first = file;
@@ -174,12 +177,33 @@ Font SpecimenRenderer::Worker::resolve(const FontRecord &record, const FontLoade
 
 void SpecimenRenderer::Worker::dropOldestFont()
 {
-    const auto use = files.find(fonts.back().path);
+    const auto use = files.find(fonts.back().face.first);
     if (--use->second == 0) {
         fileBytes -= use->first->bytesHeld();
         files.erase(use);
     }
     fonts.pop_back();
+}
+
+void SpecimenRenderer::Worker::dropFontsOf(const QString &path)
+{
+    std::erase_if(fonts, [&path](const OpenFont &open) { return open.face.first == path; });
+    if (const auto use = files.find(path); use != files.end()) {
+        fileBytes -= use->first->bytesHeld();
+        files.erase(use);
+    }
+    for (auto it = descriptors.begin(); it != descriptors.end();)
+        it = it.key().first == path ? descriptors.erase(it) : std::next(it);
+}
+
+void SpecimenRenderer::Worker::dropCopies()
+{
+    QStringList copies;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it->first->bytesHeld() > 0)
+            copies.append(it.key());
+    for (const QString &path : std::as_const(copies))
+        dropFontsOf(path);
 }
 
 SpecimenRenderer &SpecimenRenderer::shared()
@@ -194,15 +218,38 @@ SpecimenRenderer::SpecimenRenderer(int limit, qint64 byteBudget)
     const int workers = std::clamp(QThread::idealThreadCount() / 2, 1, MaxWorkers);
     for (int i = 0; i < workers; ++i)
         m_workers.push_back(std::make_unique<Worker>());
+    // The listeners are called on the loader's threads, and may be called
+    // just as the renderer goes: each looks whether it is still alive.
+    FontLoader &loader = FontLoader::instance();
+    m_listeners.push_back(loader.addChangeListener([this, life = m_life](const QString &path) {
+        const std::lock_guard lock(life->mutex);
+        if (!life->alive)
+            return;
+        QMutexLocker cache(&m_mutex);
+        forgetFileLocked(path);
+    }));
+    m_listeners.push_back(loader.addRoomListener([this, life = m_life] {
+        const std::lock_guard lock(life->mutex);
+        if (!life->alive)
+            return;
+        for (const auto &worker : m_workers) {
+            worker->pool.start([worker = worker.get()] {
+                QMutexLocker turn(&worker->mutex);
+                worker->dropCopies();
+            });
+        }
+    }));
 }
 
 SpecimenRenderer::Worker &SpecimenRenderer::workerFor(const FontRecord &record) const
 {
-    return *m_workers[qHash(record.id) % m_workers.size()];
+    return *m_workers[qHashMulti(0, record.url, record.postScriptName) % m_workers.size()];
 }
 
 SpecimenRenderer::~SpecimenRenderer()
 {
+    for (const int listener : m_listeners)
+        FontLoader::instance().removeListener(listener);
     {
         // Loads that end from now on start no job here.
         const std::lock_guard lock(m_life->mutex);
@@ -249,7 +296,8 @@ SpecimenRenderer::Key SpecimenRenderer::makeKey(const FontRecord &record, const 
                                                 double scale, const VariationSettings &variations,
                                                 const FeatureSettings &features)
 {
-    return Key{record.id, text, SpecimenRenderer::rounded(size), SpecimenRenderer::rounded(scale), variations, features};
+    return Key{record.url, record.postScriptName, text, SpecimenRenderer::rounded(size),
+               SpecimenRenderer::rounded(scale), variations, features};
 }
 
 bool SpecimenRenderer::lookup(const Key &key, QImage *image)
@@ -283,16 +331,18 @@ QFuture<QImage> SpecimenRenderer::image(const FontRecord &record, const QString 
 {
     Key key = makeKey(record, text, size, scale, variations, features);
     quint64 prunes = 0;
+    quint64 fileChanges = 0;
     {
         QMutexLocker lock(&m_mutex);
         QImage cached;
         if (lookup(key, &cached))
             return QtFuture::makeReadyFuture(cached);
         prunes = m_prunes;
+        fileChanges = m_fileChanges;
     }
     Worker &worker = workerFor(record);
     return schedule(worker, record.url, [this, &worker, record, text, size, scale, variations, features, prunes,
-                                         key = std::move(key)](const FontLoader::File &file) -> QImage {
+                                         fileChanges, key = std::move(key)](const FontLoader::File &file) -> QImage {
         QMutexLocker turn(&worker.mutex);
         {
             QMutexLocker lock(&m_mutex);
@@ -308,7 +358,7 @@ QFuture<QImage> SpecimenRenderer::image(const FontRecord &record, const QString 
         const QImage image = drawLines(SpecimenLayout::layout(text, font, imageOptions(font)), scale);
         if (!image.isNull()) {
             QMutexLocker lock(&m_mutex);
-            if (m_prunes == prunes || key.size == m_prunedTo)
+            if ((m_prunes == prunes || key.size == m_prunedTo) && m_fileChanges == fileChanges)
                 store(key, image);
         }
         return image;
@@ -371,8 +421,19 @@ void SpecimenRenderer::forgetSizes(double size)
     QMutexLocker lock(&m_mutex);
     ++m_prunes;
     m_prunedTo = keep;
+    dropWhereLocked([keep](const Key &key) { return key.size != keep; });
+}
+
+void SpecimenRenderer::forgetFileLocked(const QString &path)
+{
+    ++m_fileChanges;
+    dropWhereLocked([&path](const Key &key) { return key.path == path; });
+}
+
+void SpecimenRenderer::dropWhereLocked(const std::function<bool(const Key &)> &which)
+{
     for (auto it = m_order.begin(); it != m_order.end();) {
-        if (it->size == keep) {
+        if (!which(*it)) {
             ++it;
             continue;
         }
@@ -404,5 +465,6 @@ int SpecimenRenderer::rounded(double value)
 
 size_t qHash(const SpecimenRenderer::Key &key, size_t seed)
 {
-    return qHashSettings(key.variations, key.features, qHashMulti(seed, key.face, key.text, key.size, key.scale));
+    return qHashSettings(key.variations, key.features,
+                         qHashMulti(seed, key.path, key.postScriptName, key.text, key.size, key.scale));
 }

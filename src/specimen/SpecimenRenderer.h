@@ -10,8 +10,10 @@
 // answered through QFutures (a caller that blocks on result() may run its
 // render itself, still one at a time). A cache keyed by content keeps the 900 most
 // recently used images, and no more than 256 MB of them (large sizes would
-// otherwise take gigabytes), dropping the least recently used first. Cache
-// hits are answered at once on the caller's thread. Faces are opened from the
+// otherwise take gigabytes), dropping the least recently used first; the
+// images of a file the font loader reads anew (it changed) go at once, so
+// nothing drawn from what it held before is shown again. Cache
+// hits are answered at once on the caller's thread. Faces are found in their
 // file by PostScript name; a face not found there gives no image (a null
 // QImage), which is never cached.
 #pragma once
@@ -41,7 +43,8 @@ class SpecimenRenderer
 public:
     struct Key
     {
-        QString face;   // FontRecord::id
+        QString path;   // the face's file and PostScript name (an id may not tell two faces apart)
+        QString postScriptName;
         QString text;
         int size = 0;   // point size rounded, halves away from zero
         int scale = 0;  // display scale rounded the same way
@@ -120,6 +123,11 @@ private:
     // requested before a prune of another size is not stored.
     quint64 m_prunes = 0;
     int m_prunedTo = 0;
+    // Files read anew so far: a render requested before is not stored.
+    quint64 m_fileChanges = 0;
+    // Under m_mutex: the images of `path` go, or those `which` picks.
+    void forgetFileLocked(const QString &path);
+    void dropWhereLocked(const std::function<bool(const Key &)> &which);
     Worker &workerFor(const FontRecord &record) const;
     static constexpr int MaxWorkers = 4;
     std::vector<std::unique_ptr<Worker>> m_workers;
@@ -130,6 +138,8 @@ private:
         bool alive = true;
     };
     std::shared_ptr<Life> m_life = std::make_shared<Life>();
+    // The loader's listeners: files read anew, and room wanted for copies.
+    std::vector<int> m_listeners;
 };
 
 size_t qHash(const SpecimenRenderer::Key &key, size_t seed = 0);

@@ -60,6 +60,35 @@ private slots:
         QVERIFY(!sameFont(*first, *activator.font(record, 24)));
     }
 
+    // Two files whose faces make one id ("p.ttf" + "#q.ttf#Z" and
+    // "p.ttf#q.ttf" + "#Z"): each is drawn from its own file at every size,
+    // in either order, and the glyphs laid out of one are never the other's.
+    void facesOfFilesSharingAnIdStayApart()
+    {
+        QTemporaryDir dir;
+        const QString one = dir.filePath(QStringLiteral("p.ttf"));
+        const QString two = dir.filePath(QStringLiteral("p.ttf#q.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Names-Collide-One.ttf"), one));
+        QVERIFY(QFile::copy(TestSupport::fixture("Names-Collide-Two.ttf"), two));
+        const FontRecord first = TestSupport::faceRecord(one);
+        const FontRecord second = TestSupport::faceRecord(two);
+        QCOMPARE(first.id, second.id);
+        FontActivator &activator = FontActivator::shared();
+        for (const double size : {20.0, 24.0, 30.0}) {
+            for (const FontRecord *record : {&second, &first, &second}) {
+                const auto font = activator.font(*record, size);
+                QVERIFY(font);
+                QCOMPARE(font->familyName(), record == &first ? QStringLiteral("Collide One") : QStringLiteral("Collide Two"));
+                QCOMPARE(font->size(), size);
+            }
+        }
+        const auto a = activator.font(first, 20);
+        const auto b = activator.font(second, 20);
+        QVERIFY(a->faceKey() != b->faceKey());
+        QVERIFY(a->cacheKey() != b->cacheKey());
+        QVERIFY(a->advance(a->glyphForCharacter(U'H')) != b->advance(b->glyphForCharacter(U'H')));
+    }
+
     void keepsTheMostRecentlyUsedFonts()
     {
         // A size drag makes one font per step and specimen: only the most

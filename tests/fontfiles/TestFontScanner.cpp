@@ -396,13 +396,13 @@ private slots:
             QVERIFY(FontLoader::instance().await(path, std::chrono::seconds(5)));
         QStringList drawnAnew;
         std::mutex drawnMutex;
-        FontLoader::instance().setChangeListener([&](const QString &path) {
+        const int listener = FontLoader::instance().addChangeListener([&](const QString &path) {
             const std::lock_guard lock(drawnMutex);
             drawnAnew.append(path);
         });
         FakeReader fake;
         const Collected result = scanFolder(dir.path(), cache, fake.reader());
-        FontLoader::instance().setChangeListener({});
+        FontLoader::instance().removeListener(listener);
         drawnAnew.sort();
         QCOMPARE(drawnAnew, QStringList({fresh, grown, touched}));
         QCOMPARE(fake.calls->load(), 3);

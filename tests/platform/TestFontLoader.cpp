@@ -1,21 +1,30 @@
-// Font files opened for drawing: read in place on a local disk, whole from a
-// share (the slow-open shim stands in for an NFS mount, in a child process
-// of this test), read again once a file that failed has changed, and loads
-// that wait on a share never keep local files from loading.
+// Font files opened for drawing: read in place on a local disk, held open
+// only while read and within a budget of descriptors (a drive drawn from can
+// be unmounted, a deleted file's space is freed), whole from a share (the
+// slow-open shim stands in for an NFS mount, in a child process of this
+// test), read again once a file that failed has changed or a passing cause
+// has passed, and loads that wait on a share hold few threads and never keep
+// local files from loading.
+#include "MountNamespace.h"
+#include "ScratchFileSystem.h"
 #include "Shims.h"
 #include "TestSupport.h"
 
 #include "platform/text/FontFile.h"
 #include "platform/text/FontLoader.h"
+#include "platform/text/OpenFontFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -53,13 +62,13 @@ class ChangeLog
 {
 public:
     ChangeLog()
+        : m_listener(FontLoader::instance().addChangeListener([this](const QString &path) {
+              const std::lock_guard lock(m_mutex);
+              m_paths.append(path);
+          }))
     {
-        FontLoader::instance().setChangeListener([this](const QString &path) {
-            const std::lock_guard lock(m_mutex);
-            m_paths.append(path);
-        });
     }
-    ~ChangeLog() { FontLoader::instance().setChangeListener({}); }
+    ~ChangeLog() { FontLoader::instance().removeListener(m_listener); }
     int count(const QString &path) const
     {
         const std::lock_guard lock(m_mutex);
@@ -69,16 +78,80 @@ public:
 private:
     mutable std::mutex m_mutex;
     QStringList m_paths;
+    const int m_listener;
 };
 
 const QString s_shareVariable = QStringLiteral("FL_SLOW_OPEN_UNDER");
 const QString s_dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+// Where a child of child() makes its files.
+constexpr char s_childDir[] = "FL_TEST_CHILD_DIR";
+
+QStringList entries(const char *folder)
+{
+    return QDir(QString::fromLatin1(folder)).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// What the process's descriptors lead to.
+QStringList openFiles()
+{
+    QStringList targets;
+    for (const QString &fd : entries("/proc/self/fd"))
+        targets.append(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd));
+    return targets;
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Copies of the fixture at `folder`/0.ttf, 1.ttf...
+QStringList copies(const QString &folder, int count)
+{
+    const QString fixture = TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf"));
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths.append(folder + QStringLiteral("/%1.ttf").arg(i));
+        if (!QFile::copy(fixture, paths.last()))
+            return {};
+    }
+    return paths;
+}
+
+// The soft limit on open files lowered to `soft` (of a child: it stays so).
+bool lowerFileLimit(rlim_t soft)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    limit.rlim_cur = std::min(soft, limit.rlim_max);
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+rlim_t softFileLimit()
+{
+    struct rlimit limit {};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+}
 
 } // namespace
 
 class TestFontLoader : public QObject
 {
     Q_OBJECT
+
+    // Runs the test function in a child with `environment`: passes when it
+    // passed, skips when it skipped.
+    void runChild(const QProcessEnvironment &environment, const QString &function,
+                  const std::function<void()> &cleanUp = {})
+    {
+        QString output;
+        const bool passed = Shims::runTestFunction(environment, function, &output, cleanUp);
+        const QString skipped = QStringLiteral("SKIP   : ");
+        if (output.contains(skipped))
+            QSKIP(qPrintable(output.section(skipped, 1).section(QLatin1Char('\n'), 0, 0)));
+        QVERIFY2(passed, qPrintable(output));
+    }
 
 private slots:
     // Read in place: nothing of the file is held in memory, and its fonts
@@ -135,12 +208,15 @@ private slots:
         QVERIFY(failed && !drawable(failed));
 
         QVERIFY(saveOver(path, good));
-        if (told)
+        if (told) {
+            // At once: well before a request may have the file looked at again.
             loader.fileChanged(path);
-        else
+            QVERIFY(drawable(loader.await(path, 5s)));
+        } else {
             QTest::qWait(int(FontLoader::LookAgainAfter.count()) + 100);
-        // Asked again as a view does when it lays out.
-        QTRY_VERIFY_WITH_TIMEOUT(drawable(loader.request(path)), 10000);
+            // Asked again as a view does when it lays out.
+            QTRY_VERIFY_WITH_TIMEOUT(drawable(loader.request(path)), 10000);
+        }
         QCOMPARE(changes.count(path), 1);
         QVERIFY(!outline(loader.request(path), U'a').isEmpty());
     }
@@ -187,6 +263,139 @@ private slots:
         QCOMPARE(changes.count(dir.filePath(QStringLiteral("Other.ttf"))), 0);
     }
 
+    // A file nothing has read for a moment is not held open, and one put
+    // in its place meanwhile is never read as if it were the one opened:
+    // the file is read anew, as a changed file is.
+    void fileLetGoAndReplacedIsReadAnew()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Serif.ttf"));
+        QVERIFY(QFile::copy(s_dejaVu, path));
+        ChangeLog changes;
+        FontLoader &loader = FontLoader::instance();
+        const FontLoader::File before = loader.await(path, 5s);
+        QVERIFY(drawable(before));
+        const Font font = before->openFont(before->descriptors().first(), 40);
+        QVERIFY(!font.glyphPath(font.glyphForCharacter(U'g')).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!openFiles().contains(path), 10000);
+
+        QVERIFY(saveOver(path, contents(TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf")))));
+        // Another face of what was read (nothing of it cached) reads the file.
+        QVERIFY(outline(before, U'a').isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(changes.count(path), 1, 10000);
+        const FontLoader::File after = loader.await(path, 5s);
+        QVERIFY(drawable(after));
+        QCOMPARE(after->descriptors().first().postScriptName, QStringLiteral("FixtureSans-Regular"));
+    }
+
+    // In children: under a low limit on open files; on a drive of its own.
+    void child_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::newRow("within the budget") << QStringLiteral("childDescriptorsStayWithinTheBudget");
+        QTest::newRow("passing failure") << QStringLiteral("childPassingFailureIsTriedAgain");
+        QTest::newRow("drive let go") << QStringLiteral("childDriveAndDeletedFileLetGo");
+    }
+    void child()
+    {
+        QFETCH(QString, function);
+        QTemporaryDir root;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(s_childDir), root.path());
+        runChild(environment, function);
+    }
+
+    // Many more files drawn than the descriptors' budget, under a limit of
+    // 96 open files: all drawn, again and again, the process alive, its
+    // limit as it was given (so that the programs it starts get it too).
+    void childDescriptorsStayWithinTheBudget()
+    {
+        if (!qEnvironmentVariableIsSet(s_childDir))
+            QSKIP("runs in a child of child()");
+        QVERIFY(lowerFileLimit(96));
+        QCOMPARE(OpenFontFile::descriptorBudget(), 24);
+        const QStringList paths = copies(qEnvironmentVariable(s_childDir), 300);
+        QCOMPARE(paths.size(), 300);
+        // Kept as the caches and the views keep them.
+        QList<FontLoader::File> files;
+        QList<Font> fonts;
+        for (const QString &path : paths) {
+            files.append(FontLoader::instance().await(path, 10s));
+            QVERIFY2(drawable(files.last()), qPrintable(path));
+            fonts.append(files.last()->openFont(files.last()->descriptors().first(), 30));
+            QVERIFY(!fonts.last().glyphPath(fonts.last().glyphForCharacter(U'a')).isEmpty());
+            QVERIFY(OpenFontFile::descriptorsHeld() <= OpenFontFile::descriptorBudget());
+        }
+        for (const char32_t c : {U'b', U'c'})
+            for (const Font &font : std::as_const(fonts))
+                QVERIFY(!font.glyphPath(font.glyphForCharacter(c)).isEmpty());
+        QVERIFY(openFiles().size() < 96);
+        QCOMPARE(softFileLimit(), rlim_t(96));
+    }
+
+    // A file that could not be opened for want of descriptors is not judged
+    // by it: the loader tries again by itself, and says so once it has read it.
+    void childPassingFailureIsTriedAgain()
+    {
+        if (!qEnvironmentVariableIsSet(s_childDir))
+            QSKIP("runs in a child of child()");
+        const QStringList paths = copies(qEnvironmentVariable(s_childDir), 1);
+        QCOMPARE(paths.size(), 1);
+        QVERIFY(lowerFileLimit(64));
+        ChangeLog changes;
+        FontLoader &loader = FontLoader::instance();
+        QVERIFY(drawable(loader.await(TestSupport::fixture(QStringLiteral("Sans-Bold-Apache.ttf")), 10s)));
+        // Every descriptor taken.
+        QList<int> taken;
+        for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;)
+            taken.append(fd);
+        const FontLoader::File failed = loader.await(paths.first(), 10s);
+        QVERIFY(failed && !drawable(failed) && failed->failedInPassing());
+        QTest::qWait(500);
+        for (const int fd : std::as_const(taken))
+            ::close(fd);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.count(paths.first()), 1, 10000);
+        QVERIFY(drawable(loader.request(paths.first())));
+    }
+
+    // Files drawn from a drive of their own are let go once nothing reads
+    // them, though their fonts are still held (by a cache): the drive can
+    // be unmounted. A drawn file deleted is let go too (its space is freed).
+    void childDriveAndDeletedFileLetGo()
+    {
+        if (!qEnvironmentVariableIsSet(s_childDir))
+            QSKIP("runs in a child of child()");
+        const QString root = qEnvironmentVariable(s_childDir);
+        const QString drive = root + QStringLiteral("/drive");
+        QVERIFY(QDir().mkpath(drive));
+        FL_MOUNT_SCRATCH_OR_SKIP(drive);
+        QStringList paths = copies(drive, 8);
+        QCOMPARE(paths.size(), 8);
+        const QString deleted = root + QStringLiteral("/Deleted.ttf");
+        QVERIFY(QFile::copy(s_dejaVu, deleted));
+        paths.append(deleted);
+        ChangeLog changes;
+        // Held as the caches and the views hold them.
+        QList<FontLoader::File> files;
+        QList<Font> fonts;
+        for (const QString &path : std::as_const(paths)) {
+            files.append(FontLoader::instance().await(path, 10s));
+            QVERIFY(drawable(files.last()));
+            fonts.append(files.last()->openFont(files.last()->descriptors().first(), 30));
+            QVERIFY(!fonts.last().glyphPath(fonts.last().glyphForCharacter(U'a')).isEmpty());
+        }
+        QVERIFY(QFile::remove(deleted));
+        // (QTRY evaluates its expression once more when it has held.)
+        bool unmounted = false;
+        QTRY_VERIFY_WITH_TIMEOUT(unmounted = unmounted || ::umount2(QFile::encodeName(drive).constData(), 0) == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openFiles().join(QLatin1Char('\n')).contains(deleted), 10000);
+        // What is read of them from now on is nothing, and they are read anew.
+        for (const FontLoader::File &file : std::as_const(files)) {
+            QVERIFY(outline(file, U'b').isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(changes.count(file->path()), 1, 10000);
+        }
+    }
+
     // On a share (the shim's folder is NFS to the child), each in a child.
     void share_data()
     {
@@ -208,9 +417,7 @@ private slots:
         Shims::holdBelow(environment, QStringLiteral(FL_SLOW_OPEN), share, hold, hold + QStringLiteral(".held"));
         environment.insert(QStringLiteral("FL_TEST_LOCAL"), root.filePath(QStringLiteral("Local")));
         QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("Local"))));
-        QString output;
-        QVERIFY2(Shims::runTestFunction(environment, function, &output, [&hold] { QFile::remove(hold); }),
-                 qPrintable(output));
+        runChild(environment, function, [&hold] { QFile::remove(hold); });
     }
 
     void childShareFileIsReadWhole()
@@ -245,7 +452,7 @@ private slots:
         const qint64 size = QFileInfo(original).size();
         const int fit = int(FontLoader::ShareBytes / size);
         std::atomic<int> roomAsked = 0;
-        FontLoader::instance().setRoomListener([&roomAsked] { ++roomAsked; });
+        const int listener = FontLoader::instance().addRoomListener([&roomAsked] { ++roomAsked; });
         QList<FontLoader::File> held;
         for (int i = 0; i <= fit; ++i) {
             // Links: each path is a file of its own to the loader.
@@ -265,31 +472,47 @@ private slots:
         held.clear();
         QTRY_VERIFY_WITH_TIMEOUT(drawable(FontLoader::instance().request(last)), 10000);
         QVERIFY(FontLoader::instance().shareBytes() <= FontLoader::ShareBytes);
-        FontLoader::instance().setRoomListener({});
+        FontLoader::instance().removeListener(listener);
     }
 
-    // However many loads wait on a share that hangs, a local file loads at once.
+    // However many loads wait on a share that hangs (a mount of its own),
+    // they hold a few threads, and a local file loads at once.
     void childLoadsThatHangTakeNoTurn()
     {
         if (!qEnvironmentVariableIsSet("FL_SLOW_OPEN_UNDER"))
             QSKIP("runs in a child of share()");
         const QString share = qEnvironmentVariable("FL_SLOW_OPEN_UNDER");
+        const QByteArray mountPoint = QFile::encodeName(share);
+        if (!MountNamespace::enter() || ::mount(mountPoint.constData(), mountPoint.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("the share needs a mount of its own, in a mount namespace the system refused");
         const QString hold = qEnvironmentVariable("FL_SLOW_OPEN_HOLD");
         const QString fixture = TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf"));
+        const QString original = share + QStringLiteral("/Sans.ttf");
+        QVERIFY(QFile::copy(fixture, original));
         QStringList onShare;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 1000; ++i) {
+            // Links: each path is a file of its own to the loader.
             onShare.append(share + QStringLiteral("/%1.ttf").arg(i));
-            QVERIFY(QFile::copy(fixture, onShare.last()));
+            QCOMPARE(::link(QFile::encodeName(original).constData(), QFile::encodeName(onShare.last()).constData()), 0);
         }
+        // The loader's own threads, started as a local file loads.
+        const QString local = qEnvironmentVariable("FL_TEST_LOCAL") + QStringLiteral("/Local.ttf");
+        QVERIFY(QFile::copy(fixture, local));
+        QVERIFY(drawable(FontLoader::instance().await(local, 10s)));
+        const int threadsBefore = threadCount();
+
         QFile block(hold);
         QVERIFY(block.open(QIODevice::WriteOnly));
         block.close();
         for (const QString &path : std::as_const(onShare))
             QVERIFY(!FontLoader::instance().request(path));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hold + QStringLiteral(".held")), 10000);
-        const QString local = qEnvironmentVariable("FL_TEST_LOCAL") + QStringLiteral("/Local.ttf");
-        QVERIFY(QFile::copy(fixture, local));
-        QVERIFY(drawable(FontLoader::instance().await(local, 10s)));
+        QTest::qWait(500);
+        QVERIFY2(threadCount() - threadsBefore <= 32 + QThread::idealThreadCount(),
+                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threadsBefore)));
+        const QString other = qEnvironmentVariable("FL_TEST_LOCAL") + QStringLiteral("/Other.ttf");
+        QVERIFY(QFile::copy(fixture, other));
+        QVERIFY(drawable(FontLoader::instance().await(other, 10s)));
         QVERIFY(!FontLoader::instance().request(onShare.last()));
         // The share answers again: every load ends.
         QVERIFY(QFile::remove(hold));

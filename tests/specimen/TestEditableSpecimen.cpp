@@ -620,7 +620,10 @@ private slots:
         QCOMPARE(::rename(QFile::encodeName(path + ".part").constData(), QFile::encodeName(path).constData()), 0);
         FontLoader::instance().fileChanged(path);
         QTRY_VERIFY(!a->fieldFont().isSameOpenedFont(before));
-        QCOMPARE(a->fieldFont().cacheKey(), before.cacheKey());
+        // The same face of another version of its file: nothing cached of
+        // the one before (outlines, masks) is taken for it.
+        QCOMPARE(a->fieldFont().descriptor().id(), before.descriptor().id());
+        QVERIFY(a->fieldFont().faceKey() != before.faceKey());
         QVERIFY(a->textView()->font().isSameOpenedFont(a->fieldFont()));
     }
 

@@ -2,20 +2,26 @@
 // the computed baseline, image sizes and cuts, dimming, the cache and its
 // limits, variations and features, containers, right-to-left text. A run also
 // writes specimens of real fonts to <build>/test-output/specimen/ to look at.
+#include "Shims.h"
 #include "TestSupport.h"
 
 #include "fontfiles/FontRecord.h"
 #include "platform/text/Font.h"
+#include "fontfiles/FontActivator.h"
 #include "platform/text/FontFile.h"
+#include "platform/text/FontLoader.h"
 #include "platform/text/FontTag.h"
 #include "specimen/SpecimenRenderer.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+
+#include <unistd.h>
 
 namespace {
 
@@ -435,6 +441,101 @@ private slots:
         QVERIFY(wrapped.height() >= 240);
         QCOMPARE(wrapped.height() % 120, 0);
         QVERIFY(renderer.cachedKeys().isEmpty()); // never cached
+    }
+
+    // A face saved again over its file (same PostScript name, other
+    // outlines), as editors save: once the file is read anew, every image
+    // of it is drawn from the new file, also one the cache held.
+    void imagesOfAFileReadAnewComeFromIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Face.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Names-Collide-Two.ttf"), path));
+        const FontRecord record = recordOf(path);
+        SpecimenRenderer renderer;
+        const QImage before = render(renderer, record, "Hamburg", 30);
+        QVERIFY(!before.isNull());
+        const QString saved = dir.filePath(QStringLiteral("Face.ttf.new"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Names-Collide-Two-Resaved.ttf"), saved));
+        QCOMPARE(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
+        FontLoader::instance().fileChanged(path); // as a scan that reads it again says
+        const QImage after = render(renderer, record, "Hamburg", 30);
+        QVERIFY(!after.isNull());
+        QVERIFY2(after.width() < before.width(), qPrintable(QStringLiteral("%1 after %2").arg(after.width()).arg(before.width())));
+    }
+
+    // Two files whose faces make one id ("p.ttf" + "#q.ttf#Z" and
+    // "p.ttf#q.ttf" + "#Z") give images each of its own file.
+    void facesOfFilesSharingAnIdRenderApart()
+    {
+        QTemporaryDir dir;
+        const QString one = dir.filePath(QStringLiteral("p.ttf"));
+        const QString two = dir.filePath(QStringLiteral("p.ttf#q.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Names-Collide-One.ttf"), one));
+        QVERIFY(QFile::copy(TestSupport::fixture("Names-Collide-Two.ttf"), two));
+        QCOMPARE(recordOf(one).id, recordOf(two).id);
+        SpecimenRenderer renderer;
+        const QImage narrow = render(renderer, recordOf(one), "HH", 30);
+        const QImage wide = render(renderer, recordOf(two), "HH", 30);
+        QVERIFY(!narrow.isNull() && !wide.isNull());
+        QVERIFY2(wide.width() > narrow.width(), qPrintable(QStringLiteral("%1 and %2").arg(wide.width()).arg(narrow.width())));
+        QCOMPARE(renderer.cachedKeys().size(), 2);
+    }
+
+    // More than the copies' bytes of files on a share (the shim's folder is
+    // NFS to a child), in one list scrolled through a few at a time: each is
+    // drawn (its font, and an image of it) as it comes into view, the copies
+    // of those that left it let go by whoever kept them (the cache, the
+    // renderer's workers).
+    void shareFilesDrawnAsTheyComeIntoView()
+    {
+        QTemporaryDir root;
+        const QString share = root.filePath(QStringLiteral("Share"));
+        QVERIFY(QDir().mkpath(share));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString never = root.filePath(QStringLiteral("never"));
+        Shims::holdBelow(environment, QStringLiteral(FL_SLOW_OPEN), share, never, never + QStringLiteral(".held"));
+        QString output;
+        QVERIFY2(Shims::runTestFunction(environment, QStringLiteral("childShareFilesDrawnAsTheyComeIntoView"), &output),
+                 qPrintable(output));
+    }
+    void childShareFilesDrawnAsTheyComeIntoView()
+    {
+        if (!qEnvironmentVariableIsSet("FL_SLOW_OPEN_UNDER"))
+            QSKIP("runs in a child of shareFilesDrawnAsTheyComeIntoView");
+        const QString share = qEnvironmentVariable("FL_SLOW_OPEN_UNDER");
+        // 60 MB each: what follows a font's tables is read with it, never drawn.
+        QFile original(share + QStringLiteral("/Large.ttf"));
+        QFile fixture(TestSupport::fixture("SpecimenBox.ttf"));
+        QVERIFY(original.open(QIODevice::WriteOnly) && fixture.open(QIODevice::ReadOnly));
+        QVERIFY(original.write(fixture.readAll()) > 0 && original.write(QByteArray(60 << 20, '\0')) == 60 << 20);
+        original.close();
+        constexpr int files = 10;
+        QList<FontRecord> records;
+        for (int i = 0; i < files; ++i) {
+            // Links: each path is a file of its own to the loader.
+            const QString link = share + QStringLiteral("/%1.ttf").arg(i);
+            QCOMPARE(::link(QFile::encodeName(original.fileName()).constData(), QFile::encodeName(link).constData()), 0);
+            records.append(recordOf(link));
+        }
+        QVERIFY(files * original.size() > 2 * FontLoader::ShareBytes);
+        FontActivator &activator = FontActivator::shared();
+        SpecimenRenderer &renderer = SpecimenRenderer::shared();
+        constexpr int inView = 3;
+        QHash<int, Font> shown;
+        for (int first = 0; first + inView <= files; ++first) {
+            for (int i = first; i < first + inView; ++i) {
+                if (shown.contains(i))
+                    continue;
+                QTRY_VERIFY2_WITH_TIMEOUT(activator.font(records[i], 20).has_value(), qPrintable(records[i].url), 20000);
+                shown.insert(i, *activator.font(records[i], 20));
+                const QFuture<QImage> image = renderer.image(records[i], QStringLiteral("Hamburg"), 20, 1);
+                QTRY_VERIFY2_WITH_TIMEOUT(image.isFinished(), qPrintable(records[i].url), 20000);
+                QVERIFY(!image.result().isNull());
+                QVERIFY(FontLoader::instance().shareBytes() <= FontLoader::ShareBytes);
+            }
+            shown.remove(first); // scrolled out of view
+        }
     }
 
     void concurrentRequestsRenderOnce()

@@ -88,9 +88,9 @@ public:
 };
 
 namespace {
-// What the font reads besides its path (the file in memory, or held open),
-// so that the font opened again with other settings neither reads nor
-// decodes the file again, nor opens it by path.
+// What the font reads besides its path (the file in memory, or the file
+// opened), so that the font opened again with other settings neither reads
+// nor decodes the file again, nor opens another file by that path.
 FaceSource sourceOf(const FontPrivate &p)
 {
     return p.core->face ? p.core->face->source() : FaceSource();
@@ -223,9 +223,20 @@ double Font::size() const { return d->size; }
 VariationSettings Font::variations() const { return d->core->effective; }
 const FeatureSettings &Font::features() const { return d->features; }
 
+QString Font::faceKey() const
+{
+    // The path holds no NUL, and the PostScript name, which may hold
+    // anything, comes last.
+    const OpenFontFile::Version version = d->core->face ? d->core->face->version() : OpenFontFile::Version();
+    const QChar end(0);
+    return d->descriptor.path + end + QString::number(d->descriptor.faceIndex) + end + QString::number(version.device)
+           + QLatin1Char(':') + QString::number(version.inode) + QLatin1Char(':') + QString::number(version.size)
+           + QLatin1Char(':') + QString::number(version.modified) + end + d->descriptor.postScriptName;
+}
+
 QString Font::cacheKey() const
 {
-    return d->descriptor.id() + QLatin1Char('@') + QString::number(d->size, 'g', 10) + settingsKey();
+    return faceKey() + QLatin1Char('@') + QString::number(d->size, 'g', 10) + settingsKey();
 }
 
 QString Font::settingsKey() const

@@ -64,7 +64,12 @@ public:
     // The coordinates in effect for every axis (empty for a static face).
     VariationSettings variations() const;
     const FeatureSettings &features() const;
-    // Identity for caches: descriptor id, size, variations and features.
+    // The face as read: its file (path, and version as opened) and its place
+    // there. Fonts of one faceKey() draw the same glyphs at the same size
+    // and variations; faces of different files, or of one file before and
+    // after it changed, never share one, whatever their names hold.
+    QString faceKey() const;
+    // Identity for caches: faceKey(), size, variations and features.
     QString cacheKey() const;
     // Whether both are copies of one opened font, not only alike: a font
     // opened again from a file read again has the same cacheKey().
@@ -139,7 +144,7 @@ public:
 private:
     friend class FontFile;
     // open() from what FontFile holds already: the file's bytes, or the
-    // file held open (neither: by path).
+    // file opened (neither: by path).
     static Font openFrom(const FontDescriptor &descriptor, const FaceSource &source, double size,
                          const VariationSettings &variations = {}, const FeatureSettings &features = {});
 

@@ -66,20 +66,23 @@ FontFile FontFile::readInPlace(const OpenFontFile::Ptr &opened)
     });
 }
 
-FontFile FontFile::readBytes(const QString &path, FontFormat format, const std::shared_ptr<const QByteArray> &bytes)
+FontFile FontFile::readBytes(const QString &path, FontFormat format, const std::shared_ptr<const QByteArray> &bytes,
+                             const OpenFontFile::Version &version)
 {
     QString error;
-    std::unique_ptr<FtFace> first = FtFace::open(bytes, 0, &error);
-    return describe(path, format, std::move(first), error, [&bytes](const FaceSource &, long index, QString *why) {
-        return FtFace::open(bytes, index, why);
+    const FaceSource source {bytes, nullptr, version, nullptr};
+    std::unique_ptr<FtFace> first = FtFace::open(source, path, 0, &error);
+    return describe(path, format, std::move(first), error, [&](const FaceSource &, long index, QString *why) {
+        return FtFace::open(source, path, index, why);
     });
 }
 
-FontFile FontFile::failed(const QString &path, const QString &error)
+FontFile FontFile::failed(const QString &path, const QString &error, bool passing)
 {
     FontFile file;
     file.m_path = path;
     file.m_error = error;
+    file.m_passing = passing;
     return file;
 }
 

@@ -7,11 +7,12 @@
 // (or as many as the caller allows), whole (decoding a web font once), and
 // the FontFile keeps those bytes so that openFont() opens each of its faces
 // and named instances from them, without reading or decoding the file
-// again. A larger file is read table by table, and its fonts open it again
-// by path. Whoever must never open the file again (drawing, on a thread
-// that may not wait) reads it as readInPlace() or readBytes() do instead:
-// the FontFile then holds the file open, or its bytes, and its fonts read
-// only those. Either is dropped with the FontFile and the fonts opened from it.
+// again. A larger file is read table by table through the file it opened
+// (OpenFontFile), which its fonts read too. Whoever must never open another
+// file by that path (drawing) reads it as readInPlace() or readBytes() do
+// instead: the FontFile then reads the file opened, or holds its bytes,
+// and its fonts read only those. Either is dropped with the FontFile and
+// the fonts opened from it.
 #pragma once
 
 #include "platform/text/Font.h"
@@ -40,10 +41,13 @@ public:
     // The faces of a file opened already (not a web font), read in place:
     // the FontFile and its fonts read it through that descriptor only.
     static FontFile readInPlace(const OpenFontFile::Ptr &file);
-    // The faces of a file's bytes read already (a web font decoded).
-    static FontFile readBytes(const QString &path, FontFormat format, const std::shared_ptr<const QByteArray> &bytes);
-    // A file that could not be opened, and why.
-    static FontFile failed(const QString &path, const QString &error);
+    // The faces of a file's bytes read already (a web font decoded), from
+    // the file of that version.
+    static FontFile readBytes(const QString &path, FontFormat format, const std::shared_ptr<const QByteArray> &bytes,
+                              const OpenFontFile::Version &version);
+    // A file that could not be opened, and why; `passing`: for a cause that
+    // may pass by itself (too many files open, no memory), not the file's.
+    static FontFile failed(const QString &path, const QString &error, bool passing = false);
 
     const QString &path() const { return m_path; }
     FontFormat format() const { return m_format; }
@@ -53,14 +57,16 @@ public:
     // Empty when every face was read.
     const QString &error() const { return m_error; }
     bool isOk() const { return m_error.isEmpty(); }
+    // Failed for a cause that may pass by itself: try again later.
+    bool failedInPassing() const { return m_passing; }
 
     // One of descriptors() at `size` points, as Font::open opens it, but
     // from the bytes or the open file the FontFile holds when it holds them.
     // A FontFile held by a shared pointer lives as long as its fonts do.
     Font openFont(const FontDescriptor &descriptor, double size, const VariationSettings &variations = {},
                   const FeatureSettings &features = {}) const;
-    // Whether its fonts read only what it holds (its bytes, or the file held
-    // open), never the file by path.
+    // Whether its fonts read only what it holds (its bytes, or the file
+    // opened), never another file by that path.
     bool holdsItsFile() const { return m_source.bytes || m_source.file; }
     // The bytes of the file held in memory (0 when read in place or table by table).
     qint64 bytesHeld() const { return m_source.bytes ? m_source.bytes->size() : 0; }
@@ -76,4 +82,5 @@ private:
     FontFormat m_format = FontFormat::Unknown;
     QList<FontDescriptor> m_descriptors;
     QString m_error;
+    bool m_passing = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/text/FontLoader.h"
 
+#include "platform/Later.h"
+#include "platform/MountTable.h"
 #include "platform/text/OpenFontFile.h"
 
 #include <QFile>
@@ -8,10 +10,17 @@
 
 #include <algorithm>
 
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// How often a load that waits for room among the copies of files on shares
+// asks again for the copies kept only in case: views let theirs go as they
+// scroll, and the caches take new ones meanwhile.
+constexpr std::chrono::milliseconds s_askForRoomEvery {500};
 
 // While it lives, the calling loader thread takes no turn: it is about to
 // wait on its file, which on a share that hangs may never answer, and the
@@ -42,14 +51,12 @@ FontLoader::FontLoader() : m_threads(new QThreadPool)
     // does not answer is left to the kernel, also as the process ends.
     m_threads->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     m_threads->setExpiryTimeout(10000);
-    // Every file drawn from stays open while anything draws it: a detail
-    // page of a hundred styles, the caches and the readers of scans hold
-    // hundreds at once, near the usual soft limit of 1,024 descriptors.
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
+    // A file read in place that is no longer the one opened (replaced, gone,
+    // or no descriptor to be had for it) is read anew, as a changed file is.
+    // Told off the reading thread, which may be drawing inside a font's lock.
+    OpenFontFile::setLostListener([this](const QString &path) {
+        m_threads->start([this, path] { fileChanged(path); });
+    });
 }
 
 FontLoader::Stamp FontLoader::Stamp::of(const QString &path)
@@ -77,19 +84,79 @@ FontLoader::File FontLoader::outcome(const Slot &slot)
 FontLoader::File FontLoader::startLocked(const QString &path)
 {
     Slot &slot = m_slots[path];
+    const auto now = Clock::now();
+    slot.askedAt = now;
     if (slot.loading)
         return nullptr;
     if (File ended = outcome(slot)) {
-        const auto now = std::chrono::steady_clock::now();
-        if (slot.failed && !slot.looking && now - slot.lookedAt >= LookAgainAfter) {
-            slot.looking = true;
-            m_threads->start([this, path] { lookAgain(path); });
+        if (slot.failed && !slot.looking) {
+            if (slot.failed->failedInPassing() && now - slot.lookedAt >= RetryAfter) {
+                slot.looking = true;
+                startOnMountLocked(path, [this, path] { readAgain(path); });
+            } else if (!slot.failed->failedInPassing() && now - slot.lookedAt >= LookAgainAfter) {
+                slot.looking = true;
+                startOnMountLocked(path, [this, path] { lookAgain(path); });
+            }
         }
         return ended;
     }
     slot.loading = true;
-    m_threads->start([this, path] { load(path); });
+    startOnMountLocked(path, [this, path] { load(path); });
     return nullptr;
+}
+
+void FontLoader::startOnMountLocked(const QString &path, std::function<void()> work)
+{
+    const QString point = mountPointLocked(path);
+    Mount &mount = m_mounts[point];
+    if (mount.running >= MountThreads) {
+        mount.waiting.push_back(std::move(work));
+        return;
+    }
+    ++mount.running;
+    m_threads->start([this, point, work = std::move(work)] {
+        work();
+        endedOnMount(point);
+    });
+}
+
+void FontLoader::endedOnMount(const QString &point)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto mount = m_mounts.find(point);
+    if (mount->waiting.empty()) {
+        if (--mount->running == 0)
+            m_mounts.erase(mount);
+        return;
+    }
+    std::function<void()> next = std::move(mount->waiting.back());
+    mount->waiting.pop_back();
+    m_threads->start([this, point, next = std::move(next)] {
+        next();
+        endedOnMount(point);
+    });
+}
+
+QString FontLoader::mountPointLocked(const QString &path)
+{
+    // The table is read again only when the kernel says it has changed
+    // (a mount or an unmount), not at every load.
+    bool changed = m_mountPoints.isEmpty();
+    if (m_mountTable < 0) {
+        m_mountTable = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        changed = true;
+    }
+    if (m_mountTable >= 0) {
+        pollfd table {m_mountTable, POLLPRI, 0};
+        if (::poll(&table, 1, 0) > 0 && (table.revents & (POLLPRI | POLLERR)))
+            changed = true;
+    }
+    if (changed) {
+        m_mountPoints.clear();
+        for (const MountTable::Mount &mount : MountTable::read(m_mountTable))
+            m_mountPoints.append(mount.point);
+    }
+    return MountTable::pointOf(path, m_mountPoints);
 }
 
 FontLoader::File FontLoader::request(const QString &path)
@@ -147,27 +214,54 @@ void FontLoader::fileChanged(const QString &path)
     notifyChanged(path);
 }
 
-void FontLoader::setChangeListener(std::function<void(const QString &)> listener)
+int FontLoader::addChangeListener(std::function<void(const QString &)> listener)
 {
-    const std::lock_guard lock(m_mutex);
-    m_listener = std::move(listener);
+    const std::lock_guard lock(m_listenerMutex);
+    m_changeListeners.emplace_back(++m_lastListener, std::move(listener));
+    return m_lastListener;
+}
+
+int FontLoader::addRoomListener(std::function<void()> listener)
+{
+    const std::lock_guard lock(m_listenerMutex);
+    m_roomListeners.emplace_back(++m_lastListener, std::move(listener));
+    return m_lastListener;
+}
+
+void FontLoader::removeListener(int id)
+{
+    const std::lock_guard lock(m_listenerMutex);
+    std::erase_if(m_changeListeners, [id](const auto &listener) { return listener.first == id; });
+    std::erase_if(m_roomListeners, [id](const auto &listener) { return listener.first == id; });
 }
 
 void FontLoader::notifyChanged(const QString &path)
 {
-    std::function<void(const QString &)> listener;
+    std::vector<std::function<void(const QString &)>> listeners;
     {
-        const std::lock_guard lock(m_mutex);
-        listener = m_listener;
+        const std::lock_guard lock(m_listenerMutex);
+        for (const auto &listener : m_changeListeners)
+            listeners.push_back(listener.second);
     }
-    if (listener)
+    for (const auto &listener : listeners)
         listener(path);
 }
 
-void FontLoader::setRoomListener(std::function<void()> listener)
+void FontLoader::askForRoom()
 {
-    const std::lock_guard lock(m_mutex);
-    m_roomListener = std::move(listener);
+    {
+        const std::lock_guard lock(m_mutex);
+        std::erase_if(m_recent, [](const File &held) { return held->bytesHeld() > 0; });
+        m_recentBytes = 0; // only copies count
+    }
+    std::vector<std::function<void()>> listeners;
+    {
+        const std::lock_guard lock(m_listenerMutex);
+        for (const auto &listener : m_roomListeners)
+            listeners.push_back(listener.second);
+    }
+    for (const auto &listener : listeners)
+        listener();
 }
 
 qint64 FontLoader::shareBytes() const
@@ -184,6 +278,7 @@ bool FontLoader::hasRoomLocked(qint64 bytes) const
 FontFile FontLoader::read(const QString &path, Stamp *stamp)
 {
     QString error;
+    bool passing = false;
     OpenFontFile::Ptr opened;
     std::shared_ptr<const QByteArray> bytes;
     {
@@ -191,25 +286,33 @@ FontFile FontLoader::read(const QString &path, Stamp *stamp)
         // Before the file is read: a file that fails and then changes
         // before its look is read again.
         *stamp = Stamp::of(path);
-        opened = OpenFontFile::open(path, &error);
+        opened = OpenFontFile::open(path, &error, &passing);
         if (opened && opened->mayHang()) {
             bytes = readShared(*opened, &error);
             if (!bytes)
-                return FontFile::failed(path, error);
+                return FontFile::failed(path, error, opened->hadPassingFailure());
         }
     }
     if (!opened)
-        return FontFile::failed(path, error);
+        return FontFile::failed(path, error, passing);
     if (!bytes && opened->isWebFont()) {
         // Decoded whole wherever it lies: it cannot be read in place.
         QByteArray decoded = opened->readAll(&error);
         if (decoded.isEmpty())
-            return FontFile::failed(path, error);
+            return FontFile::failed(path, error, opened->hadPassingFailure());
         bytes = std::make_shared<const QByteArray>(std::move(decoded));
     }
+    if (bytes)
+        return FontFile::readBytes(path, opened->format(), bytes, opened->version());
     // The faces are listed here, on a loader thread: a file on a local disk
-    // is read in place (it answers), the others from their bytes.
-    return bytes ? FontFile::readBytes(path, opened->format(), bytes) : FontFile::readInPlace(opened);
+    // is read in place (it answers).
+    FontFile file = FontFile::readInPlace(opened);
+    if (opened->isLost()) {
+        // Replaced while it was listed, or a read failed for a passing
+        // cause: what was listed may not be the file.
+        return FontFile::failed(path, QStringLiteral("changed while it was read"), opened->hadPassingFailure());
+    }
+    return file;
 }
 
 std::shared_ptr<const QByteArray> FontLoader::readShared(const OpenFontFile &file, QString *error)
@@ -219,21 +322,13 @@ std::shared_ptr<const QByteArray> FontLoader::readShared(const OpenFontFile &fil
         return nullptr;
     }
     std::unique_lock room(m_shareMutex);
-    if (!hasRoomLocked(file.size())) {
-        room.unlock();
+    while (!hasRoomLocked(file.size())) {
         // Whoever keeps copies only in case is asked to let them go; the
         // copies views draw from go as the views do.
-        std::function<void()> listener;
-        {
-            const std::lock_guard lock(m_mutex);
-            std::erase_if(m_recent, [](const File &held) { return held->bytesHeld() > 0; });
-            m_recentBytes = 0; // only copies count
-            listener = m_roomListener;
-        }
-        if (listener)
-            listener();
+        room.unlock();
+        askForRoom();
         room.lock();
-        m_shareRoom.wait(room, [&] { return hasRoomLocked(file.size()); });
+        m_shareRoom.wait_for(room, s_askForRoomEvery, [&] { return hasRoomLocked(file.size()); });
     }
     m_shareBytes += file.size();
     room.unlock();
@@ -285,15 +380,35 @@ void FontLoader::lookAgain(const QString &path)
         Slot &slot = m_slots[path];
         if (!slot.failed || stamp == slot.failedStamp) {
             slot.looking = false;
-            slot.lookedAt = std::chrono::steady_clock::now();
+            slot.lookedAt = Clock::now();
             return;
         }
     }
-    // Changed since it failed: read again, while requests still get the
-    // failure (nothing waits for this read), and told once it has ended.
+    readAgain(path);
+}
+
+void FontLoader::readAgain(const QString &path)
+{
+    // Requests still get the failure meanwhile (nothing waits for this
+    // read), and are told once it has ended otherwise.
+    Stamp stamp;
     const File file = std::make_shared<const FontFile>(read(path, &stamp));
     settle(path, file, stamp);
-    notifyChanged(path);
+    if (!file->failedInPassing())
+        notifyChanged(path);
+}
+
+void FontLoader::retry(const QString &path)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto slot = m_slots.find(path);
+    if (slot == m_slots.end() || slot->loading || slot->looking || !slot->failed || !slot->failed->failedInPassing())
+        return;
+    // Not asked for in a long while: the next request tries again.
+    if (Clock::now() - slot->askedAt > RetryWhileAskedWithin)
+        return;
+    slot->looking = true;
+    startOnMountLocked(path, [this, path] { readAgain(path); });
 }
 
 void FontLoader::settle(const QString &path, const File &file, const Stamp &stamp)
@@ -307,12 +422,20 @@ void FontLoader::settle(const QString &path, const File &file, const Stamp &stam
         slot.looking = false;
         if (drawable) {
             slot.failed.reset();
+            slot.retries = 0;
             slot.file = file;
             remember(file);
         } else {
             slot.failed = file;
             slot.failedStamp = stamp;
-            slot.lookedAt = std::chrono::steady_clock::now();
+            slot.lookedAt = Clock::now();
+            if (file->failedInPassing()) {
+                const auto after = std::min<std::chrono::milliseconds>(MaxRetryAfter, RetryAfter * (1 << std::min(slot.retries, 8)));
+                ++slot.retries;
+                Later::call(after, [this, path] { retry(path); });
+            } else {
+                slot.retries = 0;
+            }
         }
         waiters.swap(slot.waiters);
     }

@@ -1,24 +1,35 @@
 // Font files opened for drawing, off the asking thread. A load opens the
 // file on a thread of the loader's own and lists its faces; the fonts opened
-// from what it read (FontFile::openFont) never open the file again by path:
-// - a file on a local disk is held open and read in place, lazily, as
-//   FreeType and HarfBuzz ask for its tables and glyphs (a local disk
-//   answers; its descriptor keeps the file that was opened, so a FIFO
-//   renamed over it later is never read);
+// from what it read (FontFile::openFont) never open another file by that
+// path:
+// - a file on a local disk is read in place, lazily, as FreeType and
+//   HarfBuzz ask for its tables and glyphs (a local disk answers). Its
+//   descriptor is held only while it is read (OpenFontFile): a file nothing
+//   reads for a moment is closed, and opened again when read next, only if
+//   it is still the file that was opened; one that is not is read anew, as
+//   a changed file is (below);
 // - a file where a read may wait for ever (a network share, FUSE) is read
 //   whole here (an SFNT file of at most FileCap bytes), so that whoever
 //   draws from it never touches the file; a web font is decoded whole
 //   wherever it lies.
+//
 // A file that never answers (on a share that hangs, an open without
 // blocking waits in the kernel all the same, and so does every read) holds
 // its load's thread alone: a load waiting on its file takes no turn from
 // the others, whoever asked waits for it only as long as they choose
-// (await()), and the process ends without waiting for it.
+// (await()), and the process ends without waiting for it. Loads of files of
+// one file system (one mount) hold at most MountThreads threads at once; the
+// others wait, without a thread, until one of them ends (the newest
+// request first: the files a person looks at now), so a share that hangs
+// holds a few threads however many of its files are asked for, and files of
+// other file systems never wait behind them.
 //
 // Whole copies of files on shares are bounded where they live, not only
 // where they are cached: all of them together, whoever holds them (a view's
-// font, a cache), take at most ShareBytes; a load that would pass it waits,
-// taking no turn, until copies are let go.
+// font, a cache), take at most ShareBytes; a load that would pass it waits
+// until copies are let go, asking the room listeners (whoever keeps copies
+// only in case) again and again meanwhile, so that a copy is let go as soon
+// as no view shows it.
 //
 // A loaded file lives as long as whoever holds it, or a font of it, does;
 // the loader itself holds the files it read last (RecentFiles of them, of
@@ -28,7 +39,11 @@
 // has no face, or lies on a share and is larger than FileCap) is answered
 // at once with that outcome, and read again once it has changed: a request
 // made a while after the last look has its file looked at again, and
-// fileChanged() says a reader has found it changed.
+// fileChanged() says a reader has found it changed. A file that could not
+// be read for a cause that may pass by itself (too many files open, no
+// memory) is answered with that failure too, but tried again: by the loader
+// itself, a while later, for as long as it is asked for, and the change
+// listeners are told once it has been read.
 //
 // One process-wide instance, never destroyed (loads may still run as the
 // process ends); every member is safe on any thread.
@@ -38,6 +53,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -69,6 +85,14 @@ public:
     // How long after a look at a file that could not be read a request may
     // have it looked at again.
     static constexpr std::chrono::milliseconds LookAgainAfter {1000};
+    // How long after a failure for a passing cause the file is tried again
+    // (then twice as long each time, at most MaxRetryAfter), and for how
+    // long after the last request for it the loader goes on trying by itself.
+    static constexpr std::chrono::milliseconds RetryAfter {250};
+    static constexpr std::chrono::milliseconds MaxRetryAfter {8000};
+    static constexpr std::chrono::milliseconds RetryWhileAskedWithin {60000};
+    // The threads the loads of one file system may hold at once.
+    static constexpr int MountThreads = 16;
 
     static FontLoader &instance();
 
@@ -86,15 +110,17 @@ public:
     // the first time): what was loaded of it is forgotten, so the next
     // request reads it again.
     void fileChanged(const QString &path);
-    // Called, on whichever thread learns it, when a file answered before may
-    // now answer otherwise (a file that could not be read has changed, or
-    // fileChanged()): ask for it again. One listener; keep it short.
-    void setChangeListener(std::function<void(const QString &path)> listener);
 
-    // Called, on a loader thread, when a file on a share waits for room
-    // among the copies alive: let go of those kept only in case. One
-    // listener; keep it short.
-    void setRoomListener(std::function<void()> listener);
+    // Change listeners are called, on whichever thread learns it, when a
+    // file answered before may now answer otherwise (a file that could not
+    // be read has changed or been read at last, or fileChanged(), or a file
+    // read in place is no longer the one opened): ask for it again. Room
+    // listeners are called, on a loader thread, while a file on a share
+    // waits for room among the copies alive: let go of those kept only in
+    // case. Keep both short. Each returns an id for removeListener().
+    int addChangeListener(std::function<void(const QString &path)> listener);
+    int addRoomListener(std::function<void()> listener);
+    void removeListener(int id);
 
     // The bytes of whole copies of files on shares alive now (tests, benchmarks).
     qint64 shareBytes() const;
@@ -104,6 +130,8 @@ public:
 
 private:
     FontLoader();
+
+    using Clock = std::chrono::steady_clock;
 
     // What tells a file from the one that could not be read: it is there or
     // not, and its identity, size and times.
@@ -122,12 +150,22 @@ private:
     struct Slot
     {
         bool loading = false;
-        bool looking = false;               // a look at a failed file's stamp is under way
+        bool looking = false;               // a look at (or a read again of) a failed file is under way
         File failed;                        // an outcome without a font, until the file changes
         Stamp failedStamp;                  // the file as it was when it failed
-        std::chrono::steady_clock::time_point lookedAt;
+        Clock::time_point lookedAt;
+        int retries = 0;                    // failures for passing causes in a row
+        Clock::time_point askedAt;          // the last request, while failed for a passing cause
         std::weak_ptr<const FontFile> file; // a file read, while anyone holds it
         std::vector<std::function<void()>> waiters;
+    };
+
+    // The loads of one mount holding threads, and those waiting for one
+    // (the newest last).
+    struct Mount
+    {
+        int running = 0;
+        std::vector<std::function<void()>> waiting;
     };
 
     // Under m_mutex: the ended outcome of `slot`, else null.
@@ -135,9 +173,20 @@ private:
     // Under m_mutex: the outcome, else a load started (or under way) and
     // null. A failed outcome may start a look at its file.
     File startLocked(const QString &path);
+    // Under m_mutex: runs `work` on a loader thread once the loads of the
+    // path's mount leave it one.
+    void startOnMountLocked(const QString &path, std::function<void()> work);
+    void endedOnMount(const QString &point);
+    // Under m_mutex: the mount point of `path`, from the mount table as it
+    // is now (read again only when it has changed).
+    QString mountPointLocked(const QString &path);
     // On a loader thread.
     void load(const QString &path);
     void lookAgain(const QString &path);
+    void readAgain(const QString &path);
+    // A failure for a passing cause is tried again, unless no one has asked
+    // for the file for long; on Later's thread.
+    void retry(const QString &path);
     // Opens the file and reads what is to be drawn from it, `stamp` taken
     // first; on a loader thread, holding no turn while it waits on the file.
     FontFile read(const QString &path, Stamp *stamp);
@@ -146,6 +195,9 @@ private:
     // Under m_shareMutex: whether a copy of `bytes` fits among those alive
     // (one always does when none is).
     bool hasRoomLocked(qint64 bytes) const;
+    // Lets go the copies kept only in case, the loader's own and the room
+    // listeners'.
+    void askForRoom();
     // The load of `path` has ended with `file`; waiters are told.
     void settle(const QString &path, const File &file, const Stamp &stamp);
     // Under m_mutex.
@@ -157,9 +209,16 @@ private:
     QHash<QString, Slot> m_slots;
     std::deque<File> m_recent; // oldest first
     qint64 m_recentBytes = 0;
-    std::function<void(const QString &)> m_listener;
-    std::function<void()> m_roomListener;
     QThreadPool *m_threads = nullptr;
+    QHash<QString, Mount> m_mounts;
+    int m_mountTable = -1; // /proc/self/mountinfo, open: it tells when mounts change
+    QStringList m_mountPoints;
+
+    // Listeners, by id, under their own mutex (a listener may ask the loader).
+    std::mutex m_listenerMutex;
+    int m_lastListener = 0;
+    std::vector<std::pair<int, std::function<void(const QString &)>>> m_changeListeners;
+    std::vector<std::pair<int, std::function<void()>>> m_roomListeners;
 
     // Whole copies of files on shares: their bytes, and loads waiting for room.
     mutable std::mutex m_shareMutex;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <list>
 #include <mutex>
 #include <vector>
 
@@ -20,26 +19,15 @@
 #include <hb-ft.h>
 #include <hb.h>
 
-// The read side of our stream. Two costs are kept down here:
-// - system calls: FreeType reads many fields one by one, so small requests
-//   are served from one cached block instead of a pread each;
-// - file descriptors: faces opened by path may be kept open for long (a
-//   reader's cache), so at most s_openLimit of their descriptors stay open;
-//   such a stream whose file was let go opens it again on the next read, and
-//   only if it is still the same file (device and inode). A face read in
-//   place from a file held open for it never lets it go.
+// The read side of our stream: FreeType reads many fields one by one, so
+// small requests are served from one cached block instead of a pread each.
+// The file's descriptor is the OpenFontFile's to hold and let go.
 struct FtStreamState
 {
     // Small: glyph loads jump around large glyf tables, and every miss copies
     // a whole block (8 KB read faces a third faster than 64 KB).
     static constexpr unsigned long s_blockSize = 8 * 1024;
 
-    std::mutex mutex;   // guards `file` (the pool lets a pooled one go under it) and the block
-    QString path;       // for opening again
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool pooled = false; // `file` is let go by the pool and opened again by path
-    bool closed = false; // FreeType closed the stream for good
     OpenFontFile::Ptr file;
     unsigned long size = 0;
     std::vector<unsigned char> block;
@@ -52,98 +40,26 @@ struct FtStreamState
     }
 
     unsigned long read(unsigned long offset, unsigned char *buffer, unsigned long count);
-    bool reopen();
 };
-
-namespace {
-
-// The pooled streams that hold their file open, oldest first.
-class DescriptorPool
-{
-public:
-    static constexpr size_t s_openLimit = 256;
-
-    static DescriptorPool &instance()
-    {
-        // Never destroyed: a scan's reader may still open a file while the
-        // process exits.
-        static DescriptorPool *pool = new DescriptorPool;
-        return *pool;
-    }
-
-    // `state` just opened its file (the caller may hold state->mutex).
-    void opened(FtStreamState *state)
-    {
-        std::lock_guard lock(m_mutex);
-        m_open.push_back(state);
-        for (auto it = m_open.begin(); m_open.size() > s_openLimit && it != m_open.end();) {
-            FtStreamState *victim = *it;
-            // try_lock: a stream busy reading (or the caller itself) is skipped.
-            if (victim != state && victim->mutex.try_lock()) {
-                victim->file.reset();
-                victim->mutex.unlock();
-                it = m_open.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    void forget(FtStreamState *state)
-    {
-        std::lock_guard lock(m_mutex);
-        m_open.remove(state);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::list<FtStreamState *> m_open;
-};
-
-} // namespace
-
-bool FtStreamState::reopen()
-{
-    if (closed || !pooled)
-        return false;
-    OpenFontFile::Ptr again = OpenFontFile::open(path, nullptr);
-    if (!again || again->device() != device || again->inode() != inode)
-        return false; // gone, or replaced meanwhile: not the file this face was read from
-    file = std::move(again);
-    DescriptorPool::instance().opened(this);
-    return true;
-}
 
 unsigned long FtStreamState::read(unsigned long offset, unsigned char *buffer, unsigned long count)
 {
-    // Reads of one stream never overlap (its face serves one caller at a
-    // time); the mutex only keeps the descriptor pool off `file`. A hit in
-    // the block does not touch `file`, so it goes without the lock: FreeType
-    // reads tables field by field, and a lock per field cost a sixth of reading.
-    if (offset < size) {
-        const unsigned long wanted = std::min(count, size - offset);
-        if (wanted < s_blockSize && offset >= blockOffset && offset + wanted <= blockOffset + blockLength) {
-            std::memcpy(buffer, block.data() + (offset - blockOffset), wanted);
-            return wanted;
-        }
-    }
-    std::lock_guard lock(mutex);
-    if (offset >= size)
+    // Reads of one stream never overlap: its face serves one caller at a time.
+    if (!file || offset >= size)
         return 0;
     count = std::min(count, size - offset);
-    const bool cached = offset >= blockOffset && offset + count <= blockOffset + blockLength;
-    if (!cached && !file && !reopen())
-        return 0;
+    if (offset >= blockOffset && offset + count <= blockOffset + blockLength) {
+        std::memcpy(buffer, block.data() + (offset - blockOffset), count);
+        return count;
+    }
     if (count >= s_blockSize)
         return readDirect(offset, buffer, count);
-    if (!cached) {
-        block.resize(s_blockSize);
-        blockOffset = offset & ~4095ul;
-        blockLength = readDirect(blockOffset, block.data(), std::min(s_blockSize, size - blockOffset));
-        if (offset + count > blockOffset + blockLength) {
-            // Straddles the block end (or the file shrank): read it as asked.
-            return readDirect(offset, buffer, count);
-        }
+    block.resize(s_blockSize);
+    blockOffset = offset & ~4095ul;
+    blockLength = readDirect(blockOffset, block.data(), std::min(s_blockSize, size - blockOffset));
+    if (offset + count > blockOffset + blockLength) {
+        // Straddles the block end (or the file shrank): read it as asked.
+        return readDirect(offset, buffer, count);
     }
     std::memcpy(buffer, block.data() + (offset - blockOffset), count);
     return count;
@@ -161,12 +77,7 @@ unsigned long streamRead(FT_Stream stream, unsigned long offset, unsigned char *
 
 void streamClose(FT_Stream stream)
 {
-    auto *state = static_cast<FtStreamState *>(stream->descriptor.pointer);
-    if (state->pooled)
-        DescriptorPool::instance().forget(state);
-    std::lock_guard lock(state->mutex);
-    state->file.reset();
-    state->closed = true;
+    static_cast<FtStreamState *>(stream->descriptor.pointer)->file.reset();
 }
 
 } // namespace
@@ -210,11 +121,13 @@ std::unique_ptr<FtFace> FtFace::open(const QString &path, long faceIndex, QStrin
         if (bytes.isEmpty())
             return nullptr;
         std::unique_ptr<FtFace> face = open(std::make_shared<const QByteArray>(std::move(bytes)), faceIndex, error);
-        if (face)
+        if (face) {
             face->m_format = file->format();
+            face->m_version = file->version();
+        }
         return face;
     }
-    return open(file, faceIndex, error, true);
+    return open(file, faceIndex, error);
 }
 
 std::unique_ptr<FtFace> FtFace::open(const FaceSource &source, const QString &path, long faceIndex, QString *error)
@@ -222,8 +135,11 @@ std::unique_ptr<FtFace> FtFace::open(const FaceSource &source, const QString &pa
     std::unique_ptr<FtFace> face = source.bytes ? open(source.bytes, faceIndex, error)
                                    : source.file ? open(source.file, faceIndex, error)
                                                  : open(path, faceIndex, error);
-    if (face)
+    if (face) {
         face->m_owner = source.owner;
+        if (source.bytes)
+            face->m_version = source.version;
+    }
     return face;
 }
 
@@ -234,11 +150,6 @@ std::unique_ptr<FtFace> FtFace::open(const OpenFontFile::Ptr &file, long faceInd
             *error = QStringLiteral("a web font is read whole");
         return nullptr;
     }
-    return open(file, faceIndex, error, false);
-}
-
-std::unique_ptr<FtFace> FtFace::open(const OpenFontFile::Ptr &file, long faceIndex, QString *error, bool pooled)
-{
     std::unique_ptr<FtFace> result(new FtFace);
     result->m_library = FtLibrary::forThisThread();
     if (!result->m_library->handle()) {
@@ -249,16 +160,10 @@ std::unique_ptr<FtFace> FtFace::open(const OpenFontFile::Ptr &file, long faceInd
     result->m_format = file->format();
     result->m_state = std::make_unique<FtStreamState>();
     FtStreamState &state = *result->m_state;
-    state.path = file->path();
-    state.device = file->device();
-    state.inode = file->inode();
     state.size = static_cast<unsigned long>(file->size());
-    state.pooled = pooled;
     state.file = file;
-    if (pooled)
-        DescriptorPool::instance().opened(&state);
-    else
-        result->m_file = file;
+    result->m_file = file;
+    result->m_version = file->version();
     result->m_stream = std::make_unique<FT_StreamRec_>();
     FT_Stream stream = result->m_stream.get();
     *stream = FT_StreamRec_{};
@@ -294,10 +199,6 @@ FtFace::~FtFace()
     if (m_face) {
         std::lock_guard lock(m_library->mutex());
         FT_Done_Face(m_face);
-    }
-    if (m_state && !m_state->closed && m_state->pooled) {
-        // FreeType never took the stream (or failed before closing it).
-        DescriptorPool::instance().forget(m_state.get());
     }
 }
 

@@ -18,7 +18,7 @@ struct hb_face_t;
 struct FtStreamState;
 
 // What a face reads besides its path: the file's bytes in memory, or the
-// file held open. Neither: the face opens its file by path.
+// file opened (OpenFontFile). Neither: the face opens its file by path.
 struct FaceSource
 {
     // A font file's bytes in memory, as FreeType reads them: a web font's
@@ -26,6 +26,9 @@ struct FaceSource
     // opened from them (on any thread); they live as long as the last one.
     std::shared_ptr<const QByteArray> bytes;
     OpenFontFile::Ptr file;
+    // The version of the file the bytes were read from (a file's own when
+    // `file` is set).
+    OpenFontFile::Version version;
     // Kept alive by every face opened from the source (the FontFile that
     // read it, so that whoever finds that file finds the faces' source).
     std::shared_ptr<const void> owner;
@@ -48,9 +51,9 @@ public:
     static std::unique_ptr<FtFace> open(const QString &path, long faceIndex, QString *error, qint64 wholeUpTo = 0);
     // The face `faceIndex` of bytes() of an earlier face.
     static std::unique_ptr<FtFace> open(const Bytes &bytes, long faceIndex, QString *error);
-    // The face `faceIndex` of a file held open, read in place through its
-    // descriptor (never by path, so never a file put in its place) for as
-    // long as the face lives. Not for a web font, which is read whole.
+    // The face `faceIndex` of a file opened, read in place through it (never
+    // a file put in its place) for as long as the face lives. Not for a web
+    // font, which is read whole.
     static std::unique_ptr<FtFace> open(const OpenFontFile::Ptr &file, long faceIndex, QString *error);
     // From the source, else by path.
     static std::unique_ptr<FtFace> open(const FaceSource &source, const QString &path, long faceIndex,
@@ -65,8 +68,11 @@ public:
     // through our stream.
     const Bytes &bytes() const { return m_bytes; }
     // What another face of the same file may read to leave the file as this
-    // one does: its bytes, or the file this face holds open.
-    FaceSource source() const { return {m_bytes, m_file, m_owner}; }
+    // one does: its bytes, or the file this face reads.
+    FaceSource source() const { return {m_bytes, m_file, m_version, m_owner}; }
+    // The version of the file the face was read from (as it was opened);
+    // zero for bytes of unknown origin.
+    const OpenFontFile::Version &version() const { return m_version; }
     // The file's container format, from its first bytes; Unknown for a face
     // opened from bytes (a decoded web font is no longer what the file is).
     FontFormat format() const { return m_format; }
@@ -78,14 +84,12 @@ public:
 
 private:
     FtFace() = default;
-    // Through our stream over `file`; `pooled`: the descriptor pool may let
-    // the file go (it is opened again by path when read).
-    static std::unique_ptr<FtFace> open(const OpenFontFile::Ptr &file, long faceIndex, QString *error, bool pooled);
 
     std::shared_ptr<FtLibrary> m_library;
-    std::unique_ptr<FtStreamState> m_state; // fd and read cache behind m_stream
+    std::unique_ptr<FtStreamState> m_state; // the file and read cache behind m_stream
     Bytes m_bytes;                          // the file (decoded) in memory, or null
-    OpenFontFile::Ptr m_file;               // the file held open for this face, or null
+    OpenFontFile::Ptr m_file;               // the file read through m_stream, or null
+    OpenFontFile::Version m_version;
     std::shared_ptr<const void> m_owner;    // FaceSource::owner
     FontFormat m_format = FontFormat::Unknown;
     std::unique_ptr<FT_StreamRec_> m_stream;
