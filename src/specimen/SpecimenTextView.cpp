@@ -431,12 +431,33 @@ void SpecimenTextView::cut()
 
 void SpecimenTextView::paste()
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty() || !m_editable)
+    pasteClipboard(false);
+}
+
+void SpecimenTextView::pasteClipboard(bool repeat)
+{
+    if (!repeat)
+        m_heldPaste.reset();
+    if (!m_editable)
+        return;
+    const int from = std::min(m_anchor, m_caret);
+    const int to = std::max(m_anchor, m_caret);
+    // Another program's clipboard comes whole from the X server, however
+    // little of it fits (half a second for 30 MB), and nothing can ask it
+    // for less: with no room left it is not asked at all, and the repeats
+    // of a held Ctrl+V paste again what the press took, only as much of it
+    // as could ever go in (fitting() reads two units past the room).
+    if (m_document.size() - (to - from) >= PasteLimit)
+        return;
+    if (!m_heldPaste) {
+        const QString text = QGuiApplication::clipboard()->text();
+        m_heldPaste = text.left(PasteLimit + 2);
+    }
+    if (m_heldPaste->isEmpty())
         return;
     // A paste is an edit of its own: it never merges with typing around it.
     m_undo.breakMerge();
-    edit(std::min(m_anchor, m_caret), std::max(m_anchor, m_caret), text, Kind::Other);
+    edit(from, to, *m_heldPaste, Kind::Other);
 }
 
 bool SpecimenTextView::command(SpecimenTextViewDelegate::Command command)
@@ -759,7 +780,7 @@ void SpecimenTextView::keyPressEvent(QKeyEvent *event)
     } else if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Paste)) {
-        paste();
+        pasteClipboard(event->isAutoRepeat());
     } else {
         switch (event->key()) {
         case Qt::Key_Backspace:

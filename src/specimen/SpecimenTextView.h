@@ -209,6 +209,8 @@ private:
     int verticalMove(int position, int lines);
     bool isEditingKey(const QKeyEvent *event) const;
     void insertTyped(const QString &text);
+    // `repeat`: a key held down pasting again, which reuses what its press took.
+    void pasteClipboard(bool repeat);
     // True when the command was carried out (by the delegate or the view).
     bool command(SpecimenTextViewDelegate::Command command);
     bool paragraphIsRightToLeft(int position) const;
@@ -262,6 +264,9 @@ private:
     QString m_preedit;          // valid only while composing; shown at the caret
     int m_preeditCursor = 0;    // the input method's cursor inside the preedit
     std::optional<qreal> m_goalX; // kept across up/down moves
+    // The start of the clipboard's text the press of a held Ctrl+V took,
+    // PasteLimit + 2 units at most; valid only while the key repeats.
+    std::optional<QString> m_heldPaste;
     bool m_selectingWords = false; // a drag that began with a double click
     std::pair<int, int> m_wordAnchor; // the word the double click selected
 

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
@@ -47,6 +48,49 @@ int inkSum(const QImage &image)
         for (int x = 0; x < image.width(); ++x)
             sum += qAlpha(image.pixel(x, y));
     return sum;
+}
+
+// Text on the clipboard that counts how often it is handed out: another
+// program's is fetched whole from the X server each time.
+class CountingClipboardText : public QMimeData
+{
+public:
+    explicit CountingClipboardText(const QString &text)
+        : m_text(text)
+    {
+    }
+    int fetches() const { return m_fetches; }
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString &format) const override { return format == QLatin1String("text/plain"); }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType) const override
+    {
+        if (format != QLatin1String("text/plain"))
+            return {};
+        ++m_fetches;
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    mutable int m_fetches = 0;
+};
+
+// Ctrl+V held down for `repeats` repeats, as X11 reports them: every
+// repeat a release and a press, both marked as repeated.
+void holdPaste(QWidget *target, int repeats)
+{
+    const auto send = [target](QEvent::Type type, bool repeated) {
+        QKeyEvent event(type, Qt::Key_V, Qt::ControlModifier, QString(), repeated);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < repeats; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
 }
 
 } // namespace
@@ -322,6 +366,47 @@ private slots:
         QCOMPARE(w.view->ownUndoStack().count(), 1);
         press(w.view, "Ctrl+Z");
         QCOMPARE(show(*w.view), "|");
+    }
+
+    // However little of another program's clipboard fits, X11 hands it over
+    // whole (half a second for tens of megabytes), and a held Ctrl+V kept
+    // the window from answering for many seconds. A paste with no room left
+    // does not ask for it, and the repeats of a held Ctrl+V paste again what
+    // the press took. Each row holds Ctrl+V for five repeats, then presses
+    // it once more.
+    void heldPasteFetchesAtMostOncePerPress_data()
+    {
+        const int limit = SpecimenTextView::PasteLimit;
+        const auto H = [](int n) { return QString(n, QLatin1Char('H')); };
+        const QString smileys = QString::fromUtf8("\U0001F600").repeated(limit);
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("at the limit") << H(limit) + "|" << "abc" << H(limit) + "|" << 0;
+        QTest::newRow("a selection at the limit") << H(limit - 3) + "^HHH|" << "abc" << H(limit - 3) + "abc|" << 1;
+        QTest::newRow("filled by the press")
+            << "|" << QString(3'000'000, QLatin1Char('x')) << QString(limit, QLatin1Char('x')) + "|" << 1;
+        // One unit of room is left, which no smiley fits: each press asks, no repeat does.
+        QTest::newRow("room for less than a character")
+            << "H|" << smileys << "H" + smileys.left(limit - 2) + "|" << 2;
+        QTest::newRow("a short clipboard") << "|" << "abc" << QString("abc").repeated(7) + "|" << 2;
+    }
+
+    void heldPasteFetchesAtMostOncePerPress()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        QFETCH(int, fetches);
+        Window w(boxFont(40));
+        setMarked(w.view, start);
+        auto *offered = new CountingClipboardText(clipboard);
+        QGuiApplication::clipboard()->setMimeData(offered);
+        holdPaste(w.view, 5);
+        press(w.view, "Ctrl+V");
+        QCOMPARE(show(*w.view), expected);
+        QCOMPARE(offered->fetches(), fetches);
     }
 
     void undoGroupsEdits()
