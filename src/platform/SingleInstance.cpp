@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -222,7 +223,10 @@ int openFile(const QString &path, int flags)
 // free at once, one makes the next and the others find it there, held. A
 // holder leaves by making the next number empty. Claims below the highest
 // are let go, so a launch that makes one of their numbers again (it looked
-// before they went) finds a higher one and gives way.
+// before they went) finds a higher one and gives way. Whatever else bears a
+// claim's name (a folder, a FIFO, a link, a file this user cannot read) was
+// not made here and names nobody: the claim below it decides, but its
+// number is taken all the same, as link() cannot make a name where one is.
 class Claims
 {
 public:
@@ -238,19 +242,22 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             if (recordedHolderRuns(readRecord(fd)))
                 return {LockTry::held, -1, lockPath};
-            const quint64 last = highest();
-            if (last > 0) {
-                const int claim = openFile(path(last), O_RDONLY | O_NOFOLLOW);
-                // Let go since it was listed: a higher one was made.
-                if (claim < 0 && errno == ENOENT)
-                    continue;
-                // One that cannot be read holds the place, and is named.
-                const bool holds = claim < 0 || recordedHolderRuns(readRecord(claim));
-                if (claim >= 0)
-                    ::close(claim);
-                if (holds)
-                    return {LockTry::held, -1, path(last)};
+            const QList<quint64> numbers = this->numbers();
+            const quint64 last = numbers.value(0);
+            Holder holder = Holder::none;
+            quint64 claim = 0;
+            for (const quint64 number : numbers) {
+                holder = holderOf(number);
+                if (holder != Holder::notAClaim) {
+                    claim = number;
+                    break;
+                }
             }
+            // Let go since it was listed: a higher one was made.
+            if (holder == Holder::removed)
+                continue;
+            if (holder == Holder::runs)
+                return {LockTry::held, -1, path(claim)};
             switch (make(last + 1, ours)) {
             case Made::failed: return {};
             case Made::lost: continue;
@@ -258,7 +265,7 @@ public:
             }
             // A claim of this number may have come and gone meanwhile, let
             // go below a higher one: that one holds the place.
-            if (highest() != last + 1) {
+            if (this->numbers().value(0) != last + 1) {
                 ::unlink(QFile::encodeName(path(last + 1)).constData());
                 continue;
             }
@@ -279,13 +286,47 @@ public:
 private:
     QString path(quint64 number) const { return m_stem + QString::number(number); }
 
-    // The highest claim; 0 where there is none.
-    quint64 highest() const
+    // The numbers that bear a name here, whatever the name is, highest
+    // first (value(0): the highest, 0 where none does).
+    QList<quint64> numbers() const
     {
-        quint64 highest = 0;
-        for (const QString &suffix : suffixes())
-            highest = std::max(highest, numberOf(suffix));
-        return highest;
+        QList<quint64> numbers;
+        for (const QString &suffix : suffixes()) {
+            if (const quint64 number = numberOf(suffix); number > 0)
+                numbers.append(number);
+        }
+        std::sort(numbers.begin(), numbers.end(), std::greater<>());
+        return numbers;
+    }
+
+    enum class Holder { runs, none, notAClaim, removed };
+
+    // What the name of `number` says of the place: that its holder runs,
+    // that nobody holds it, that it is not a claim, or that it was removed.
+    // Never waits: a FIFO would keep open() until a writer came, and a link
+    // is not followed, to a claim elsewhere or to nothing.
+    Holder holderOf(quint64 number) const
+    {
+        const int fd = openFile(path(number), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return Holder::removed;
+            // A link, a socket, or a file that is not this user's to read.
+            if (errno == ELOOP || errno == ENXIO || errno == EACCES || errno == EPERM)
+                return Holder::notAClaim;
+            // A claim that cannot be read now (an I/O error) holds the place,
+            // and is named.
+            return Holder::runs;
+        }
+        struct stat status;
+        const bool known = ::fstat(fd, &status) == 0;
+        Holder holder = Holder::runs;
+        if (known && !S_ISREG(status.st_mode))
+            holder = Holder::notAClaim;
+        else if (known && !recordedHolderRuns(readRecord(fd)))
+            holder = Holder::none;
+        ::close(fd);
+        return holder;
     }
 
     enum class Made { made, lost, failed };
@@ -336,7 +377,9 @@ private:
     QStringList suffixes() const
     {
         const QFileInfo stem(m_stem);
-        QStringList names = QDir(stem.path()).entryList({stem.fileName() + u'*'}, QDir::Files | QDir::System);
+        // Folders too: they take a name as a claim does.
+        QStringList names = QDir(stem.path()).entryList({stem.fileName() + u'*'},
+                                                        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (QString &name : names)
             name.remove(0, stem.fileName().size());
         return names;

@@ -9,9 +9,10 @@
 // locks (a shim fails them), not when it names another machine of the same
 // name; a configuration folder that is read-only or full still keeps two
 // launches apart. Launches started in one instant give one primary, on a
-// file system without locks too. The files beside the settings are never
-// written through a link. The other launches are this binary run again as a
-// child.
+// file system without locks too, where nothing else that bears a claim's
+// name (a FIFO, a folder, a link) keeps a launch out or waiting. The files
+// beside the settings are never written through a link. The other launches
+// are this binary run again as a child.
 #include "platform/SingleInstance.h"
 
 #include "PrivateBus.h"
@@ -37,6 +38,9 @@
 #include <memory>
 #include <vector>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -259,6 +263,13 @@ private:
             return QString();
         }();
         return why;
+    }
+
+    // The process namespace of this process, as a record names it.
+    static QByteArray pidSpaceOfThisProcess()
+    {
+        const QByteArray target = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/ns/pid")));
+        return target.mid(target.lastIndexOf('/') + 1);
     }
 
     // A record in the lock file (or a claim), in the lines the program writes.
@@ -532,6 +543,90 @@ private slots:
         QCOMPARE(changed(), QString());
     }
 
+    // Where the file system cannot lock, what bears a claim's name but was
+    // not made as one (a FIFO, a folder, a link to nothing or to a record of
+    // a running holder, a socket, a file this user cannot read) names
+    // nobody. Put above a live holder's claim, a second launch still hands
+    // over to that holder; left above the claim of a holder that has ended
+    // (which could not end it with the next number), the next launch takes
+    // the place: it neither waits on a FIFO for good nor finds the place held
+    // by nobody.
+    void oddFilesAmongTheClaims_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"FIFO", "folder", "dangling link", "link to a record", "socket", "unreadable file"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void oddFilesAmongTheClaims()
+    {
+        QFETCH(QString, kind);
+        if (kind == QStringLiteral("unreadable file") && ::geteuid() == 0)
+            QSKIP("root reads any file");
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        QVERIFY(folder.isValid() && elsewhere.isValid());
+        const Where where{folder.path(), false, true};
+        QProcess first;
+        startCued(first, where);
+        cue(first);
+        QCOMPARE(firstLine(first), QStringLiteral("primary"));
+        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("instance.claim.1"))));
+        // The claim alone holds the place, as it does until the holder has
+        // written its record in the lock, or where the lock cannot be written.
+        QVERIFY(QFile::resize(folder.filePath(QStringLiteral("instance.lock")), 0));
+
+        const QByteArray odd = QFile::encodeName(folder.filePath(QStringLiteral("instance.claim.2")));
+        if (kind == QStringLiteral("FIFO")) {
+            QCOMPARE(::mkfifo(odd.constData(), 0644), 0);
+        } else if (kind == QStringLiteral("folder")) {
+            QCOMPARE(::mkdir(odd.constData(), 0755), 0);
+        } else if (kind == QStringLiteral("dangling link")) {
+            QCOMPARE(::symlink(QFile::encodeName(elsewhere.filePath(QStringLiteral("nothing"))).constData(),
+                               odd.constData()),
+                     0);
+        } else if (kind == QStringLiteral("link to a record")) {
+            // Followed, it would hold the place for good: its holder runs.
+            const QString record = elsewhere.filePath(QStringLiteral("record"));
+            writeRecord(record, QCoreApplication::applicationPid(),
+                        QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QSysInfo::machineUniqueId(),
+                        QSysInfo::bootUniqueId(), pidSpaceOfThisProcess());
+            QCOMPARE(::symlink(QFile::encodeName(record).constData(), odd.constData()), 0);
+        } else if (kind == QStringLiteral("socket")) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QVERIFY(fd >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(odd.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, odd.constData(), size_t(odd.size()));
+            const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            ::close(fd);
+            QCOMPARE(bound, 0);
+        } else {
+            QFile junk(QFile::decodeName(odd));
+            QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("\x7f\x01junk") == 6);
+            junk.close();
+            QCOMPARE(::chmod(odd.constData(), 0), 0);
+        }
+
+        QProcess second;
+        startChildOn(second, QString(), QStringLiteral("stay"), QString(), where);
+        // Nothing, where it waits for good; "primary", where it passed over
+        // the holder's claim too.
+        QCOMPARE(firstLine(second), QStringLiteral("handedOver"));
+        QVERIFY(ended(second));
+        QCOMPARE(second.exitCode(), 0);
+        first.closeWriteChannel();
+        QVERIFY(ended(first));
+        QCOMPARE(first.exitCode(), 0);
+
+        QProcess next;
+        startChildOn(next, QString(), QStringLiteral("end"), QString(), where);
+        QVERIFY2(ended(next), "the launch waits for good");
+        QCOMPARE(report(next).join(u' '), QStringLiteral("primary"));
+        QCOMPARE(next.exitCode(), 0);
+    }
+
     // Launches started in one instant: exactly one takes the place and the
     // others hand over to it, round after round, on a file system without
     // locks too. Each round's primary ends normally or is killed, so the
@@ -643,8 +738,7 @@ private slots:
         QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         QByteArray recordedMachine = machine;
         QByteArray recordedBoot = boot;
-        QByteArray pidSpace = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/ns/pid")));
-        pidSpace = pidSpace.mid(pidSpace.lastIndexOf('/') + 1);
+        QByteArray pidSpace = pidSpaceOfThisProcess();
         if (holder == QStringLiteral("another machine")) {
             recordedMachine = QByteArray(machine.size(), 'e');
         } else if (holder == QStringLiteral("gone")) {
