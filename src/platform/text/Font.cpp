@@ -12,6 +12,7 @@
 // nothing and reads nothing, and each size keeps only its outlines in points.
 #include "platform/text/Font.h"
 
+#include "platform/text/CharacterSetCache.h"
 #include "platform/text/FaceReading.h"
 #include "platform/text/FontTag.h"
 #include "platform/text/FtFace.h"
@@ -61,6 +62,10 @@ public:
     VariationSettings effective;
     QList<FontVariationAxis> axes;
     QList<hb_feature_t> hbFeatures;
+
+    // Which file or bytes the face reads, as the character sets every
+    // opening of the face shares know them; none when that cannot be told.
+    std::optional<CharacterSetCache::Key> coverageKey;
 
     // Caches, filled on first use (under the mutex).
     std::optional<CharacterSet> characterSet;
@@ -138,10 +143,26 @@ Font Font::openFrom(const FontDescriptor &descriptor, const FaceSource &source, 
     }
     QString error;
     FaceCore &c = *p->core;
+    // A file opened by path is known as it is looked at before and after
+    // the open, if both agree (nothing was put in its place meanwhile).
+    const bool byPath = !source.bytes && !source.file;
+    const auto before = byPath ? CharacterSetCache::Key::ofFile(descriptor.path, descriptor.faceIndex) : std::nullopt;
     c.face = FtFace::open(source, descriptor.path, descriptor.faceIndex, &error);
     if (!c.face) {
         p->error = error;
         return Font(p);
+    }
+    if (source.bytes) {
+        c.coverageKey = CharacterSetCache::Key::ofBytes(source.bytes, descriptor.faceIndex);
+    } else if (source.file) {
+        // The file held open, while it is the one at its path (where its
+        // modification time is read).
+        const auto now = CharacterSetCache::Key::ofFile(descriptor.path, descriptor.faceIndex);
+        if (now && now->device() == source.file->device() && now->inode() == source.file->inode()
+            && now->size() == source.file->size())
+            c.coverageKey = now;
+    } else if (before && before == CharacterSetCache::Key::ofFile(descriptor.path, descriptor.faceIndex)) {
+        c.coverageKey = before;
     }
     FT_Face f = c.face->face();
     if (!FT_IS_SFNT(f)) {
@@ -317,20 +338,23 @@ CharacterSet Font::characterSet() const
     std::lock_guard lock(d->core->mutex);
     if (!d->valid())
         return {};
-    if (!d->core->characterSet) {
-        hb_set_t *set = hb_set_create();
-        hb_face_collect_unicodes(d->core->face->hbFace(), set);
-        QList<std::pair<char32_t, char32_t>> ranges;
-        hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
-        while (hb_set_next_range(set, &first, &last)) {
-            if (first > 0x10FFFF)
-                break;
-            ranges.append({char32_t(first), char32_t(std::min<hb_codepoint_t>(last, 0x10FFFF))});
-        }
-        hb_set_destroy(set);
-        d->core->characterSet = CharacterSet(std::move(ranges));
+    FaceCore &c = *d->core;
+    if (!c.characterSet) {
+        c.characterSet = CharacterSetCache::get(c.coverageKey, [&c] {
+            hb_set_t *set = hb_set_create();
+            hb_face_collect_unicodes(c.face->hbFace(), set);
+            QList<std::pair<char32_t, char32_t>> ranges;
+            hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
+            while (hb_set_next_range(set, &first, &last)) {
+                if (first > 0x10FFFF)
+                    break;
+                ranges.append({char32_t(first), char32_t(std::min<hb_codepoint_t>(last, 0x10FFFF))});
+            }
+            hb_set_destroy(set);
+            return CharacterSet(std::move(ranges));
+        });
     }
-    return *d->core->characterSet;
+    return *c.characterSet;
 }
 
 QList<quint32> Font::glyphsForCharacters(QStringView utf16) const
