@@ -2,6 +2,7 @@
 // its commands with FL_BENCH; figures are printed, never asserted.
 #pragma once
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -29,6 +30,10 @@ double msToPaint(QWidget *root, const std::function<void()> &act);
 
 // The positive number after `name` in `args` ("--families 5000"), else `fallback`.
 int optionValue(const QStringList &args, const QString &name, int fallback);
+
+// A field of /proc/self/<file> ("VmRSS:" of status, "rchar:" of io), its
+// first number; -1 when there is none.
+qint64 procField(const char *file, const QByteArray &field);
 
 // This process's data, settings and cache folders inside `dir`, and settings
 // kept in memory.

@@ -4,14 +4,19 @@
 //       first tiles after choosing the tab (cold renderer), then every frame
 //       while scrolling to the end; --all feeds every covered character of
 //       the Basic Multilingual Plane to the tiles instead of the first 600.
-//   bench detail-page [folder]
-//       the family of the folder's Noto Sans faces (default
-//       /usr/share/fonts/truetype/noto): a rows card expanding, the Styles
-//       tab's first paint, each tab switch.
+//   bench detail-page [folder]...
+//       the family of the folders' Noto Sans faces (default
+//       /usr/share/fonts/truetype/noto; copies of its files in more folders
+//       make a family of that many more faces): the Styles tab opening until
+//       every row is made (the window's longest stop and its stops over
+//       50 ms, the main thread's processor time, the bytes read by every
+//       thread), a rows card expanding, the Styles tab's first paint, each
+//       tab switch.
 //   bench actions-menu [--families N]
 //       the menu for N selected families (5,000), then Set Style and Add
 //       Substyle on 1,000 of them.
 #include "Bench.h"
+#include "LoopGaps.h"
 #include "MemoryScanBackend.h"
 
 #include "fontfiles/AppFiles.h"
@@ -34,14 +39,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+
+#include <time.h>
 
 namespace {
 
@@ -50,16 +59,23 @@ void settle()
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Runs the event loop until `done`, at most `timeoutMs`; whether it is done.
+// The loop sleeps between events, as the application's does, so the main
+// thread's processor time is the work done.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(2);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 // The time, on a running clock, at which a window's first repaint after
@@ -90,6 +106,14 @@ private:
     const QElapsedTimer &m_clock;
     double m_ms = -1;
 };
+
+// Processor time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 void isolate(QTemporaryDir &dir)
 {
@@ -200,18 +224,22 @@ int glyphsTab(const QStringList &args)
 
 int detailPage(const QStringList &args)
 {
-    const QString folder = args.value(0, QStringLiteral("/usr/share/fonts/truetype/noto"));
+    QStringList folders = args.filter(QRegularExpression(QStringLiteral("^[^-]")));
+    if (folders.isEmpty())
+        folders.append(QStringLiteral("/usr/share/fonts/truetype/noto"));
     QTemporaryDir dir;
     isolate(dir);
     FontFamily family;
     family.name = QStringLiteral("Noto Sans");
-    const QStringList names = QDir(folder).entryList({QStringLiteral("NotoSans-*.ttf")}, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        for (const FontRecord &face : FontRecord::read(QDir(folder).filePath(name)))
-            family.faces.append(face);
+    for (const QString &folder : std::as_const(folders)) {
+        const QStringList names = QDir(folder).entryList({QStringLiteral("NotoSans-*.ttf")}, QDir::Files, QDir::Name);
+        for (const QString &name : names) {
+            for (const FontRecord &face : FontRecord::read(QDir(folder).filePath(name)))
+                family.faces.append(face);
+        }
     }
     if (family.faces.isEmpty()) {
-        std::fprintf(stderr, "no NotoSans-*.ttf in %s\n", qPrintable(folder));
+        std::fprintf(stderr, "no NotoSans-*.ttf in %s\n", qPrintable(folders.join(QStringLiteral(", "))));
         return 1;
     }
     family.id = family.faces.first().familyKey();
@@ -224,6 +252,35 @@ int detailPage(const QStringList &args)
     FontSelection selection;
     FontManager manager;
     std::printf("detail-page: %s, %lld faces\n", qPrintable(family.name), static_cast<long long>(family.faces.size()));
+
+    {
+        // The Styles tab's opening, first, so that no font of the family is
+        // open yet: from the page's making until every row is made and a
+        // second more has passed (the rows' last loads and heights).
+        QWidget window;
+        window.resize(1100, 800);
+        window.show();
+        waitFor([] { return false; }, 200);
+        const qint64 readBefore = Bench::procField("io", "rchar:");
+        const double workBefore = threadCpuMs();
+        LoopGaps gaps;
+        QElapsedTimer clock;
+        clock.start();
+        FamilyDetailPage page(family, preview, &window);
+        page.resize(window.size());
+        page.show();
+        const auto *tab = qobject_cast<const StylesTab *>(page.tabWidget());
+        waitFor([&] { return tab && tab->specimens().size() == family.faces.size(); }, 600000);
+        const double made = clock.nsecsElapsed() / 1e6;
+        waitFor([] { return false; }, 1000);
+        const double work = threadCpuMs() - workBefore;
+        const double read = (Bench::procField("io", "rchar:") - readBefore) / 1048576.0;
+        std::printf("  Styles tab opening, until all %lld rows are made (%.1f s) and a second after: longest stop "
+                    "%.0f ms, %d stops over 50 ms, main thread %.0f ms of processor, read %.0f MB (goals: the "
+                    "longest stop of a page of few styles, the work in proportion to the rows)\n",
+                    static_cast<long long>(tab ? tab->specimens().size() : 0), made / 1000, gaps.longest,
+                    gaps.over50, work, read);
+    }
 
     {
         // The card as the rows view holds it: a child of a window the size of
@@ -354,6 +411,7 @@ int actionsMenu(const QStringList &args)
 } // namespace
 
 FL_BENCH("glyphs-tab", "<font file> [--all]: Glyphs tab, first tiles and frames scrolling to the end", glyphsTab);
-FL_BENCH("detail-page", "[folder]: Noto Sans card expanding, Styles tab first paint, tab switches", detailPage);
+FL_BENCH("detail-page", "[folder]...: Noto Sans card expanding, Styles tab first paint and opening, tab switches",
+         detailPage);
 FL_BENCH("actions-menu", "[--families N]: font actions menu for N selected families; Set Style and Add Substyle on 1,000",
          actionsMenu);

@@ -65,19 +65,9 @@
 
 namespace {
 
-// A field of /proc/self/<file> ("VmRSS:", "rchar:"), its first number.
-qint64 procField(const char *file, const QByteArray &field)
-{
-    QFile f(QStringLiteral("/proc/self/") + QLatin1String(file));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-double rssMb() { return procField("status", "VmRSS:") / 1024.0; }
+double rssMb() { return Bench::procField("status", "VmRSS:") / 1024.0; }
+double peakMb() { return Bench::procField("status", "VmHWM:") / 1024.0; }
+double readMb() { return Bench::procField("io", "rchar:") / 1048576.0; }
 
 // The descriptors the process holds on font files (told by their names).
 int fontFilesOpen()
@@ -94,8 +84,6 @@ int fontFilesOpen()
     }
     return open;
 }
-double peakMb() { return procField("status", "VmHWM:") / 1024.0; }
-double readMb() { return procField("io", "rchar:") / 1048576.0; }
 
 // `path` with a table 'zPad' of `megabytes` appended: the faces draw as
 // before (nothing reads that table), the file is that much larger. SFNT

@@ -92,6 +92,17 @@ int optionValue(const QStringList &args, const QString &name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
+qint64 procField(const char *file, const QByteArray &field)
+{
+    QFile f(QStringLiteral("/proc/self/") + QLatin1String(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
 void useOwnFolders(const QTemporaryDir &dir)
 {
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})

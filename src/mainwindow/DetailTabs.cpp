@@ -188,6 +188,13 @@ void StylesTab::addRows()
     // rows that fill the view at once and the others a few per turn, so the
     // tab shows without waiting for all of them. m_rows is in face order
     // and lacks only the faces still to come.
+    //
+    // A row shown lays the column out at once, in the height the scroll
+    // area gave it for the rows before: the column is laid out once for the
+    // turn's rows instead, grown first to their height. Laid out per row, in
+    // a height short of the new rows, every row of the page was squeezed
+    // and then grown back, each resized again at every turn.
+    column()->setEnabled(false);
     int made = 0;
     int at = 0;
     for (const FontRecord &face : std::as_const(m_family.faces)) {
@@ -210,12 +217,18 @@ void StylesTab::addRows()
         m_rows.insert(at++, row);
     }
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (column()->indexOf(m_rows.at(i)) != i) {
+        QLayoutItem *item = column()->itemAt(i);
+        if (!item || item->widget() != m_rows.at(i)) {
             column()->removeWidget(m_rows.at(i));
             column()->insertWidget(i, m_rows.at(i));
         }
         m_rows.at(i)->show();
     }
+    column()->setEnabled(true);
+    const int height = column()->heightForWidth(content()->width());
+    if (height > content()->height())
+        content()->resize(content()->width(), height);
+    column()->activate();
     m_slider->raise();
 }
 

@@ -350,6 +350,7 @@ void EditableSpecimen::refresh()
 
 void EditableSpecimen::refreshNow()
 {
+    ++m_refreshCount;
     m_fieldFont = makeFieldFont();
     const QString display = Rules::displayText(m_preview, m_familyName, [this] {
         // The sampler keeps its first answer for the face: none is made
@@ -607,11 +608,15 @@ QSize EditableSpecimen::minimumSizeHint() const
 void EditableSpecimen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (width() != m_demoWidth && width() > 0) {
-        m_demoWidth = width();
-        m_preview.setDemoWidth(m_demoWidth);
+    // Only the width shapes the parts (their heights follow the size and the
+    // text): a specimen made taller or shorter by its list lays nothing out.
+    if (event->size().width() != event->oldSize().width()) {
+        if (width() != m_demoWidth && width() > 0) {
+            m_demoWidth = width();
+            m_preview.setDemoWidth(m_demoWidth);
+        }
+        refresh();
     }
-    refresh();
     reportEditingFrame();
 }
 

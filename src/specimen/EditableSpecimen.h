@@ -110,6 +110,8 @@ public:
     // The face's file is still loading: nothing is drawn yet (fieldFont() is
     // invalid), and the specimen draws the face once it has loaded.
     bool isFontLoading() const { return m_fontLoading; }
+    // How many times the parts were brought up to date (tests).
+    int refreshCount() const { return m_refreshCount; }
 
     // The parts (tests, screenshots).
     SpecimenTextView *textView() const { return m_view; }
@@ -208,6 +210,7 @@ private:
     bool m_endingEditing = false;
     bool m_watching = false;
     int m_reportedHeight = -1; // heightForWidth() when the layout was last told
+    int m_refreshCount = 0;
 
     QWidget *m_textArea = nullptr;
     SpecimenTextView *m_view = nullptr;

@@ -1,6 +1,7 @@
 // The family detail page on real widgets: tabs and the face picker across
-// tabs and families; the Styles highlight and background click; the
-// waterfall's lines; Glyphs (layout, copying and its highlight, stale reads);
+// tabs and families; the Styles highlight and background click, its rows
+// made over turns and what each row costs on a longer page; the waterfall's
+// lines; Glyphs (layout, copying and its highlight, stale reads);
 // Alternates (one comparison at a time, a new face dropping the old run, and
 // switches, character variants and figure styles being compared); About.
 // Light and dark screenshots of every tab in build/test-output/mainwindow/.
@@ -14,6 +15,7 @@
 #include "mainwindow/FamilyDetailPage.h"
 #include "mainwindow/FontActionsMenu.h"
 #include "mainwindow/GlyphsTab.h"
+#include "platform/text/CharacterSetCache.h"
 #include "specimen/EditableSpecimen.h"
 #include "specimen/SpecimenImage.h"
 
@@ -21,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -60,6 +63,26 @@ void shootCard(QWidget *widget, const QString &name)
 {
     shootTo(QStringLiteral("mainwindow"), widget, name, 500);
 }
+
+// How many resize events each object receives while it counts.
+class ResizeCount : public QObject
+{
+public:
+    ResizeCount() { qApp->installEventFilter(this); }
+    ~ResizeCount() override { qApp->removeEventFilter(this); }
+    int of(const QObject *object) const { return m_counts.value(object); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++m_counts[watched];
+        return false;
+    }
+
+private:
+    QHash<const QObject *, int> m_counts;
+};
 
 } // namespace
 
@@ -239,6 +262,54 @@ private slots:
         QTRY_COMPARE(rescanned.nameButtons().size(), fewer.faces.size());
         QTRY_COMPARE(names(rescanned), styles(fewer));
         QCOMPARE(rescanned.highlightedID(), fewer.faces.at(3).id);
+    }
+
+    void stylesTabRowsCostTheSameOnALongerPage()
+    {
+        // However many rows come after it, a row is resized and brought up to
+        // date as often: a turn's rows neither squeeze the rows before them
+        // nor have them laid out again. The faces of one file collect their
+        // character set once, however many rows open them.
+        MainWindowFixture f;
+        f.start();
+        const FontRecord book = dejaVu().faces.at(1);
+        // Its file loaded before either page opens, so that both find it loaded.
+        QTRY_VERIFY(FontActivator::shared().font(book, f.preview->size()).has_value());
+        struct Cost
+        {
+            int resizes = 0;
+            int refreshes = 0;
+            int collections = 0;
+        };
+        const auto open = [&](int turns, Cost &cost) {
+            FontFamily many;
+            many.name = book.familyName;
+            for (int i = 0; i < turns * StylesTab::RowsPerTurn; ++i) {
+                FontRecord face = book;
+                face.styleName = QStringLiteral("Style %1").arg(i);
+                face.id = book.id + QString::number(i);
+                many.faces.append(face);
+            }
+            many.id = book.familyKey();
+            ResizeCount resizes;
+            const int collections = CharacterSetCache::collections();
+            StylesTab tab(*f.preview);
+            tab.resize(900, 700);
+            tab.show();
+            tab.setFamily(many, std::nullopt);
+            QTRY_COMPARE(tab.specimens().size(), many.faces.size());
+            QTest::qWait(200); // the last rows' heights
+            EditableSpecimen *first = tab.specimens().first();
+            cost = {resizes.of(first), first->refreshCount(), CharacterSetCache::collections() - collections};
+        };
+        Cost shorter, longer;
+        open(2, shorter);
+        open(6, longer);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(longer.resizes, shorter.resizes);
+        QCOMPARE(longer.refreshes, shorter.refreshes);
+        // The first page has collected the file's set (and the stand-in's).
+        QCOMPARE(longer.collections, 0);
     }
 
     void waterfall()

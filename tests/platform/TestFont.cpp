@@ -1,11 +1,14 @@
-// A face at a size: glyph lookup, advances, outline boxes and paths, drawing,
-// variations (negative slnt included), tables, names, metrics, shaping, and
-// calls from many threads on one shared font.
+// A face at a size: glyph lookup, the character set (collected once per
+// unchanged file), advances, outline boxes and paths, drawing, variations
+// (negative slnt included), tables, names, metrics, shaping, and calls from
+// many threads on one shared font.
 #include "TestSupport.h"
 
+#include "platform/text/CharacterSetCache.h"
 #include "platform/text/Font.h"
 #include "platform/text/FontFile.h"
 #include "platform/text/FontTag.h"
+#include "platform/text/OpenFontFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +17,8 @@
 #include <QTest>
 #include <QtConcurrent>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -129,6 +134,74 @@ private slots:
         QFETCH(qsizetype, count);
         const CharacterSet set = font(fixture).characterSet();
         QCOMPARE(set.count(), count);
+    }
+
+    // A face's character set is collected once for all its openings from one
+    // unchanged file (by path, at another size, from the file opened), and
+    // afresh once the file has changed: written over in place at the same
+    // size, so that only its time tells, or another file of the same size
+    // and time renamed over it, so that only its inode tells.
+    void characterSetOncePerFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qsizetype>("count"); // the face's set afterwards
+        QTest::addColumn<int>("collected");   // how many sets that took
+        QTest::newRow("unchanged") << "" << qsizetype(95) << 0;
+        QTest::newRow("written in place") << "in place" << qsizetype(4) << 1;
+        QTest::newRow("renamed over") << "renamed" << qsizetype(4) << 1;
+    }
+    void characterSetOncePerFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(qsizetype, count);
+        QFETCH(int, collected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Face.ttf"));
+        const auto bytesOf = [](const char *fixture) {
+            QFile file(TestSupport::fixture(fixture));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const auto write = [](const QString &to, const QByteArray &bytes) {
+            QFile file(to);
+            return file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size();
+        };
+        QByteArray sans = bytesOf("Sans-Regular-OFL.ttf"); // 95 characters
+        QByteArray icons = bytesOf("Icons-private-use.ttf"); // 4
+        const qsizetype size = std::max(sans.size(), icons.size());
+        sans.append(QByteArray(size - sans.size(), '\0'));
+        icons.append(QByteArray(size - icons.size(), '\0'));
+        QVERIFY(write(path, sans));
+        const FontDescriptor d = FontFile::read(path).descriptors().value(0);
+
+        const int first = CharacterSetCache::collections();
+        QCOMPARE(Font::open(d, 16).characterSet().count(), 95);
+        QCOMPARE(Font::open(d, 30).characterSet().count(), 95);
+        const FontFile held = FontFile::readInPlace(OpenFontFile::open(path, nullptr));
+        QCOMPARE(held.openFont(d, 16).characterSet().count(), 95);
+        QCOMPARE(CharacterSetCache::collections(), first + 1);
+        // A copy of the file in memory shares the set of the file it was read from.
+        const FontFile inMemory = FontFile::read(path);
+        QVERIFY(inMemory.bytesHeld() > 0);
+        QCOMPARE(inMemory.openFont(d, 16).characterSet().count(), 95);
+        QCOMPARE(inMemory.openFont(d, 20).characterSet().count(), 95);
+        QCOMPARE(CharacterSetCache::collections(), first + 1);
+
+        struct stat was {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
+        timespec times[2] = {was.st_atim, was.st_mtim};
+        if (change == QLatin1String("in place")) {
+            QVERIFY(write(path, icons));
+            times[1].tv_sec += 1;
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        } else if (change == QLatin1String("renamed")) {
+            const QString other = dir.filePath(QStringLiteral("Other.ttf"));
+            QVERIFY(write(other, icons));
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        const int before = CharacterSetCache::collections();
+        QCOMPARE(Font::open(d, 16).characterSet().count(), count);
+        QCOMPARE(CharacterSetCache::collections(), before + collected);
     }
 
     // Advances in points at 16 points, exact enough for a 0.1-point pitch test.

@@ -4,7 +4,8 @@
 // specimens with the close check, deletion and a new face while editing, the
 // frame following a scroll, the grid's shared wrap height after a longer line
 // and the bottom fade, a grid specimen measured at another width without a
-// layout, the compare overlay with its guides, the alternates
+// layout, a specimen made taller or shorter without being brought up to
+// date, the compare overlay with its guides, the alternates
 // sample of a face without alternates, a face whose file has gone (and one
 // whose file comes back), and a huge paste. Writes light and dark images (test-output/specimen-views).
 #include "SpecimenViewTesting.h"
@@ -398,6 +399,24 @@ private slots:
         QCOMPARE(SpecimenMetrics::layoutCount(), layouts);
         QVERIFY(rows->heightForWidth(rows->width() - 37) > rows->heightForWidth(rows->width()));
         QCOMPARE(SpecimenMetrics::layoutCount(), layouts + 1);
+    }
+
+    void onlyAnotherWidthLaysTheSpecimenOut()
+    {
+        // A list laying its rows out makes a specimen taller or shorter
+        // (squeezed, grown back) without changing what it draws: that brings
+        // nothing up to date. Another width lays the parts out anew.
+        Host host({box()}, 24);
+        host.show();
+        EditableSpecimen *a = host.specimens[0];
+        const int refreshes = a->refreshCount();
+        const QRect placed = a->geometry();
+        a->setGeometry(placed.adjusted(0, 0, 0, -9));
+        a->setGeometry(placed.adjusted(0, 0, 0, 30));
+        QCOMPARE(a->refreshCount(), refreshes);
+        a->setGeometry(placed.adjusted(0, 0, -40, 0));
+        QVERIFY(a->refreshCount() > refreshes);
+        QCOMPARE(a->textView()->width(), placed.width() - 40);
     }
 
     void tallerTextFadesInTheGrid()

@@ -12,6 +12,7 @@
 // nothing and reads nothing, and each size keeps only its outlines in points.
 #include "platform/text/Font.h"
 
+#include "platform/text/CharacterSetCache.h"
 #include "platform/text/FaceReading.h"
 #include "platform/text/FontTag.h"
 #include "platform/text/FtFace.h"
@@ -328,20 +329,25 @@ CharacterSet Font::characterSet() const
     std::lock_guard lock(d->core->mutex);
     if (!d->valid())
         return {};
-    if (!d->core->characterSet) {
-        hb_set_t *set = hb_set_create();
-        hb_face_collect_unicodes(d->core->face->hbFace(), set);
-        QList<std::pair<char32_t, char32_t>> ranges;
-        hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
-        while (hb_set_next_range(set, &first, &last)) {
-            if (first > 0x10FFFF)
-                break;
-            ranges.append({char32_t(first), char32_t(std::min<hb_codepoint_t>(last, 0x10FFFF))});
-        }
-        hb_set_destroy(set);
-        d->core->characterSet = CharacterSet(std::move(ranges));
+    FaceCore &c = *d->core;
+    if (!c.characterSet) {
+        // Bytes of no known file are no one else's: their set is not kept.
+        const bool known = c.face->version() != OpenFontFile::Version();
+        c.characterSet = CharacterSetCache::get(known ? faceKey() : QString(), [&c] {
+            hb_set_t *set = hb_set_create();
+            hb_face_collect_unicodes(c.face->hbFace(), set);
+            QList<std::pair<char32_t, char32_t>> ranges;
+            hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
+            while (hb_set_next_range(set, &first, &last)) {
+                if (first > 0x10FFFF)
+                    break;
+                ranges.append({char32_t(first), char32_t(std::min<hb_codepoint_t>(last, 0x10FFFF))});
+            }
+            hb_set_destroy(set);
+            return CharacterSet(std::move(ranges));
+        });
     }
-    return *d->core->characterSet;
+    return *c.characterSet;
 }
 
 QList<quint32> Font::glyphsForCharacters(QStringView utf16) const

@@ -95,7 +95,8 @@ public:
     QList<quint32> tableTags() const;
 
     // ---- Characters and glyphs -------------------------------------------
-    // The Unicode scalars the cmap maps (cached).
+    // The Unicode scalars the cmap maps; collected once for every opening
+    // of the face from one unchanged file (CharacterSetCache).
     CharacterSet characterSet() const;
     // One glyph per UTF-16 code unit, 0 when missing. For a surrogate pair the
     // glyph sits at the high surrogate and the low one gets 0; a lone surrogate gets 0.
