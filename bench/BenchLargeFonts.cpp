@@ -79,7 +79,8 @@ int fontFilesOpen()
     for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
         QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd);
         target.remove(QStringLiteral(" (deleted)"));
-        if (std::any_of(kinds.cbegin(), kinds.cend(), [&](const QString &kind) { return target.endsWith(kind, Qt::CaseInsensitive); }))
+        const auto isKind = [&](const QString &kind) { return target.endsWith(kind, Qt::CaseInsensitive); };
+        if (std::any_of(kinds.cbegin(), kinds.cend(), isKind))
             ++open;
     }
     return open;

@@ -430,7 +430,8 @@ void FontLoader::settle(const QString &path, const File &file, const Stamp &stam
             slot.failedStamp = stamp;
             slot.lookedAt = Clock::now();
             if (file->failedInPassing()) {
-                const auto after = std::min<std::chrono::milliseconds>(MaxRetryAfter, RetryAfter * (1 << std::min(slot.retries, 8)));
+                const auto after = std::min<std::chrono::milliseconds>(
+                    MaxRetryAfter, RetryAfter * (1 << std::min(slot.retries, 8)));
                 ++slot.retries;
                 Later::call(after, [this, path] { retry(path); });
             } else {

@@ -295,7 +295,8 @@ qint64 OpenFontFile::read(qint64 offset, void *buffer, qint64 count) const
     qint64 done = 0;
     withDescriptor([&](int fd) {
         while (done < count) {
-            const ssize_t n = ::pread(fd, static_cast<char *>(buffer) + done, size_t(count - done), off_t(offset + done));
+            const ssize_t n =
+                ::pread(fd, static_cast<char *>(buffer) + done, size_t(count - done), off_t(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && isPassing(errno)) {
