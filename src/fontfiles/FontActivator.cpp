@@ -205,6 +205,7 @@ void FontActivator::fileChanged(const QString &path)
 void FontActivator::letCopiesGo()
 {
     dropWhere([](const FileUse &use) { return use.file->bytesHeld() > 0; });
+    emit roomWanted();
 }
 
 void FontActivator::dropWhere(const std::function<bool(const FileUse &)> &which)

@@ -28,7 +28,7 @@
 // file on a share, a web font); the cache keeps such copies of at most
 // ByteBudget bytes alive (the least recently used fonts go first, the
 // newest stays), and lets them all go whenever the loader needs room for
-// another share's file.
+// another share's file (roomWanted() asks the views not shown to do the same).
 //
 // Faces are told apart by file and PostScript name, never by their ids
 // alone: an id joins the two with "#", which either may hold.
@@ -99,6 +99,9 @@ signals:
     // A file whose load outlasted a request's wait has loaded (or failed),
     // or a file answered before has changed: ask for its faces again.
     void fileLoaded(const QString &path);
+    // The loader waits for room among the copies of files on shares: views
+    // not shown (cards set aside for reuse) let go of their fonts now.
+    void roomWanted();
 
 private:
     FontActivator();

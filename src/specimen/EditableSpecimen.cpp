@@ -100,6 +100,12 @@ EditableSpecimen::EditableSpecimen(PreviewSettings &preview, QWidget *parent)
         if (m_fontLoading || path == m_record.url)
             refresh();
     });
+    // A specimen set aside (a card kept for reuse) keeps nobody's file in
+    // memory while a card in view waits for room for its own.
+    connect(&FontActivator::shared(), &FontActivator::roomWanted, this, [this] {
+        if (!isVisible())
+            letFontsGo();
+    });
     refresh();
 }
 
@@ -351,6 +357,7 @@ void EditableSpecimen::refresh()
 void EditableSpecimen::refreshNow()
 {
     ++m_refreshCount;
+    m_fontsLetGo = false;
     m_fieldFont = makeFieldFont();
     const QString display = Rules::displayText(m_preview, m_familyName, [this] {
         // The sampler keeps its first answer for the face: none is made
@@ -644,6 +651,27 @@ void EditableSpecimen::hideEvent(QHideEvent *event)
     // not that.
     if (!event->spontaneous())
         endEditingNow();
+}
+
+void EditableSpecimen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_fontsLetGo) {
+        m_fontsLetGo = false;
+        refresh();
+    }
+}
+
+void EditableSpecimen::letFontsGo()
+{
+    if (m_dying || m_fontsLetGo)
+        return;
+    m_fontsLetGo = true;
+    m_fieldFont = Font();
+    m_fallbackFont = Font();
+    m_fallbackSize = -1;
+    // The text view, and the field its editing works with, hold the font too.
+    updateField();
 }
 
 void EditableSpecimen::moveEvent(QMoveEvent *event)

@@ -345,6 +345,9 @@ private slots:
         ChangeLog changes;
         FontLoader &loader = FontLoader::instance();
         QVERIFY(drawable(loader.await(TestSupport::fixture(QStringLiteral("Sans-Bold-Apache.ttf")), 10s)));
+        // Its loader thread idle again, to take the loads to come: a thread
+        // started while no descriptor is left dies in GLib (its wakeup).
+        QTest::qWait(500);
         // Every descriptor taken.
         QList<int> taken;
         for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;)

@@ -7,16 +7,19 @@
 
 #include "fontfiles/FontRecord.h"
 #include "platform/text/Font.h"
-#include "fontfiles/FontActivator.h"
+#include "platform/UserDefaults.h"
 #include "platform/text/FontFile.h"
 #include "platform/text/FontLoader.h"
 #include "platform/text/FontTag.h"
+#include "preferences/PreviewSettings.h"
+#include "specimen/EditableSpecimen.h"
 #include "specimen/SpecimenRenderer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -483,10 +486,10 @@ private slots:
     }
 
     // More than the copies' bytes of files on a share (the shim's folder is
-    // NFS to a child), in one list scrolled through a few at a time: each is
-    // drawn (its font, and an image of it) as it comes into view, the copies
-    // of those that left it let go by whoever kept them (the cache, the
-    // renderer's workers).
+    // NFS to a child), in one list shown a page at a time: each is drawn (its
+    // specimen, and an image of it) as it comes into view, the copies of
+    // those that left it let go by whoever kept them (the specimens set aside
+    // hidden for reuse, the activator's cache, the renderer's workers).
     void shareFilesDrawnAsTheyComeIntoView()
     {
         QTemporaryDir root;
@@ -519,22 +522,38 @@ private slots:
             records.append(recordOf(link));
         }
         QVERIFY(files * original.size() > 2 * FontLoader::ShareBytes);
-        FontActivator &activator = FontActivator::shared();
+
+        const std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+        PreviewSettings preview(*defaults);
+        QWidget window;
+        window.resize(600, 900);
+        auto *column = new QVBoxLayout(&window);
+        window.show();
         SpecimenRenderer &renderer = SpecimenRenderer::shared();
-        constexpr int inView = 3;
-        QHash<int, Font> shown;
-        for (int first = 0; first + inView <= files; ++first) {
-            for (int i = first; i < first + inView; ++i) {
-                if (shown.contains(i))
-                    continue;
-                QTRY_VERIFY2_WITH_TIMEOUT(activator.font(records[i], 20).has_value(), qPrintable(records[i].url), 20000);
-                shown.insert(i, *activator.font(records[i], 20));
-                const QFuture<QImage> image = renderer.image(records[i], QStringLiteral("Hamburg"), 20, 1);
-                QTRY_VERIFY2_WITH_TIMEOUT(image.isFinished(), qPrintable(records[i].url), 20000);
+        // Three a page: the specimens of the page before are hidden, set
+        // aside as a list keeps cards for reuse.
+        constexpr int perPage = 3;
+        QList<EditableSpecimen *> page;
+        for (int first = 0; first < files; first += perPage) {
+            for (EditableSpecimen *specimen : std::as_const(page))
+                specimen->hide();
+            page.clear();
+            for (int i = first; i < std::min(first + perPage, files); ++i) {
+                auto *specimen = new EditableSpecimen(preview);
+                specimen->setRecord(records[i]);
+                specimen->setFamilyName(QStringLiteral("Specimen Box"));
+                specimen->setPointSize(20);
+                column->addWidget(specimen);
+                page.append(specimen);
+            }
+            for (int i = 0; i < page.size(); ++i) {
+                const FontRecord &record = records[first + i];
+                QTRY_VERIFY2_WITH_TIMEOUT(page[i]->fieldFont().isValid(), qPrintable(record.url), 20000);
+                const QFuture<QImage> image = renderer.image(record, QStringLiteral("Hamburg"), 20, 1);
+                QTRY_VERIFY2_WITH_TIMEOUT(image.isFinished(), qPrintable(record.url), 20000);
                 QVERIFY(!image.result().isNull());
                 QVERIFY(FontLoader::instance().shareBytes() <= FontLoader::ShareBytes);
             }
-            shown.remove(first); // scrolled out of view
         }
     }
 
