@@ -100,10 +100,11 @@ EditableSpecimen::EditableSpecimen(PreviewSettings &preview, QWidget *parent)
         if (m_fontLoading || path == m_record.url)
             refresh();
     });
-    // A specimen set aside (a card kept for reuse) keeps nobody's file in
-    // memory while a card in view waits for room for its own.
+    // A specimen out of sight (a card set aside for reuse, or one row past
+    // the view, made ahead of scrolling) keeps nobody's file in memory while
+    // a card in view waits for room for its own.
     connect(&FontActivator::shared(), &FontActivator::roomWanted, this, [this] {
-        if (!isVisible())
+        if (!m_isFocused && visibleRegion().isEmpty())
             letFontsGo();
     });
     refresh();
@@ -653,12 +654,16 @@ void EditableSpecimen::hideEvent(QHideEvent *event)
         endEditingNow();
 }
 
-void EditableSpecimen::showEvent(QShowEvent *event)
+void EditableSpecimen::paintEvent(QPaintEvent *event)
 {
-    QWidget::showEvent(event);
+    QWidget::paintEvent(event);
+    // In sight again after its fonts were let go: they are taken again (after
+    // this paint, which must not change what it paints).
     if (m_fontsLetGo) {
-        m_fontsLetGo = false;
-        refresh();
+        QTimer::singleShot(0, this, [this] {
+            if (m_fontsLetGo)
+                refresh();
+        });
     }
 }
 
@@ -670,8 +675,11 @@ void EditableSpecimen::letFontsGo()
     m_fieldFont = Font();
     m_fallbackFont = Font();
     m_fallbackSize = -1;
-    // The text view, and the field its editing works with, hold the font too.
-    updateField();
+    // The text view, and the description its editing works with, hold the
+    // font too. Nothing is laid out anew, so no height changes meanwhile.
+    if (auto *coordinator = SpecimenField::Coordinator::of(m_view))
+        coordinator->parent.font = Font();
+    m_view->apply(Font());
 }
 
 void EditableSpecimen::moveEvent(QMoveEvent *event)

@@ -131,7 +131,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -143,7 +143,7 @@ private:
     void refreshNow();
     Font makeFieldFont();
     // Lets go of every font (and with it a copy in memory of a file on a
-    // share) until the specimen is shown again.
+    // share) until the specimen is seen again.
     void letFontsGo();
     void updateField();
     void updateOverlay();
@@ -215,7 +215,7 @@ private:
     bool m_watching = false;
     int m_reportedHeight = -1; // heightForWidth() when the layout was last told
     int m_refreshCount = 0;
-    bool m_fontsLetGo = false; // while hidden: brought up to date when shown
+    bool m_fontsLetGo = false; // while out of sight: brought up to date when seen again
 
     QWidget *m_textArea = nullptr;
     SpecimenTextView *m_view = nullptr;

@@ -342,6 +342,49 @@ private slots:
         QCOMPARE(preview.editingCardFrame()->size(), before.size());
     }
 
+    // While a file on a share waits for room, specimens out of sight (a
+    // card set aside, one scrolled past) let go of their fonts, those in
+    // sight keep theirs, and each takes its font again once seen again.
+    void specimensOutOfSightLetTheirFontsGo()
+    {
+        auto defaults = UserDefaults::inMemory();
+        PreviewSettings preview(*defaults);
+        QScrollArea area;
+        area.resize(400, 200);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        QList<EditableSpecimen *> specimens;
+        for (int i = 0; i < 8; ++i) {
+            auto *specimen = new EditableSpecimen(preview);
+            specimen->setRecord(box());
+            specimen->setFamilyName("Specimen Box");
+            specimen->setPointSize(36);
+            layout->addWidget(specimen);
+            specimens.append(specimen);
+        }
+        area.setWidget(content);
+        area.setWidgetResizable(true);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        EditableSpecimen *seen = specimens.first();
+        EditableSpecimen *below = specimens.last();
+        EditableSpecimen *setAside = specimens[1];
+        setAside->hide();
+        const int height = below->height();
+        emit FontActivator::shared().roomWanted();
+        QVERIFY(seen->fieldFont().isValid() && seen->textView()->hasFont());
+        for (EditableSpecimen *gone : {below, setAside}) {
+            QVERIFY(!gone->fieldFont().isValid());
+            QVERIFY(!gone->textView()->hasFont());
+        }
+        QCOMPARE(below->height(), height);
+
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QTRY_VERIFY(below->fieldFont().isValid() && below->textView()->hasFont());
+        setAside->show();
+        QTRY_VERIFY(setAside->fieldFont().isValid() && setAside->textView()->hasFont());
+    }
+
     void gridFollowsALongerLine()
     {
         // Every grid card reserves the tallest wrapped text; after a longer
