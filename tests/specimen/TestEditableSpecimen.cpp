@@ -65,6 +65,34 @@ FontRecord noCap()
 
 // A window of specimens stacked in a layout, with a focusable field outside
 // them, sharing one preview.
+// Eight specimens of one face in a scroll area that shows about two, shown.
+struct ScrolledSpecimens
+{
+    std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+    PreviewSettings preview {*defaults};
+    QList<EditableSpecimen *> specimens;
+    // Last: the specimens it holds tell `preview` when they go.
+    QScrollArea area;
+
+    ScrolledSpecimens()
+    {
+        area.resize(400, 200);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        for (int i = 0; i < 8; ++i) {
+            auto *specimen = new EditableSpecimen(preview);
+            specimen->setRecord(box());
+            specimen->setFamilyName("Specimen Box");
+            specimen->setPointSize(36);
+            layout->addWidget(specimen);
+            specimens.append(specimen);
+        }
+        area.setWidget(content);
+        area.setWidgetResizable(true);
+        area.show();
+    }
+};
+
 struct Host
 {
     std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
@@ -314,24 +342,10 @@ private slots:
 
     void frameFollowsScrolling()
     {
-        auto defaults = UserDefaults::inMemory();
-        PreviewSettings preview(*defaults);
-        QScrollArea area;
-        area.resize(400, 200);
-        auto *content = new QWidget;
-        auto *layout = new QVBoxLayout(content);
-        QList<EditableSpecimen *> specimens;
-        for (int i = 0; i < 8; ++i) {
-            auto *specimen = new EditableSpecimen(preview);
-            specimen->setRecord(box());
-            specimen->setFamilyName("Specimen Box");
-            specimen->setPointSize(36);
-            layout->addWidget(specimen);
-            specimens.append(specimen);
-        }
-        area.setWidget(content);
-        area.setWidgetResizable(true);
-        area.show();
+        ScrolledSpecimens scrolled;
+        const QList<EditableSpecimen *> &specimens = scrolled.specimens;
+        QScrollArea &area = scrolled.area;
+        PreviewSettings &preview = scrolled.preview;
         QVERIFY(QTest::qWaitForWindowActive(&area));
         QTest::mouseClick(specimens[1]->textView(), Qt::LeftButton, {}, QPoint(10, 20));
         QVERIFY(specimens[1]->isFocused());
@@ -347,24 +361,9 @@ private slots:
     // sight keep theirs, and each takes its font again once seen again.
     void specimensOutOfSightLetTheirFontsGo()
     {
-        auto defaults = UserDefaults::inMemory();
-        PreviewSettings preview(*defaults);
-        QScrollArea area;
-        area.resize(400, 200);
-        auto *content = new QWidget;
-        auto *layout = new QVBoxLayout(content);
-        QList<EditableSpecimen *> specimens;
-        for (int i = 0; i < 8; ++i) {
-            auto *specimen = new EditableSpecimen(preview);
-            specimen->setRecord(box());
-            specimen->setFamilyName("Specimen Box");
-            specimen->setPointSize(36);
-            layout->addWidget(specimen);
-            specimens.append(specimen);
-        }
-        area.setWidget(content);
-        area.setWidgetResizable(true);
-        area.show();
+        ScrolledSpecimens scrolled;
+        const QList<EditableSpecimen *> &specimens = scrolled.specimens;
+        QScrollArea &area = scrolled.area;
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         EditableSpecimen *seen = specimens.first();
         EditableSpecimen *below = specimens.last();
