@@ -78,6 +78,7 @@ MeasuredSubstyleStore::Entry verdict(const FontFamily &f, const QStringList &tag
 struct FakeMeasure
 {
     std::shared_ptr<QHash<QString, Tags>> answers = std::make_shared<QHash<QString, Tags>>();
+    std::shared_ptr<std::atomic<int>> entered = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<QSemaphore> gate; // when set, each call takes one permit first
     std::shared_ptr<QMutex> mutex = std::make_shared<QMutex>();
@@ -86,6 +87,7 @@ struct FakeMeasure
     SubstyleResolver::MeasureFunction function() const
     {
         return [*this](const FontRecord &representative, const FontRecord &heavy) {
+            ++*entered;
             if (gate)
                 gate->acquire();
             ++*calls;
@@ -469,7 +471,8 @@ private slots:
         auto resolver = std::make_unique<SubstyleResolver>(m_folder);
         resolver->setMeasureFunction(fake.function());
         resolver->schedule(families);
-        QTRY_COMPARE(fake.calls->load(), 1); // the second family waits at the gate
+        QTRY_COMPARE(fake.entered->load(), 2); // the second family waits at the gate
+        QCOMPARE(fake.calls->load(), 1);
         resolver.reset();
         fake.gate->release(int(families.size()));
         // The batch holds a copy of the measuring function until it ends.
