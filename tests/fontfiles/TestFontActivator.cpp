@@ -330,11 +330,8 @@ private slots:
         if (!QFile::exists(s_dejaVuSans))
             QSKIP("fonts-dejavu-core is not installed");
         QTemporaryDir root;
-        const QString share = root.filePath(QStringLiteral("Share"));
-        QVERIFY(QDir().mkpath(share));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString hold = root.filePath(QStringLiteral("never"));
-        Shims::holdBelow(environment, QStringLiteral(FL_SLOW_OPEN), share, hold, hold + QStringLiteral(".held"));
+        QVERIFY(QFileInfo(Shims::shareUnder(environment, QStringLiteral(FL_SLOW_OPEN), root.path())).isDir());
         QString output;
         QVERIFY2(Shims::runTestFunction(environment, QStringLiteral("childCopiesHeldWithinTheByteBudget"), &output),
                  qPrintable(output));

@@ -413,11 +413,9 @@ private slots:
         if (!QFile::exists(s_dejaVu))
             QSKIP("fonts-dejavu-core is not installed");
         QTemporaryDir root;
-        const QString share = root.filePath(QStringLiteral("Share"));
-        QVERIFY(QDir().mkpath(share));
-        const QString hold = root.filePath(QStringLiteral("share-hangs"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        Shims::holdBelow(environment, QStringLiteral(FL_SLOW_OPEN), share, hold, hold + QStringLiteral(".held"));
+        QVERIFY(QFileInfo(Shims::shareUnder(environment, QStringLiteral(FL_SLOW_OPEN), root.path())).isDir());
+        const QString hold = Shims::holdFile(root.path());
         environment.insert(QStringLiteral("FL_TEST_LOCAL"), root.filePath(QStringLiteral("Local")));
         QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("Local"))));
         runChild(environment, function, [&hold] { QFile::remove(hold); });

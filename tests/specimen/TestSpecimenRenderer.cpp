@@ -493,11 +493,8 @@ private slots:
     void shareFilesDrawnAsTheyComeIntoView()
     {
         QTemporaryDir root;
-        const QString share = root.filePath(QStringLiteral("Share"));
-        QVERIFY(QDir().mkpath(share));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString never = root.filePath(QStringLiteral("never"));
-        Shims::holdBelow(environment, QStringLiteral(FL_SLOW_OPEN), share, never, never + QStringLiteral(".held"));
+        QVERIFY(QFileInfo(Shims::shareUnder(environment, QStringLiteral(FL_SLOW_OPEN), root.path())).isDir());
         QString output;
         QVERIFY2(Shims::runTestFunction(environment, QStringLiteral("childShareFilesDrawnAsTheyComeIntoView"), &output),
                  qPrintable(output));

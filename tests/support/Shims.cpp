@@ -1,6 +1,7 @@
 #include "Shims.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -23,6 +24,20 @@ void holdBelow(QProcessEnvironment &environment, const QString &library, const Q
     environment.insert(QStringLiteral("FL_SLOW_OPEN_LOG"), log);
     if (!what.isEmpty())
         environment.insert(QStringLiteral("FL_SLOW_OPEN_WHAT"), what);
+}
+
+QString holdFile(const QString &root)
+{
+    return root + QStringLiteral("/share-hangs");
+}
+
+QString shareUnder(QProcessEnvironment &environment, const QString &library, const QString &root)
+{
+    const QString share = root + QStringLiteral("/Share");
+    QDir().mkpath(share);
+    const QString hold = holdFile(root);
+    holdBelow(environment, library, share, hold, hold + QStringLiteral(".held"));
+    return share;
 }
 
 bool runTestFunction(const QProcessEnvironment &environment, const QString &function, QString *output,

@@ -19,6 +19,13 @@ void preload(QProcessEnvironment &environment, const QString &library);
 void holdBelow(QProcessEnvironment &environment, const QString &library, const QString &under,
                const QString &hold, const QString &log, const QString &what = QString());
 
+// Makes the folder "Share" under `root` a share to the children started
+// with `environment` (the slow-open shim `library` says it is NFS) whose
+// opens hang while the file named by `holdFile()` exists, and returns it.
+QString shareUnder(QProcessEnvironment &environment, const QString &library, const QString &root);
+// What holds that share: the file whose existence makes its opens hang.
+QString holdFile(const QString &root);
+
 // Runs the test function `function` of this test binary in a child process
 // with `environment`, and `output` gets what it printed; true when it passed.
 // A child still running after three minutes is killed; `cleanUp` runs
