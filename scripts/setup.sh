@@ -13,6 +13,8 @@ packages=(
   python3-fonttools python3-brotli
   # a private session bus for the single-instance tests
   dbus-daemon
+  # a FUSE share that a test can stop, as a server that stops answering
+  bindfs
   # running headless and opening files; the symbols' icon theme
   xvfb xauth xdg-utils adwaita-icon-theme
   # real fonts for integration tests and benchmarks

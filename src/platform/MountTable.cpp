@@ -54,14 +54,17 @@ QList<MountTable::Mount> MountTable::read(int fd)
 
     QList<Mount> mounts;
     for (const QByteArray &line : table.split('\n')) {
-        // "36 35 98:0 /mnt1 /mnt/parent rw,noatime ...": the mount's id
-        // first, its device third, its mount point fifth.
+        // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 ...":
+        // the mount's id first, its device third, its mount point fifth,
+        // and its type after the "-" that ends the optional fields.
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 5)
             continue;
         const QList<QByteArray> device = fields.at(2).split(':');
+        const qsizetype end = fields.indexOf("-", 6);
         mounts.append({QString::fromLatin1(fields.at(0)), QFile::decodeName(unescaped(fields.at(4))),
-                       (device.value(0).toULongLong() << 32) | device.value(1).toULongLong()});
+                       (device.value(0).toULongLong() << 32) | device.value(1).toULongLong(),
+                       end > 0 ? QString::fromLatin1(unescaped(fields.value(end + 1))) : QString()});
     }
     return mounts;
 }

@@ -20,6 +20,9 @@ struct Mount
     // The device of the mounted file system as statx() gives it for the
     // files on it (major in the upper 32 bits, minor in the lower).
     quint64 device = 0;
+    // The file system's type as the kernel names it ("ext4", "nfs4",
+    // "fuse.sshfs").
+    QString type;
 };
 
 // The table read from `fd` (an open /proc/self/mountinfo; it is read from

@@ -12,9 +12,12 @@
 
 #include "platform/text/FontFile.h"
 #include "platform/text/FontLoader.h"
+#include "platform/text/FontTag.h"
 #include "platform/text/OpenFontFile.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,8 +25,13 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -49,6 +57,12 @@ bool saveOver(const QString &path, const QByteArray &bytes)
     QFile file(path + QStringLiteral(".new"));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
            && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+bool contentsWritten(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QByteArray contents(const QString &path)
@@ -105,10 +119,10 @@ int threadCount()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-// Copies of the fixture at `folder`/0.ttf, 1.ttf...
-QStringList copies(const QString &folder, int count)
+// Copies of `font` (a fixture by default) at `folder`/0.ttf, 1.ttf...
+QStringList copies(const QString &folder, int count, const QString &font = QString())
 {
-    const QString fixture = TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf"));
+    const QString fixture = font.isEmpty() ? TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf")) : font;
     QStringList paths;
     for (int i = 0; i < count; ++i) {
         paths.append(folder + QStringLiteral("/%1.ttf").arg(i));
@@ -265,9 +279,19 @@ private slots:
 
     // A file nothing has read for a moment is not held open, and one put
     // in its place meanwhile is never read as if it were the one opened:
-    // the file is read anew, as a changed file is.
+    // the file is read anew, as a changed file is. Also one written over in
+    // place with the same size and its modification time set back (as
+    // another file put where a deleted one was may get its inode): only its
+    // change time tells.
+    void fileLetGoAndReplacedIsReadAnew_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("saved over") << false;
+        QTest::newRow("same inode, size and modification time") << true;
+    }
     void fileLetGoAndReplacedIsReadAnew()
     {
+        QFETCH(bool, inPlace);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Serif.ttf"));
         QVERIFY(QFile::copy(s_dejaVu, path));
@@ -279,7 +303,20 @@ private slots:
         QVERIFY(!font.glyphPath(font.glyphForCharacter(U'g')).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!openFiles().contains(path), 10000);
 
-        QVERIFY(saveOver(path, contents(TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf")))));
+        QByteArray other = contents(TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf")));
+        if (inPlace) {
+            struct stat was {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
+            QVERIFY(other.size() < was.st_size);
+            other.append(QByteArray(qsizetype(was.st_size) - other.size(), '\0'));
+            QFile over(path);
+            QVERIFY(over.open(QIODevice::ReadWrite) && over.write(other) == other.size());
+            over.close();
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        } else {
+            QVERIFY(saveOver(path, other));
+        }
         // Another face of what was read (nothing of it cached) reads the file.
         QVERIFY(outline(before, U'a').isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(path), 1, 10000);
@@ -293,6 +330,7 @@ private slots:
     {
         QTest::addColumn<QString>("function");
         QTest::newRow("within the budget") << QStringLiteral("childDescriptorsStayWithinTheBudget");
+        QTest::newRow("many threads") << QStringLiteral("childManyThreadsReadPastTheBudget");
         QTest::newRow("passing failure") << QStringLiteral("childPassingFailureIsTriedAgain");
         QTest::newRow("drive let go") << QStringLiteral("childDriveAndDeletedFileLetGo");
     }
@@ -331,6 +369,50 @@ private slots:
                 QVERIFY(!font.glyphPath(font.glyphForCharacter(c)).isEmpty());
         QVERIFY(openFiles().size() < 96);
         QCOMPARE(softFileLimit(), rlim_t(96));
+    }
+
+    // Fonts of many more files than the budget read from many threads at
+    // once, as the window, the loader and the renderer's workers read: the
+    // descriptors closed to make room are chosen while other threads read
+    // (and store when they last read), and every read is right.
+    void childManyThreadsReadPastTheBudget()
+    {
+        if (!qEnvironmentVariableIsSet(s_childDir))
+            QSKIP("runs in a child of child()");
+        QVERIFY(lowerFileLimit(64));
+        QCOMPARE(OpenFontFile::descriptorBudget(), 16);
+        // Large enough that its tables are read from the file each time.
+        const QStringList paths = copies(qEnvironmentVariable(s_childDir), 120, s_dejaVu);
+        QCOMPARE(paths.size(), 120);
+        QList<Font> fonts;
+        for (const QString &path : paths) {
+            const FontLoader::File file = FontLoader::instance().await(path, 10s);
+            QVERIFY2(drawable(file), qPrintable(path));
+            fonts.append(file->openFont(file->descriptors().first(), 30));
+        }
+        const quint32 hmtx = FontTag::make('h', 'm', 't', 'x');
+        const QByteArray expected = fonts.first().table(hmtx);
+        QVERIFY(!expected.isEmpty());
+        std::atomic<int> wrong = 0;
+        std::atomic<int> reads = 0;
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&, t] {
+                // A few fonts each, any other now and then.
+                for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+                    const Font &font = fonts.at(i % 7 == 0 ? (i * 31 + t) % fonts.size() : (t * 4 + i % 4) % fonts.size());
+                    if (font.table(hmtx) != expected)
+                        ++wrong;
+                    ++reads;
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
+        QVERIFY(reads > 1000);
+        QVERIFY(OpenFontFile::descriptorsHeld() <= OpenFontFile::descriptorBudget());
     }
 
     // A file that could not be opened for want of descriptors is not judged
@@ -403,13 +485,17 @@ private slots:
     void share_data()
     {
         QTest::addColumn<QString>("function");
-        QTest::newRow("read whole") << QStringLiteral("childShareFileIsReadWhole");
-        QTest::newRow("copies bounded") << QStringLiteral("childShareCopiesStayWithinTheirBytes");
-        QTest::newRow("hung loads take no turn") << QStringLiteral("childLoadsThatHangTakeNoTurn");
+        QTest::addColumn<bool>("ownMount");
+        QTest::newRow("read whole") << QStringLiteral("childShareFileIsReadWhole") << false;
+        QTest::newRow("copies bounded") << QStringLiteral("childShareCopiesStayWithinTheirBytes") << false;
+        QTest::newRow("hung loads take no turn") << QStringLiteral("childLoadsThatHangTakeNoTurn") << true;
+        // A slow folder beside local ones, on their file system.
+        QTest::newRow("hung folder on a local disk") << QStringLiteral("childLoadsThatHangTakeNoTurn") << false;
     }
     void share()
     {
         QFETCH(QString, function);
+        QFETCH(bool, ownMount);
         if (!QFile::exists(s_dejaVu))
             QSKIP("fonts-dejavu-core is not installed");
         QTemporaryDir root;
@@ -417,6 +503,8 @@ private slots:
         QVERIFY(QFileInfo(Shims::shareUnder(environment, QStringLiteral(FL_SLOW_OPEN), root.path())).isDir());
         const QString hold = Shims::holdFile(root.path());
         environment.insert(QStringLiteral("FL_TEST_LOCAL"), root.filePath(QStringLiteral("Local")));
+        if (ownMount)
+            environment.insert(QStringLiteral("FL_TEST_SHARE_MOUNTED"), QStringLiteral("1"));
         QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("Local"))));
         runChild(environment, function, [&hold] { QFile::remove(hold); });
     }
@@ -476,15 +564,18 @@ private slots:
         FontLoader::instance().removeListener(listener);
     }
 
-    // However many loads wait on a share that hangs (a mount of its own),
-    // they hold a few threads, and a local file loads at once.
+    // However many loads wait on a share that hangs (a mount of its own,
+    // or a folder of the local disk), they hold a few threads, and a local
+    // file loads at once.
     void childLoadsThatHangTakeNoTurn()
     {
         if (!qEnvironmentVariableIsSet("FL_SLOW_OPEN_UNDER"))
             QSKIP("runs in a child of share()");
         const QString share = qEnvironmentVariable("FL_SLOW_OPEN_UNDER");
         const QByteArray mountPoint = QFile::encodeName(share);
-        if (!MountNamespace::enter() || ::mount(mountPoint.constData(), mountPoint.constData(), nullptr, MS_BIND, nullptr) != 0)
+        if (qEnvironmentVariableIsSet("FL_TEST_SHARE_MOUNTED")
+            && (!MountNamespace::enter()
+                || ::mount(mountPoint.constData(), mountPoint.constData(), nullptr, MS_BIND, nullptr) != 0))
             QSKIP("the share needs a mount of its own, in a mount namespace the system refused");
         const QString hold = qEnvironmentVariable("FL_SLOW_OPEN_HOLD");
         const QString fixture = TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf"));
@@ -521,6 +612,83 @@ private slots:
             const FontLoader::File file = FontLoader::instance().await(path, 30s);
             QVERIFY2(drawable(file), qPrintable(path + QStringLiteral(": ") + (file ? file->error() : QStringLiteral("still loading"))));
         }
+    }
+
+    // A share reached through links, its FUSE server stopped (bindfs, as a
+    // server that stops answering): the local files beside the links load
+    // at once, and the share holds a few threads.
+    void linksToAStoppedShare()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+            QSKIP("bindfs is not installed");
+        QTemporaryDir root;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(s_childDir), root.path());
+        const QString pidFile = root.filePath(QStringLiteral("server.pid"));
+        // However the child ended, the server is not left stopped.
+        runChild(environment, QStringLiteral("childLinksToAStoppedShare"), [&pidFile] {
+            bool ok = false;
+            const pid_t server = pid_t(contents(pidFile).trimmed().toInt(&ok));
+            if (ok && server > 0)
+                ::kill(server, SIGKILL);
+        });
+    }
+    void childLinksToAStoppedShare()
+    {
+        if (!qEnvironmentVariableIsSet(s_childDir))
+            QSKIP("runs in a child of linksToAStoppedShare()");
+        const QString root = qEnvironmentVariable(s_childDir);
+        if (!MountNamespace::enter())
+            QSKIP("a mount namespace of its own was refused");
+        const QString served = root + QStringLiteral("/served");
+        const QString share = root + QStringLiteral("/share");
+        const QString local = root + QStringLiteral("/Local");
+        QVERIFY(QDir().mkpath(served) && QDir().mkpath(share) && QDir().mkpath(local));
+        const QStringList files = copies(served, 1);
+        QCOMPARE(files.size(), 1);
+        for (int i = 1; i < 200; ++i) {
+            const QString link = served + QStringLiteral("/%1.ttf").arg(i);
+            QCOMPARE(::link(QFile::encodeName(files.first()).constData(), QFile::encodeName(link).constData()), 0);
+        }
+        QProcess server;
+        server.start(QStringLiteral("bindfs"), {QStringLiteral("-f"), served, share});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(contentsWritten(root + QStringLiteral("/server.pid"), QByteArray::number(server.processId())));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(share + QStringLiteral("/0.ttf")), 10000);
+
+        // Links to its files in a local folder, and a folder of it added
+        // through a link.
+        QStringList throughLinks;
+        for (int i = 0; i < 100; ++i) {
+            throughLinks.append(local + QStringLiteral("/Link-%1.ttf").arg(i));
+            QVERIFY(QFile::link(share + QStringLiteral("/%1.ttf").arg(i), throughLinks.last()));
+        }
+        QVERIFY(QFile::link(share, root + QStringLiteral("/Added")));
+        for (int i = 100; i < 200; ++i)
+            throughLinks.append(root + QStringLiteral("/Added/%1.ttf").arg(i));
+        const QString fixture = TestSupport::fixture(QStringLiteral("Sans-Regular-OFL.ttf"));
+        QVERIFY(QFile::copy(fixture, local + QStringLiteral("/Local.ttf")));
+        QVERIFY(drawable(FontLoader::instance().await(local + QStringLiteral("/Local.ttf"), 10s)));
+        const int threadsBefore = threadCount();
+
+        QCOMPARE(::kill(pid_t(server.processId()), SIGSTOP), 0);
+        for (const QString &path : std::as_const(throughLinks))
+            QVERIFY(!FontLoader::instance().request(path));
+        QTest::qWait(500);
+        QVERIFY2(threadCount() - threadsBefore <= 32 + QThread::idealThreadCount(),
+                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threadsBefore)));
+        QVERIFY(QFile::copy(fixture, local + QStringLiteral("/Other.ttf")));
+        QVERIFY(drawable(FontLoader::instance().await(local + QStringLiteral("/Other.ttf"), 10s)));
+
+        // The server answers again: every load ends.
+        QCOMPARE(::kill(pid_t(server.processId()), SIGCONT), 0);
+        for (const QString &path : std::as_const(throughLinks)) {
+            const FontLoader::File file = FontLoader::instance().await(path, 30s);
+            QVERIFY2(drawable(file), qPrintable(path + QStringLiteral(": ") + (file ? file->error() : QStringLiteral("still loading"))));
+        }
+        ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
+        server.kill();
+        server.waitForFinished();
     }
 };
 

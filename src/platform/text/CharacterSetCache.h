@@ -5,7 +5,7 @@
 // opening collecting a set of its own read the cmap over and over.
 //
 // A face is known by Font::faceKey(): its file as it was opened (path,
-// device, inode, size and modification time) and its place there, so a file
+// device, inode, size, modification and change time) and its place there, so a file
 // written in place or another one put in its place gets a set of its own,
 // and a copy of the file in memory shares the set of the file it was read
 // from.

@@ -232,7 +232,8 @@ QString Font::faceKey() const
     const QChar end(0);
     return d->descriptor.path + end + QString::number(d->descriptor.faceIndex) + end + QString::number(version.device)
            + QLatin1Char(':') + QString::number(version.inode) + QLatin1Char(':') + QString::number(version.size)
-           + QLatin1Char(':') + QString::number(version.modified) + end + d->descriptor.postScriptName;
+           + QLatin1Char(':') + QString::number(version.modified) + QLatin1Char(':') + QString::number(version.changed)
+           + end + d->descriptor.postScriptName;
 }
 
 QString Font::cacheKey() const

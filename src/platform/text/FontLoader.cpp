@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -92,56 +93,113 @@ FontLoader::File FontLoader::startLocked(const QString &path)
         if (slot.failed && !slot.looking) {
             if (slot.failed->failedInPassing() && now - slot.lookedAt >= RetryAfter) {
                 slot.looking = true;
-                startOnMountLocked(path, [this, path] { readAgain(path); });
+                startInPlaceLocked(path, [this, path] { readAgain(path); });
             } else if (!slot.failed->failedInPassing() && now - slot.lookedAt >= LookAgainAfter) {
                 slot.looking = true;
-                startOnMountLocked(path, [this, path] { lookAgain(path); });
+                startInPlaceLocked(path, [this, path] { lookAgain(path); });
             }
         }
         return ended;
     }
     slot.loading = true;
-    startOnMountLocked(path, [this, path] { load(path); });
+    startInPlaceLocked(path, [this, path] { load(path); });
     return nullptr;
 }
 
-void FontLoader::startOnMountLocked(const QString &path, std::function<void()> work)
+void FontLoader::startInPlaceLocked(const QString &path, std::function<void()> work)
 {
-    const QString point = mountPointLocked(path);
-    Mount &mount = m_mounts[point];
-    if (mount.running >= MountThreads) {
-        mount.waiting.push_back(std::move(work));
-        return;
-    }
-    ++mount.running;
-    m_threads->start([this, point, work = std::move(work)] {
+    const std::shared_ptr<const Mounts> mounts = mountsLocked();
+    const QString named = MountTable::pointOf(path, mounts->points);
+    startInTurnLocked(m_looks, {named, MountThreads}, [this, path, mounts, work = std::move(work)]() mutable {
+        LoadTurns::Turn load;
+        {
+            // Links are read where they lie, which answers unless a file
+            // system that may hang was taken for one that does not.
+            const TurnGiven turn(m_threads);
+            load = placeOf(path, *mounts);
+        }
+        const std::lock_guard lock(m_mutex);
+        startInTurnLocked(m_loads, load, std::move(work));
+    });
+}
+
+void FontLoader::startInTurnLocked(LoadTurns &turns, const LoadTurns::Turn &turn, std::function<void()> work)
+{
+    auto run = [this, &turns, turn, work = std::move(work)] {
         work();
-        endedOnMount(point);
-    });
+        endTurn(turns, turn);
+    };
+    if (turns.take(turn))
+        m_threads->start(std::move(run));
+    else
+        turns.wait(turn, std::move(run));
 }
 
-void FontLoader::endedOnMount(const QString &point)
+void FontLoader::endTurn(LoadTurns &turns, const LoadTurns::Turn &turn)
 {
-    const std::lock_guard lock(m_mutex);
-    const auto mount = m_mounts.find(point);
-    if (mount->waiting.empty()) {
-        if (--mount->running == 0)
-            m_mounts.erase(mount);
-        return;
+    std::function<void()> next;
+    {
+        const std::lock_guard lock(m_mutex);
+        next = turns.release(turn);
     }
-    std::function<void()> next = std::move(mount->waiting.back());
-    mount->waiting.pop_back();
-    m_threads->start([this, point, next = std::move(next)] {
-        next();
-        endedOnMount(point);
-    });
+    if (next)
+        m_threads->start(std::move(next));
 }
 
-QString FontLoader::mountPointLocked(const QString &path)
+LoadTurns::Turn FontLoader::placeOf(const QString &path, const Mounts &mounts)
+{
+    // The path with its links followed, component by component, up to the
+    // mount of a file system that may hang: nothing of that is looked at
+    // (the rest of the path is taken as it is written).
+    QStringList rest = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString real; // "" is the root
+    QString hangingPoint;
+    for (int links = 0; !rest.isEmpty();) {
+        const QString part = rest.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            real.truncate(std::max<qsizetype>(0, real.lastIndexOf(QLatin1Char('/'))));
+            continue;
+        }
+        const QString next = real + QLatin1Char('/') + part;
+        const QString point = MountTable::pointOf(next, mounts.points);
+        if (mounts.hanging.contains(point)) {
+            hangingPoint = point;
+            real = next;
+            break;
+        }
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(next);
+        if (links >= 40 || ::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            real = next;
+            continue;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length <= 0) {
+            real = next;
+            continue;
+        }
+        ++links;
+        const QString to = QFile::decodeName(target.left(length));
+        rest = to.split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
+        if (to.startsWith(QLatin1Char('/')))
+            real.clear();
+    }
+    if (!hangingPoint.isEmpty())
+        return {hangingPoint, MountThreads};
+    if (real.isEmpty())
+        real = QStringLiteral("/");
+    const QString folder = real.left(std::max<qsizetype>(1, real.lastIndexOf(QLatin1Char('/'))));
+    return {MountTable::pointOf(real, mounts.points), LocalThreads, folder, MountThreads};
+}
+
+std::shared_ptr<const FontLoader::Mounts> FontLoader::mountsLocked()
 {
     // The table is read again only when the kernel says it has changed
     // (a mount or an unmount), not at every load.
-    bool changed = m_mountPoints.isEmpty();
+    bool changed = !m_mounts;
     if (m_mountTable < 0) {
         m_mountTable = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
         changed = true;
@@ -152,11 +210,20 @@ QString FontLoader::mountPointLocked(const QString &path)
             changed = true;
     }
     if (changed) {
-        m_mountPoints.clear();
-        for (const MountTable::Mount &mount : MountTable::read(m_mountTable))
-            m_mountPoints.append(mount.point);
+        auto mounts = std::make_shared<Mounts>();
+        // Of mounts stacked at one point, the last listed is the one seen.
+        QHash<QString, QString> types;
+        for (const MountTable::Mount &mount : MountTable::read(m_mountTable)) {
+            mounts->points.append(mount.point);
+            types.insert(mount.point, mount.type);
+        }
+        for (auto type = types.cbegin(); type != types.cend(); ++type) {
+            if (OpenFontFile::typeMayHang(type.value()))
+                mounts->hanging.insert(type.key());
+        }
+        m_mounts = std::move(mounts);
     }
-    return MountTable::pointOf(path, m_mountPoints);
+    return m_mounts;
 }
 
 FontLoader::File FontLoader::request(const QString &path)
@@ -408,7 +475,7 @@ void FontLoader::retry(const QString &path)
     if (Clock::now() - slot->askedAt > RetryWhileAskedWithin)
         return;
     slot->looking = true;
-    startOnMountLocked(path, [this, path] { readAgain(path); });
+    startInPlaceLocked(path, [this, path] { readAgain(path); });
 }
 
 void FontLoader::settle(const QString &path, const File &file, const Stamp &stamp)

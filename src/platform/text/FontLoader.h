@@ -18,11 +18,16 @@
 // its load's thread alone: a load waiting on its file takes no turn from
 // the others, whoever asked waits for it only as long as they choose
 // (await()), and the process ends without waiting for it. Loads of files of
-// one file system (one mount) hold at most MountThreads threads at once; the
-// others wait, without a thread, until one of them ends (the newest
-// request first: the files a person looks at now), so a share that hangs
-// holds a few threads however many of its files are asked for, and files of
-// other file systems never wait behind them.
+// one place hold at most MountThreads threads at once: a place is a file
+// system that may hang (a share, FUSE), or a folder of one that answers,
+// whose loads together hold at most LocalThreads. The others wait, without a
+// thread, until one of them ends (the newest request first: the files a
+// person looks at now), so a share that hangs holds a few threads however
+// many of its files are asked for, and files elsewhere never wait behind
+// them. Where a file lies is where its path leads, links followed: a link in
+// a local folder, or a folder added through a link, leads to the share,
+// whose own files are never looked at for it (the links are followed on the
+// local side only, up to the share's mount).
 //
 // Whole copies of files on shares are bounded where they live, not only
 // where they are cached: all of them together, whoever holds them (a view's
@@ -50,8 +55,10 @@
 #pragma once
 
 #include "platform/text/FontFile.h"
+#include "platform/text/LoadTurns.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -91,8 +98,10 @@ public:
     static constexpr std::chrono::milliseconds RetryAfter {250};
     static constexpr std::chrono::milliseconds MaxRetryAfter {8000};
     static constexpr std::chrono::milliseconds RetryWhileAskedWithin {60000};
-    // The threads the loads of one file system may hold at once.
+    // The threads the loads of one place may hold at once, and those of all
+    // the folders of one file system that answers.
     static constexpr int MountThreads = 16;
+    static constexpr int LocalThreads = 4 * MountThreads;
 
     static FontLoader &instance();
 
@@ -160,12 +169,12 @@ private:
         std::vector<std::function<void()>> waiters;
     };
 
-    // The loads of one mount holding threads, and those waiting for one
-    // (the newest last).
-    struct Mount
+    // The mount table as last read: every mount point, and those of file
+    // systems that may hang.
+    struct Mounts
     {
-        int running = 0;
-        std::vector<std::function<void()>> waiting;
+        QStringList points;
+        QSet<QString> hanging;
     };
 
     // Under m_mutex: the ended outcome of `slot`, else null.
@@ -174,12 +183,20 @@ private:
     // null. A failed outcome may start a look at its file.
     File startLocked(const QString &path);
     // Under m_mutex: runs `work` on a loader thread once the loads of the
-    // path's mount leave it one.
-    void startOnMountLocked(const QString &path, std::function<void()> work);
-    void endedOnMount(const QString &point);
-    // Under m_mutex: the mount point of `path`, from the mount table as it
-    // is now (read again only when it has changed).
-    QString mountPointLocked(const QString &path);
+    // place where the file lies leave it a turn. Where it lies is found
+    // first, on a loader thread, in a turn of the mount its path names (a
+    // look-up there may wait as the file system does).
+    void startInPlaceLocked(const QString &path, std::function<void()> work);
+    // The turn of the loads of the place where `path` really lies.
+    static LoadTurns::Turn placeOf(const QString &path, const Mounts &mounts);
+    // Under m_mutex: runs `work` on a loader thread within `turn` of `turns`,
+    // at once or once it can be taken.
+    void startInTurnLocked(LoadTurns &turns, const LoadTurns::Turn &turn, std::function<void()> work);
+    // On a loader thread: `turn` of `turns` has ended.
+    void endTurn(LoadTurns &turns, const LoadTurns::Turn &turn);
+    // Under m_mutex: the mount table as it is now (read again only when it
+    // has changed).
+    std::shared_ptr<const Mounts> mountsLocked();
     // On a loader thread.
     void load(const QString &path);
     void lookAgain(const QString &path);
@@ -210,9 +227,10 @@ private:
     std::deque<File> m_recent; // oldest first
     qint64 m_recentBytes = 0;
     QThreadPool *m_threads = nullptr;
-    QHash<QString, Mount> m_mounts;
+    LoadTurns m_looks; // finding where files lie, by the mount their paths name
+    LoadTurns m_loads; // loads, by the place where their files lie
     int m_mountTable = -1; // /proc/self/mountinfo, open: it tells when mounts change
-    QStringList m_mountPoints;
+    std::shared_ptr<const Mounts> m_mounts;
 
     // Listeners, by id, under their own mutex (a listener may ask the loader).
     std::mutex m_listenerMutex;

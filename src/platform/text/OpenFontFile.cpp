@@ -5,6 +5,7 @@
 #include "platform/text/WebFont.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +32,8 @@ qint64 now()
 
 OpenFontFile::Version versionOf(const struct stat &st)
 {
-    return {st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return {st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // Non-blocking, so that a file swapped for a FIFO after the caller looked at
@@ -92,11 +94,15 @@ public:
         const std::lock_guard lock(m_mutex);
         m_open.push_back(file);
         if (m_open.size() > size_t(m_budget)) {
-            std::vector<const OpenFontFile *> oldest(m_open);
-            std::sort(oldest.begin(), oldest.end(), [](const OpenFontFile *a, const OpenFontFile *b) {
-                return a->m_lastRead.load(std::memory_order_relaxed) < b->m_lastRead.load(std::memory_order_relaxed);
-            });
-            for (const OpenFontFile *victim : oldest) {
+            // Readers store their times while this runs (they hold only
+            // their file's shared lock): each is read once, so that the
+            // order sorted by is one order.
+            std::vector<std::pair<qint64, const OpenFontFile *>> oldest;
+            oldest.reserve(m_open.size());
+            for (const OpenFontFile *open : m_open)
+                oldest.emplace_back(open->m_lastRead.load(std::memory_order_relaxed), open);
+            std::sort(oldest.begin(), oldest.end());
+            for (const auto &[lastRead, victim] : oldest) {
                 if (m_open.size() <= size_t(m_budget))
                     break;
                 if (victim != file && victim->letGo())
@@ -369,4 +375,16 @@ bool OpenFontFile::mayHang(long fileSystemType)
     default:
         return false;
     }
+}
+
+bool OpenFontFile::typeMayHang(const QString &typeName)
+{
+    static const QStringList hanging = {
+        QStringLiteral("nfs"),    QStringLiteral("nfs4"),   QStringLiteral("smbfs"),   QStringLiteral("smb3"),
+        QStringLiteral("cifs"),   QStringLiteral("ncpfs"),  QStringLiteral("ncp"),     QStringLiteral("fuse"),
+        QStringLiteral("fuseblk"), QStringLiteral("9p"),    QStringLiteral("ceph"),    QStringLiteral("afs"),
+        QStringLiteral("coda"),   QStringLiteral("lustre"), QStringLiteral("gpfs"),    QStringLiteral("gfs2"),
+        QStringLiteral("ocfs2"),  QStringLiteral("orangefs"), QStringLiteral("pvfs2"), QStringLiteral("autofs"),
+    };
+    return hanging.contains(typeName) || typeName.startsWith(QLatin1String("fuse."));
 }

@@ -9,7 +9,8 @@
 // that a file nothing draws any longer is not held open (its drive can be
 // unmounted, its space freed once it is deleted). The next read opens the
 // file again by path, without blocking, and only if it is still the file
-// that was opened (device, inode, size and modification time); otherwise
+// that was opened (device, inode, size, modification and change time);
+// otherwise
 // the file is lost: it reads nothing more, and the lost listener is told
 // once, so that whoever drew from it reads the file anew. So is a file a
 // read of which fails for a cause that may pass (out of memory). A file renamed
@@ -44,13 +45,16 @@ public:
     using Ptr = std::shared_ptr<const OpenFontFile>;
 
     // What tells this file, as opened, from another at its path or a later
-    // version of it.
+    // version of it. The change time is the one no program can set: a file
+    // of the same size put in place of a deleted one (which may get its
+    // inode) with its modification time set back is still told apart.
     struct Version
     {
         dev_t device = 0;
         ino_t inode = 0;
         qint64 size = 0;
         qint64 modified = 0; // ns
+        qint64 changed = 0;  // ns
         bool operator==(const Version &) const = default;
     };
 
@@ -71,7 +75,7 @@ public:
     const QString &path() const { return m_path; }
     FontFormat format() const { return m_format; }
     bool isWebFont() const { return m_format == FontFormat::Woff || m_format == FontFormat::Woff2; }
-    // The file as opened: its size, identity and modification time.
+    // The file as opened: its size, identity and times.
     const Version &version() const { return m_version; }
     qint64 size() const { return m_version.size; }
     // On a file system whose reads may wait on another machine or process
@@ -108,6 +112,10 @@ public:
     // Whether file systems of this type (statfs's f_type) may keep a read
     // waiting indefinitely.
     static bool mayHang(long fileSystemType);
+    // The same of a type as the mount table names it ("nfs4", "fuse.sshfs"),
+    // and of an automounter's mount point, whose look-up waits for the
+    // share it mounts.
+    static bool typeMayHang(const QString &typeName);
     // Whether a failure of this errno may pass by itself.
     static bool isPassing(int error);
 
