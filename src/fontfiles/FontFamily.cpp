@@ -18,9 +18,27 @@ FontRecord FontFamily::representative() const
 
 const FontRecord *FontFamily::representativeFace() const
 {
-    auto first = [this](auto &&qualifies) -> const FontRecord * {
-        const auto it = std::find_if(faces.cbegin(), faces.cend(), qualifies);
-        return it == faces.cend() ? nullptr : &*it;
+    // Faces that tie in the face order (mostly copies of one font in several
+    // folders) come in whatever order the scan and the pooling of locations
+    // delivered them, which changes from one start to the next; measured
+    // substyles are filed under the representative's id, so a representative
+    // that followed that order was measured again at every other start. The
+    // criteria look only at fields the face order compares, so the faces
+    // alike with the first that qualifies follow it and qualify too.
+    auto alike = [](const FontRecord &a, const FontRecord &b) {
+        return a.width == b.width && a.weight == b.weight && a.isItalic == b.isItalic && a.styleName == b.styleName;
+    };
+    auto first = [&](auto &&qualifies) -> const FontRecord * {
+        auto it = std::find_if(faces.cbegin(), faces.cend(), qualifies);
+        if (it == faces.cend())
+            return nullptr;
+        const FontRecord &found = *it;
+        const FontRecord *chosen = &found;
+        for (++it; it != faces.cend() && alike(*it, found); ++it) {
+            if (it->id < chosen->id)
+                chosen = &*it;
+        }
+        return chosen;
     };
     if (const FontRecord *face = first([](const FontRecord &f) {
             return f.styleName.compare(QLatin1String("Regular"), Qt::CaseInsensitive) == 0;
@@ -30,7 +48,7 @@ const FontRecord *FontFamily::representativeFace() const
         return face;
     if (const FontRecord *face = first([](const FontRecord &f) { return !f.isItalic; }))
         return face;
-    return faces.isEmpty() ? nullptr : &faces.first();
+    return first([](const FontRecord &) { return true; });
 }
 
 bool FontFamily::isVariable() const

@@ -30,7 +30,9 @@ struct FontFamily
     // The face that stands for the family in cards, lists, counts and
     // measurements: the first face named "Regular" (in any case), else the
     // first upright face of weight within 0.05 of regular, else the first
-    // upright face, else the first face. A default record when there are no faces.
+    // upright face, else the first face; of the faces alike in all that the
+    // face order compares (copies of one font), the one of the smallest id,
+    // whatever order they came in. A default record when there are no faces.
     FontRecord representative() const;
     // The same face where it lies in `faces`, without a copy; null without faces.
     const FontRecord *representativeFace() const;

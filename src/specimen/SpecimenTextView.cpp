@@ -892,6 +892,16 @@ int SpecimenTextView::verticalMove(int position, int lines)
     return displayToDocument(layout.xToPosition(target, *m_goalX));
 }
 
+void SpecimenTextView::keyReleaseEvent(QKeyEvent *event)
+{
+    // A held Ctrl+V ends when a key goes up. Kept, its text was pasted by
+    // the repeats of a Ctrl+V held down later whose press another view took
+    // before the focus came here, long after the clipboard had changed.
+    if (!event->isAutoRepeat())
+        m_heldPaste.reset();
+    QWidget::keyReleaseEvent(event);
+}
+
 void SpecimenTextView::mousePressEvent(QMouseEvent *event)
 {
     if (!m_selectable || event->button() != Qt::LeftButton) {
@@ -966,6 +976,8 @@ void SpecimenTextView::focusInEvent(QFocusEvent *event)
 void SpecimenTextView::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    // The keys go elsewhere now, their release too.
+    m_heldPaste.reset();
     m_blink.stop();
     update();
     const bool passing = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;

@@ -183,6 +183,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -265,7 +266,8 @@ private:
     int m_preeditCursor = 0;    // the input method's cursor inside the preedit
     std::optional<qreal> m_goalX; // kept across up/down moves
     // The start of the clipboard's text the press of a held Ctrl+V took,
-    // PasteLimit + 2 units at most; valid only while the key repeats.
+    // PasteLimit + 2 units at most; kept while the keys stay down and the
+    // view keeps the focus.
     std::optional<QString> m_heldPaste;
     bool m_selectingWords = false; // a drag that began with a double click
     std::pair<int, int> m_wordAnchor; // the word the double click selected

@@ -78,6 +78,42 @@ private slots:
         QCOMPARE(fam.representative().id, fam.faces.at(expected).id);
     }
 
+    // Copies of one font in two folders tie in the face order, and come in
+    // whatever order the scan delivered them: the representative is the same
+    // copy either way, whichever rule picks it.
+    void representativeOfCopiesWhateverTheirOrder_data()
+    {
+        QTest::addColumn<QList<Face>>("faces");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("named Regular") << QList<Face>{{"Regular"}, {"Bold", 0.4}} << "Regular";
+        QTest::newRow("upright of regular weight") << QList<Face>{{"Book", 0.0}, {"Bold", 0.4}} << "Book";
+        QTest::newRow("upright") << QList<Face>{{"Light", -0.4}, {"Italic", 0.0, true}} << "Light";
+        QTest::newRow("all italic") << QList<Face>{{"Italic", 0.0, true}, {"Bold Italic", 0.4, true}} << "Italic";
+    }
+
+    void representativeOfCopiesWhateverTheirOrder()
+    {
+        QFETCH(QList<Face>, faces);
+        QFETCH(QString, style);
+        QStringList chosen;
+        for (const QStringList &folders : {QStringList{"a", "b"}, QStringList{"b", "a"}}) {
+            FontFamily fam = family(faces);
+            fam.faces.clear();
+            for (const Face &f : faces) {
+                for (const QString &folder : folders) {
+                    FontRecord copy = face(f, 0);
+                    copy.url = QStringLiteral("/fonts/%1/Veltrum-%2.ttf").arg(folder, f.style);
+                    copy.postScriptName = QStringLiteral("Veltrum-%1").arg(f.style);
+                    copy.id = FontRecord::makeId(copy.url, copy.postScriptName);
+                    fam.faces.append(copy);
+                }
+            }
+            QCOMPARE(fam.representative().styleName, style);
+            chosen.append(fam.representative().id);
+        }
+        QCOMPARE(chosen.at(1), chosen.at(0));
+    }
+
     void licenceIsTheFirstInCaseOrder()
     {
         FontFamily fam = family({{"Regular"}, {"Bold"}, {"Italic"}});

@@ -10,6 +10,7 @@
 #include "library/SidebarStore.h"
 #include "library/SourceStore.h"
 #include "platform/UserDefaults.h"
+#include "styles/MeasuredSubstyleStore.h"
 #include "styles/SubstyleResolver.h"
 
 #include "FakeScanBackend.h"
@@ -25,6 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 using namespace LibraryTestUtil;
 using Scope = Library::Scope;
@@ -650,6 +655,64 @@ private slots:
         QCOMPARE(family.name, QStringLiteral("Family 1"));
         QCOMPARE(resolver->tags(family), QSet<QString>{QStringLiteral("Stencil")});
         QCOMPARE(measured.load(), measuredBefore);
+    }
+
+    // The system's fonts and an added folder of copies of them, each with
+    // older copies in a folder of its own: copies tie in the face order, and
+    // a scan delivers them in an order that changes from one start to the
+    // next. A second start over the same files, delivered the other way
+    // round, keeps each family's representative and measures nothing.
+    void warmStartOverCopiesMeasuresNothing()
+    {
+        const QString copies = folder(QStringLiteral("Copies"));
+        const std::pair<QString, double> styles[] = {{"Regular", 0.0}, {"Bold", 0.4}};
+        for (const QString &root : {m_system, copies}) {
+            for (const QString &place : {root, root + QStringLiteral("/old")}) {
+                for (const auto &[style, weight] : styles) {
+                    const QString path = place + QStringLiteral("/Foo-%1.ttf").arg(style);
+                    m_backend->files[root].append(file(path, {face("Foo", style, path, weight)}));
+                }
+            }
+        }
+        SourceStore::save({FontSource::make(copies)});
+
+        // One start until every family is measured: its representatives, and
+        // how many families it measured.
+        auto start = [this](QStringList &representatives, int &measuredCount) {
+            Library library(options());
+            SubstyleResolver *resolver = library.substyleResolver();
+            auto measured = std::make_shared<std::atomic<int>>(0);
+            resolver->setMeasureFunction([measured](const FontRecord &, const FontRecord &) {
+                ++*measured;
+                return QSet<QString>();
+            });
+            QTRY_COMPARE(familyNames(library.allFamilies()), (QStringList{"Foo", "Sysfont"}));
+            const auto unmeasured = [&] {
+                const SubstyleAnswers answers = resolver->answers();
+                const QList<FontFamily> all = library.allFamilies();
+                return std::count_if(all.cbegin(), all.cend(),
+                                     [&](const FontFamily &f) { return answers.needsMeasuring(f); });
+            };
+            QTRY_VERIFY(idle(library) && !library.isBuilding() && resolver->inFlightCount() == 0
+                        && unmeasured() == 0);
+            MeasuredSubstyleStore::waitForPendingWrites();
+            for (const FontFamily &family : library.allFamilies())
+                representatives.append(family.representative().id);
+            measuredCount = measured->load();
+        };
+        QStringList cold, warm;
+        int measuredCold = -1, measuredWarm = -1;
+        start(cold, measuredCold);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(measuredCold > 0);
+        for (QList<ScanSession::File> &files : m_backend->files)
+            std::reverse(files.begin(), files.end());
+        start(warm, measuredWarm);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(warm, cold);
+        QCOMPARE(measuredWarm, 0);
     }
 
     void newScanCancelsTheOld()

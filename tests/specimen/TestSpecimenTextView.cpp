@@ -409,6 +409,51 @@ private slots:
         QCOMPARE(offered->fetches(), fetches);
     }
 
+    // What a held Ctrl+V took is let go when a key goes up or the focus
+    // leaves: a repeat that comes without a press seen here (the press went
+    // to another view, then the focus came back) reads the clipboard as it
+    // is now, and never pastes the text of a paste held down long before.
+    void repeatWithoutItsPressReadsTheClipboard_data()
+    {
+        QTest::addColumn<bool>("focusLeaves");
+        QTest::newRow("the key went up here") << false;
+        QTest::newRow("the focus left while the key was down") << true;
+    }
+
+    void repeatWithoutItsPressReadsTheClipboard()
+    {
+        QFETCH(bool, focusLeaves);
+        Window w(boxFont(40));
+        auto *other = new SpecimenTextView(&w.window);
+        other->apply(boxFont(40));
+        other->setGeometry(0, 0, 600, 40);
+        other->show();
+        const auto send = [](QWidget *target, QEvent::Type type, bool repeated) {
+            QKeyEvent event(type, Qt::Key_V, Qt::ControlModifier, QString(), repeated);
+            QCoreApplication::sendEvent(target, &event);
+        };
+        setMarked(w.view, "|");
+        QGuiApplication::clipboard()->setText("old");
+        send(w.view, QEvent::KeyPress, false);
+        send(w.view, QEvent::KeyRelease, true);
+        send(w.view, QEvent::KeyPress, true);
+        QGuiApplication::clipboard()->setText("new");
+        if (focusLeaves) {
+            other->setFocus();
+            QVERIFY(!w.view->hasFocus());
+            send(other, QEvent::KeyRelease, false);
+            send(other, QEvent::KeyPress, false);
+            QCOMPARE(other->text(), "new");
+            w.view->setFocus();
+            QVERIFY(w.view->hasFocus());
+        } else {
+            send(w.view, QEvent::KeyRelease, false);
+        }
+        send(w.view, QEvent::KeyRelease, true);
+        send(w.view, QEvent::KeyPress, true);
+        QCOMPARE(show(*w.view), "oldoldnew|");
+    }
+
     void undoGroupsEdits()
     {
         Window w(boxFont(40));
