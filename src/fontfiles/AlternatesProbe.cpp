@@ -35,18 +35,18 @@ AlternatesProbe &AlternatesProbe::shared()
     return *instance;
 }
 
-QList<AlternatePair> AlternatesProbe::pairs(const FontRecord &record)
+QList<AlternatePair> AlternatesProbe::pairs(const FontRecord &record, const QString &faceKey)
 {
     {
         QMutexLocker lock(&m_mutex);
         const auto cached = m_pairCache.constFind(record.id);
-        if (cached != m_pairCache.constEnd())
-            return *cached;
+        if (cached != m_pairCache.constEnd() && (faceKey.isEmpty() || cached->faceKey == faceKey))
+            return cached->pairs;
     }
 
     auto finish = [&](const QList<AlternatePair> &result) {
         QMutexLocker lock(&m_mutex);
-        m_pairCache.insert(record.id, result);
+        m_pairCache.insert(record.id, Found{faceKey, result});
         return result;
     };
 
@@ -69,8 +69,9 @@ QList<AlternatePair> AlternatesProbe::pairs(const FontRecord &record)
     return finish(result);
 }
 
-void AlternatesProbe::pairs(const FontRecord &record, QObject *context,
+void AlternatesProbe::pairs(const FontRecord &record, const QString &faceKey, QObject *context,
                             std::function<void(QList<AlternatePair>)> done)
 {
-    Tasks::run(TaskPriority::UserInitiated, context, [this, record] { return pairs(record); }, std::move(done));
+    Tasks::run(TaskPriority::UserInitiated, context, [this, record, faceKey] { return pairs(record, faceKey); },
+               std::move(done));
 }

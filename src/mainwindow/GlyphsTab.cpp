@@ -41,6 +41,10 @@ GlyphsTab::GlyphsTab(QWidget *parent) : QAbstractScrollArea(parent)
     m_renderer = [](const FontRecord &face, const QString &text, double size, double scale) {
         return SpecimenRenderer::shared().image(face, text, size, scale);
     };
+    connect(&SpecimenRenderer::shared(), &SpecimenRenderer::fileReadAnew, this, [this](const QString &path) {
+        if (!m_face.id.isEmpty() && path == m_face.url)
+            fileReadAnew();
+    });
 }
 
 GlyphsTab::~GlyphsTab() = default;
@@ -62,6 +66,7 @@ void GlyphsTab::setFace(const FontRecord &face)
     m_face = face;
     // The listed characters stay (drawn in the new face) until the new read arrives.
     m_pixmaps.clear();
+    m_stale.clear();
     m_queue.clear();
     ++m_renderGeneration;
     m_running.clear();
@@ -75,6 +80,22 @@ void GlyphsTab::setFace(const FontRecord &face)
             setContents(contents);
     });
     viewport()->update();
+    schedule();
+}
+
+void GlyphsTab::fileReadAnew()
+{
+    for (auto it = m_pixmaps.cbegin(); it != m_pixmaps.cend(); ++it)
+        m_stale.insert(it.key(), it.value());
+    m_pixmaps.clear();
+    m_queue.clear();
+    ++m_renderGeneration;
+    m_running.clear();
+    const quint64 generation = m_generation.advance();
+    m_reader(m_face, this, [this, generation](const GlyphRepertoire::Contents &contents) {
+        if (m_generation.isCurrent(generation))
+            setContents(contents);
+    });
     schedule();
 }
 
@@ -271,6 +292,7 @@ void GlyphsTab::delivered(quint64 generation, const QString &character, const QI
         return;
     m_running.remove(character);
     m_pixmaps.insert(character, image.isNull() ? QPixmap() : tint(image));
+    m_stale.remove(character);
     const int index = m_indexOf.value(character, -1);
     if (index >= 0) {
         viewport()->update(tileRect(index).translated(0, -verticalScrollBar()->value()));
@@ -311,12 +333,14 @@ QPixmap GlyphsTab::tint(const QImage &image) const
 void GlyphsTab::prune()
 {
     const auto [first, last] = wantedRange();
-    for (auto it = m_pixmaps.begin(); it != m_pixmaps.end();) {
-        const int index = m_indexOf.value(it.key(), -1);
-        if (index < first || index > last)
-            it = m_pixmaps.erase(it);
-        else
-            ++it;
+    for (QHash<QString, QPixmap> *pixmaps : {&m_pixmaps, &m_stale}) {
+        for (auto it = pixmaps->begin(); it != pixmaps->end();) {
+            const int index = m_indexOf.value(it.key(), -1);
+            if (index < first || index > last)
+                it = pixmaps->erase(it);
+            else
+                ++it;
+        }
     }
 }
 
@@ -370,9 +394,12 @@ void GlyphsTab::paintEvent(QPaintEvent *event)
             path.addRoundedRect(QRectF(tile), 12, 12);
             p.fillPath(path, colors.accentAt(0.18));
         }
-        const auto found = m_pixmaps.constFind(ch);
-        if (found == m_pixmaps.cend())
-            continue;
+        auto found = m_pixmaps.constFind(ch);
+        if (found == m_pixmaps.cend()) {
+            found = m_stale.constFind(ch);
+            if (found == m_stale.cend())
+                continue;
+        }
         if (found->isNull()) {
             QRectF box(0, 0, 16, 16);
             box.moveCenter(QRectF(tile).center());
@@ -445,6 +472,7 @@ void GlyphsTab::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange) {
         // Tinted in the old colour: draw again (the renderer's cache answers).
         m_pixmaps.clear();
+        m_stale.clear();
         ++m_renderGeneration;
         m_running.clear();
         schedule();

@@ -13,7 +13,9 @@
 // image is tinted once into a pixmap; pixmaps far from the view are let go.
 //
 // The repertoire is read in the background for each face; a read for an
-// earlier face is dropped. Main thread only.
+// earlier face is dropped. A face whose file is read anew (saved over) has
+// its repertoire read and its tiles drawn again, each showing its old image
+// until the new one comes. Main thread only.
 #pragma once
 
 #include "fontfiles/FontRecord.h"
@@ -115,6 +117,8 @@ private:
     };
 
     void relayout();
+    // The face's file was read anew: its characters and images are read again.
+    void fileReadAnew();
     void schedule();
     void startRender(const QString &character);
     void delivered(quint64 generation, const QString &character, const QImage &image);
@@ -138,6 +142,9 @@ private:
     int m_noteTop = -1;
 
     QHash<QString, QPixmap> m_pixmaps; // null pixmap: the glyph could not be drawn
+    // Drawn from the face's file before it was read anew: shown until the
+    // tile's new image comes.
+    QHash<QString, QPixmap> m_stale;
     QSet<QString> m_running;
     QList<QString> m_queue;
     quint64 m_renderGeneration = 0;

@@ -498,7 +498,11 @@ void EditableSpecimen::updateAlternates()
 void EditableSpecimen::resolveAlternates()
 {
     const bool alternates = m_preview.sample() == PreviewSettings::Sample::alternates;
-    const QString identity = m_record.id + QLatin1Char('#') + (alternates ? QLatin1String("true") : QLatin1String("false"));
+    // The face as read: its file saved over under the same names may hold
+    // other alternates (or none).
+    const QString faceKey = alternates ? m_fieldFont.faceKey() : QString();
+    const QString identity = m_record.id + QLatin1Char('#') + (alternates ? QLatin1String("true") : QLatin1String("false"))
+        + QLatin1Char('#') + faceKey;
     if (identity == m_alternatesIdentity)
         return;
     m_alternatesIdentity = identity;
@@ -511,7 +515,7 @@ void EditableSpecimen::resolveAlternates()
     m_wrapExtra = 0;
     if (m_record.id.isEmpty())
         return;
-    AlternatesProbe::shared().pairs(m_record, this, [this, identity](QList<AlternatePair> pairs) {
+    AlternatesProbe::shared().pairs(m_record, faceKey, this, [this, identity](QList<AlternatePair> pairs) {
         if (identity != m_alternatesIdentity)
             return; // the face or the sample changed meanwhile
         m_alternatePairs = std::move(pairs);

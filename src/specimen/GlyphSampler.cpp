@@ -20,8 +20,16 @@ constexpr std::pair<char32_t, char32_t> SampleRanges[] = {
     {0x00A1, 0x024F},   // Latin-1 Supplement from U+00A1 ... Latin Extended-B
 };
 
+// A record's sample and the face as read that it was taken from: a file
+// saved over under the same names may cover other characters.
+struct Sample
+{
+    QString faceKey;
+    QString characters;
+};
+
 QMutex s_mutex;
-QHash<QString, QString> s_samples;
+QHash<QString, Sample> s_samples; // by record id
 
 } // namespace
 
@@ -29,11 +37,12 @@ namespace GlyphSampler {
 
 QString sample(const FontRecord &record, const Font &font, int limit)
 {
+    const QString faceKey = font.faceKey();
     {
         QMutexLocker lock(&s_mutex);
         const auto it = s_samples.constFind(record.id);
-        if (it != s_samples.constEnd())
-            return it.value();
+        if (it != s_samples.constEnd() && it->faceKey == faceKey)
+            return it->characters;
     }
     const CharacterSet coverage = font.characterSet();
     QStringList characters;
@@ -48,9 +57,10 @@ QString sample(const FontRecord &record, const Font &font, int limit)
     const QString joined = characters.join(QLatin1Char(' '));
     QMutexLocker lock(&s_mutex);
     const auto it = s_samples.constFind(record.id);
-    if (it != s_samples.constEnd())
-        return it.value(); // another thread answered first
-    return *s_samples.insert(record.id, joined);
+    if (it != s_samples.constEnd() && it->faceKey == faceKey)
+        return it->characters; // another thread answered first
+    s_samples.insert(record.id, Sample{faceKey, joined});
+    return joined;
 }
 
 } // namespace GlyphSampler

@@ -57,6 +57,12 @@ SpecimenImage::SpecimenImage(QWidget *parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(PauseMs);
     connect(&m_timer, &QTimer::timeout, this, &SpecimenImage::render);
+    // Whichever renderer draws the view, the images of a file the shared one
+    // has read anew are stale: nothing in the request tells them apart.
+    connect(&SpecimenRenderer::shared(), &SpecimenRenderer::fileReadAnew, this, [this](const QString &path) {
+        if (path == m_record.url)
+            renderAgain();
+    });
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     requestChanged();
 }
@@ -156,6 +162,11 @@ void SpecimenImage::requestChanged()
     if (request == m_request && m_generation > 0)
         return;
     m_request = request;
+    renderAgain();
+}
+
+void SpecimenImage::renderAgain()
+{
     ++m_generation; // whatever is in flight answers an older request now
     m_timer.stop();
     // Inactive: nothing renders, and the view stays as it is.

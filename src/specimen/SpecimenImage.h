@@ -13,7 +13,9 @@
 //
 // While a new request waits or renders the view keeps showing what it showed;
 // a view handed another face starts afresh (a pooled cell must never show the
-// previous face). A face that cannot be read shows a warning symbol. Nothing
+// previous face). A face whose file the renderer has read anew (it was saved
+// over) is rendered again, the old image shown until the new one comes. A
+// face that cannot be read shows a warning symbol. Nothing
 // renders while the view is hidden or inactive; a render whose request is no
 // longer current is dropped when it arrives, and one that arrives after the
 // view is gone is never delivered.
@@ -132,6 +134,8 @@ protected:
 
 private:
     void requestChanged();
+    // Renders the current request again (after the pause) once the view shows.
+    void renderAgain();
     void render();
     void deliver(const QImage &image);
     // Where the image is drawn, in the view's coordinates.

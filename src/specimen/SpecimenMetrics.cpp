@@ -30,7 +30,7 @@ QString cacheKey(const QString &text, const Font &font, qreal kern, qreal lineHe
                  qreal width, qreal firstLineBox)
 {
     const QLatin1Char bar('|');
-    return font.postScriptName() + bar + DecimalText::shortest(font.size()) + font.settingsKey() + bar
+    return font.faceKey() + bar + DecimalText::shortest(font.size()) + font.settingsKey() + bar
         + DecimalText::shortest(kern) + bar + DecimalText::shortest(lineHeightMultiple) + bar
         + DecimalText::shortest(width) + bar + DecimalText::shortest(firstLineBox) + bar + text;
 }

@@ -17,9 +17,11 @@ namespace SpecimenMetrics {
 qreal extraHeight(const QString &text, const Font &font, qreal kern, qreal lineHeightMultiple,
                   qreal width, qreal firstLineBox);
 
-// The memo key: PostScript name, size, variation coordinates and feature
-// settings (every axis of a face shares one PostScript name), kern, line
-// height multiple, width, first line box and the text, joined by "|".
+// The memo key: the face as read (Font::faceKey(): a file saved over under
+// the same names, or another file holding a face of the same PostScript
+// name, may set the text otherwise), size, variation coordinates and feature
+// settings (every axis of a face shares one face), kern, line height
+// multiple, width, first line box and the text, joined by "|".
 QString cacheKey(const QString &text, const Font &font, qreal kern, qreal lineHeightMultiple,
                  qreal width, qreal firstLineBox);
 

@@ -6,6 +6,7 @@
 #include "specimen/SpecimenLayout.h"
 #include "specimen/SpecimenPainter.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPromise>
@@ -215,6 +216,9 @@ SpecimenRenderer &SpecimenRenderer::shared()
 SpecimenRenderer::SpecimenRenderer(int limit, qint64 byteBudget)
     : m_limit(limit), m_byteBudget(byteBudget)
 {
+    // Its views live on the main thread, whichever thread asked first.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        moveToThread(app->thread());
     const int workers = std::clamp(QThread::idealThreadCount() / 2, 1, MaxWorkers);
     for (int i = 0; i < workers; ++i)
         m_workers.push_back(std::make_unique<Worker>());
@@ -225,8 +229,13 @@ SpecimenRenderer::SpecimenRenderer(int limit, qint64 byteBudget)
         const std::lock_guard lock(life->mutex);
         if (!life->alive)
             return;
-        QMutexLocker cache(&m_mutex);
-        forgetFileLocked(path);
+        {
+            QMutexLocker cache(&m_mutex);
+            forgetFileLocked(path);
+        }
+        // Told in a later turn of the main thread's loop: whoever asks again
+        // then must not do so inside the loader's call, whatever thread made it.
+        QMetaObject::invokeMethod(this, [this, path] { emit fileReadAnew(path); }, Qt::QueuedConnection);
     }));
     m_listeners.push_back(loader.addRoomListener([this, life = m_life] {
         const std::lock_guard lock(life->mutex);

@@ -12,7 +12,8 @@
 // recently used images, and no more than 256 MB of them (large sizes would
 // otherwise take gigabytes), dropping the least recently used first; the
 // images of a file the font loader reads anew (it changed) go at once, so
-// nothing drawn from what it held before is shown again. Cache
+// nothing drawn from what it held before is shown again, and fileReadAnew()
+// then tells the views that show images of it to ask again. Cache
 // hits are answered at once on the caller's thread. Faces are found in their
 // file by PostScript name; a face not found there gives no image (a null
 // QImage), which is never cached.
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QList>
 #include <QMutex>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -38,8 +40,10 @@
 
 struct FontRecord;
 
-class SpecimenRenderer
+class SpecimenRenderer : public QObject
 {
+    Q_OBJECT
+
 public:
     struct Key
     {
@@ -93,6 +97,14 @@ public:
 
     static Key makeKey(const FontRecord &record, const QString &text, double size, double scale,
                        const VariationSettings &variations, const FeatureSettings &features);
+
+signals:
+    // The file at `path` was read anew and its images are gone: whatever
+    // shows an image of it asks again, and gets one of the file as it is now.
+    // Emitted on the main thread (the renderer's), in a turn of its loop after
+    // the images were dropped, so a view is told only once a request can no
+    // longer find them.
+    void fileReadAnew(const QString &path);
 
 private:
     struct Worker;

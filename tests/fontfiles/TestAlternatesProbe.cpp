@@ -156,7 +156,7 @@ private slots:
         QObject context;
         QList<AlternatePair> result;
         bool delivered = false;
-        AlternatesProbe::shared().pairs(record, &context, [&](QList<AlternatePair> pairs) {
+        AlternatesProbe::shared().pairs(record, QString(), &context, [&](QList<AlternatePair> pairs) {
             QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
             result = pairs;
             delivered = true;

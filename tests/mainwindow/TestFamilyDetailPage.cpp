@@ -3,7 +3,8 @@
 // made over turns and what each row costs on a longer page; the waterfall's
 // lines; Glyphs (layout, copying and its highlight, stale reads);
 // Alternates (one comparison at a time, a new face dropping the old run, and
-// switches, character variants and figure styles being compared); About.
+// switches, character variants and figure styles being compared); About;
+// the Waterfall and Glyphs on screen drawing a file saved over anew.
 // Light and dark screenshots of every tab in build/test-output/mainwindow/.
 #include "MainWindowFixture.h"
 
@@ -16,6 +17,7 @@
 #include "mainwindow/FontActionsMenu.h"
 #include "mainwindow/GlyphsTab.h"
 #include "platform/text/CharacterSetCache.h"
+#include "platform/text/FontLoader.h"
 #include "specimen/EditableSpecimen.h"
 #include "specimen/SpecimenImage.h"
 
@@ -28,7 +30,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+
+#include <stdio.h>
 
 namespace {
 
@@ -62,6 +71,27 @@ FontFamily single()
 void shootCard(QWidget *widget, const QString &name)
 {
     shootTo(QStringLiteral("mainwindow"), widget, name, 500);
+}
+
+// How many columns of `part` of the widget, as it draws itself, hold ink:
+// a pixel far from the one at the part's top left corner (the ground).
+int inkWidth(QWidget *widget, const QRect &part)
+{
+    const QImage image = widget->grab(part).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return 0;
+    const QRgb ground = image.pixel(0, 0);
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::abs(qAlpha(pixel) - qAlpha(ground)) > 100 || std::abs(qGray(pixel) - qGray(ground)) > 100) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
 }
 
 // How many resize events each object receives while it counts.
@@ -333,6 +363,77 @@ private slots:
         QCOMPARE(heights, (QList<int>{17, 23, 28, 40, 56, 79, 112, 157}));
         f.preview->setCustomText(QStringLiteral("Other"));
         QCOMPARE(tab.images().last()->text(), QStringLiteral("Other"));
+    }
+
+    // The face's file saved over (written beside it and renamed in its
+    // place, as font editors save) with the same names and narrower letters:
+    // once the file is read anew, the tab on screen draws the new letters,
+    // without being left and opened again.
+    void tabOnScreenDrawsAFileSavedOver_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Waterfall") << int(Tab::waterfall);
+        QTest::newRow("Glyphs") << int(Tab::glyphs);
+    }
+
+    void tabOnScreenDrawsAFileSavedOver()
+    {
+        QFETCH(int, tab);
+        MainWindowFixture f;
+        f.start();
+        f.preview->setSample(PreviewSettings::Sample::custom);
+        f.preview->setCustomText(QStringLiteral("HH"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Collide.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Names-Collide-Two.ttf"), path));
+        FamilyDetailPage page(familyOf(QStringLiteral("Collide Two"), {{path, QStringLiteral("Regular")}}), *f.preview);
+        page.resize(960, 640);
+        page.setTab(Tab(tab));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget *shown = page.tabWidget();
+
+        // The ink of what the tab draws: each waterfall line, or the "H" tile.
+        std::function<QList<int>()> widths;
+        if (auto *waterfall = qobject_cast<WaterfallTab *>(shown)) {
+            QTRY_VERIFY(std::all_of(waterfall->images().cbegin(), waterfall->images().cend(),
+                                    [](SpecimenImage *image) { return !image->image().isNull(); }));
+            widths = [waterfall] {
+                QList<int> list;
+                for (SpecimenImage *image : waterfall->images())
+                    list.append(inkWidth(image, image->rect()));
+                return list;
+            };
+        } else {
+            auto *glyphs = qobject_cast<GlyphsTab *>(shown);
+            QVERIFY(glyphs);
+            QTRY_VERIFY(glyphs->shown() > 0);
+            int h = 0;
+            while (h < glyphs->shown() && glyphs->character(h) != QLatin1String("H"))
+                ++h;
+            QTRY_VERIFY(glyphs->hasImage(h));
+            widths = [glyphs, h] {
+                return QList<int>{inkWidth(glyphs->viewport(), glyphs->tileRect(h).translated(
+                                                                   0, -glyphs->verticalScrollBar()->value()))};
+            };
+        }
+        const QList<int> before = widths();
+        QVERIFY(std::all_of(before.cbegin(), before.cend(), [](int width) { return width > 0; }));
+
+        const QString saved = dir.filePath(QStringLiteral("Collide.ttf.new"));
+        QVERIFY(QFile::copy(TestSupport::fixture("Names-Collide-Two-Resaved.ttf"), saved));
+        QCOMPARE(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
+        FontLoader::instance().fileChanged(path); // as a scan that reads it again says
+        const auto narrower = [&] {
+            const QList<int> now = widths();
+            for (int i = 0; i < before.size(); ++i) {
+                if (!(now.at(i) > 0 && now.at(i) < before.at(i)))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(narrower(), TestSupport::waitMs);
+        QCOMPARE(page.tabWidget(), shown);
     }
 
     void glyphColumns_data()

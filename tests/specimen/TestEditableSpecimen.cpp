@@ -7,7 +7,8 @@
 // layout, a specimen made taller or shorter without being brought up to
 // date, the compare overlay with its guides, the alternates
 // sample of a face without alternates, a face whose file has gone (and one
-// whose file comes back), and a huge paste. Writes light and dark images (test-output/specimen-views).
+// whose file comes back or is saved over: its wrapped height, icon sample and
+// alternates follow the new file), and a huge paste. Writes light and dark images (test-output/specimen-views).
 #include "SpecimenViewTesting.h"
 
 #include "platform/UserDefaults.h"
@@ -686,6 +687,78 @@ private slots:
         QCOMPARE(a->fieldFont().descriptor().id(), before.descriptor().id());
         QVERIFY(a->fieldFont().faceKey() != before.faceKey());
         QVERIFY(a->textView()->font().isSameOpenedFont(a->fieldFont()));
+    }
+
+    // A file saved over (written beside it and renamed in its place) with
+    // the same names: once a scan has read it again, a specimen sized by its
+    // wrapped text holds the lines the new letters take, an icon sample
+    // shows what the new file covers, and the alternates sample shows the
+    // new file's alternates.
+    void specimenOfAFileSavedOverFollowsTheNewFile_data()
+    {
+        QTest::addColumn<QString>("shows");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("wrapped text") << "wrapped" << "Names-Collide-Two-Resaved.ttf" << "Names-Collide-Two.ttf";
+        QTest::newRow("icon sample") << "icons" << "SpecimenIcons.ttf" << "SpecimenIcons-Resaved.ttf";
+        QTest::newRow("alternates") << "alternates" << "SpecimenSmcp.ttf" << "SpecimenSmcp-Resaved.ttf";
+    }
+    void specimenOfAFileSavedOverFollowsTheNewFile()
+    {
+        QFETCH(QString, shows);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Face.ttf"));
+        QVERIFY(QFile::copy(TestSupport::fixture(before), path));
+        FontRecord face = TestSupport::faceRecord(path);
+        face.familyName = QStringLiteral("Saved Over");
+        Host host({face}, 24, 240);
+        if (shows == "icons") {
+            host.preview.setSample(PreviewSettings::Sample::icons);
+        } else if (shows == "alternates") {
+            host.preview.setSample(PreviewSettings::Sample::alternates);
+        } else {
+            host.preview.setWrapsSample(true);
+            host.preview.setEdited(QStringLiteral("HH HH HH HH HH HH HH HH HH HH"));
+        }
+        EditableSpecimen *a = host.specimens[0];
+        host.show();
+        const Font old = a->fieldFont();
+        QVERIFY(old.isValid() && old.descriptor().path == path);
+        // What the specimen reserves below its first line, and what the lines
+        // its view draws take.
+        SpecimenTextView *view = a->textView();
+        const auto holdsItsLines = [&] {
+            const qreal extra = view->currentLayout().extraHeight();
+            return extra > 0 && a->effectiveWrapExtra() == extra && a->height() == int(std::ceil(24 * 1.2 + extra));
+        };
+        qsizetype lines = 0;
+        if (shows == "wrapped") {
+            QTRY_VERIFY(holdsItsLines());
+            lines = view->currentLayout().lines().size();
+        } else if (shows == "icons") {
+            QCOMPARE(a->text().left(1), QString(QChar(0xE000)));
+        } else {
+            QTRY_VERIFY(a->alternatesImage() && !a->alternatesImage()->image().isNull());
+            QVERIFY(!a->alternatePairs().isEmpty());
+        }
+
+        QVERIFY(QFile::copy(TestSupport::fixture(after), path + ".part"));
+        QCOMPARE(::rename(QFile::encodeName(path + ".part").constData(), QFile::encodeName(path).constData()), 0);
+        FontLoader::instance().fileChanged(path);
+        QTRY_VERIFY(!a->fieldFont().isSameOpenedFont(old));
+        if (shows == "wrapped") {
+            QTRY_VERIFY(view->currentLayout().lines().size() > lines);
+            QTRY_VERIFY(holdsItsLines());
+        } else if (shows == "icons") {
+            QTRY_COMPARE(a->text().left(1), QString(QChar(0xE00A)));
+            QVERIFY(!a->text().contains(QChar(0xE000)));
+        } else {
+            // The new file has no feature at all.
+            QTRY_VERIFY(a->alternatesResolved() && a->noAlternatesLabel());
+            QVERIFY(a->alternatePairs().isEmpty());
+        }
     }
 
     // A pooled specimen handed one face after another whose files are gone:

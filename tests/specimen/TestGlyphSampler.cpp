@@ -71,13 +71,15 @@ private slots:
 
     void firstAnswerIsKeptPerFace()
     {
-        // Rows above ran first: whatever limit or font comes now, the first answer stands.
+        // Rows above ran first: whatever limit or size comes now, the first answer stands.
         const Face icons = face("SpecimenIcons.ttf");
-        const Face box = face("SpecimenBox.ttf");
-        QCOMPARE(GlyphSampler::sample(icons.record, box.font, 3), GlyphSampler::sample(icons.record, icons.font, 48));
+        QCOMPARE(GlyphSampler::sample(icons.record, icons.font.withSize(40), 3),
+                 GlyphSampler::sample(icons.record, icons.font, 48));
         QCOMPARE(GlyphSampler::sample(icons.record, icons.font, 3).count(QLatin1Char(' ')), 47);
+        // Drawn in another face (a stand-in), the record samples what that face covers.
         const Face empty = face("SpecimenNoSample.ttf");
-        QCOMPARE(GlyphSampler::sample(empty.record, box.font, 48), QString());
+        const Face box = face("SpecimenBox.ttf");
+        QCOMPARE(GlyphSampler::sample(empty.record, box.font, 48), QStringLiteral("H I p x"));
     }
 };
 

@@ -94,7 +94,7 @@ private slots:
     {
         const Font font = boxFont(48);
         QCOMPARE(SpecimenMetrics::cacheKey("HH HH", font, 0, 1, 300, 57.6),
-                 QStringLiteral("SpecimenBox-Regular|48.0|0.0|1.0|300.0|57.6|HH HH"));
+                 font.faceKey() + QStringLiteral("|48.0|0.0|1.0|300.0|57.6|HH HH"));
         const int layouts = SpecimenMetrics::layoutCount();
         SpecimenMetrics::extraHeight("HH HH", font, 0, 1, 100, 57.6);
         SpecimenMetrics::extraHeight("HH HH", font, 0, 1, 100, 57.6);
