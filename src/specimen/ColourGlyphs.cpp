@@ -1,6 +1,7 @@
 #include "ColourGlyphs.h"
 
 #include "platform/text/Font.h"
+#include "platform/text/FontLoader.h"
 #include "platform/text/FontTag.h"
 
 #include <QMutexLocker>
@@ -33,14 +34,51 @@ qint16 s16(const QByteArray &data, qint64 at)
 
 } // namespace
 
+namespace {
+
+// The readers of the faces read last, newest first.
+struct Recent
+{
+    QMutex mutex;
+    std::deque<std::pair<QString, std::shared_ptr<const ColourGlyphs>>> readers;
+
+    static Recent &instance()
+    {
+        // Never destroyed: the loader may tell it of a file as the process ends.
+        static Recent *recent = [] {
+            auto *made = new Recent;
+            FontLoader::instance().addForgetListener([made](const QString &path) { made->forgetFile(path); });
+            return made;
+        }();
+        return *recent;
+    }
+
+    // The readers of the faces of an older version of the file go with it.
+    void forgetFile(const QString &path)
+    {
+        std::deque<std::pair<QString, std::shared_ptr<const ColourGlyphs>>> dropped; // let go once the lock is
+        QMutexLocker lock(&mutex);
+        for (auto it = readers.begin(); it != readers.end();) {
+            if (Font::pathOfKey(it->first) == path) {
+                dropped.push_back(std::move(*it));
+                it = readers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        lock.unlock();
+    }
+};
+
+} // namespace
+
 std::shared_ptr<const ColourGlyphs> ColourGlyphs::of(const Font &font)
 {
-    static QMutex mutex;
-    static std::deque<std::pair<QString, std::shared_ptr<const ColourGlyphs>>> recent;
+    Recent &recent = Recent::instance();
     const QString key = font.faceKey();
     {
-        QMutexLocker lock(&mutex);
-        for (const auto &[k, reader] : recent)
+        QMutexLocker lock(&recent.mutex);
+        for (const auto &[k, reader] : recent.readers)
             if (k == key)
                 return reader;
     }
@@ -55,10 +93,17 @@ std::shared_ptr<const ColourGlyphs> ColourGlyphs::of(const Font &font)
         if (!read->isEmpty())
             reader = read;
     }
-    QMutexLocker lock(&mutex);
-    recent.emplace_front(key, reader);
-    if (recent.size() > 16)
-        recent.pop_back();
+    // Tables read from a file lost meanwhile may have come short.
+    if (font.hasLostItsFile())
+        return reader;
+    std::shared_ptr<const ColourGlyphs> dropped; // let go once the lock is
+    QMutexLocker lock(&recent.mutex);
+    recent.readers.emplace_front(key, reader);
+    if (recent.readers.size() > 16) {
+        dropped = std::move(recent.readers.back().second);
+        recent.readers.pop_back();
+    }
+    lock.unlock();
     return reader;
 }
 

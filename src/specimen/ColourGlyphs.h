@@ -5,7 +5,9 @@
 // table reads as having no colour glyphs.
 //
 // ColourGlyphs::of(font) answers a shared, immutable reader per face (cached
-// process-wide, a handful at a time); readers are safe on any thread.
+// process-wide, a handful at a time, by Font::faceKey(); not one read from a
+// file lost meanwhile, and those of a file go when it is to be read anew);
+// readers are safe on any thread.
 #pragma once
 
 #include <QByteArray>

@@ -193,7 +193,9 @@ void EditableSpecimen::setFixedWrapHeight(bool fixed)
 void EditableSpecimen::setOverlayFont(const std::optional<Font> &font)
 {
     std::optional<Font> overlay = font && font->isValid() ? font : std::nullopt;
-    if (overlay.has_value() == m_overlayFont.has_value() && (!overlay || overlay->cacheKey() == m_overlayFont->cacheKey()))
+    // Not by key alone: a face whose file was lost and read anew as it was
+    // has the key it had, and only the font opened anew reads the file.
+    if (overlay.has_value() == m_overlayFont.has_value() && (!overlay || overlay->isSameOpenedFont(*m_overlayFont)))
         return;
     m_overlayFont = std::move(overlay);
     refresh();

@@ -1,5 +1,8 @@
 #include "GlyphMaskCache.h"
 
+#include "platform/text/Font.h"
+#include "platform/text/FontLoader.h"
+
 #include <QMutexLocker>
 #include <QPainter>
 
@@ -7,19 +10,27 @@
 
 GlyphMaskCache &GlyphMaskCache::shared()
 {
-    static GlyphMaskCache cache;
-    return cache;
+    // Never destroyed: the loader may tell it of a file as the process ends.
+    static GlyphMaskCache *cache = [] {
+        auto *made = new GlyphMaskCache;
+        FontLoader::instance().addForgetListener([made](const QString &path) { made->forgetFile(path); });
+        return made;
+    }();
+    return *cache;
 }
 
 GlyphMaskCache::Mask GlyphMaskCache::mask(const QString &outlineKey, quint32 glyph, const QPainterPath &path,
                                           qreal scaleX, qreal scaleY, int phaseX, int phaseY, QRgb ink)
 {
-    Key key{outlineKey, glyph, scaleX, scaleY, phaseX * 4 + phaseY, ink};
-    {
+    const Key key{glyph, scaleX, scaleY, phaseX * 4 + phaseY, ink};
+    if (!outlineKey.isEmpty()) {
         QMutexLocker lock(&m_mutex);
-        const auto it = m_masks.constFind(key);
-        if (it != m_masks.constEnd())
-            return it.value();
+        const auto masks = m_fonts.constFind(outlineKey);
+        if (masks != m_fonts.constEnd()) {
+            const auto it = masks->masks.constFind(key);
+            if (it != masks->masks.constEnd())
+                return it.value();
+        }
     }
 
     Mask mask;
@@ -44,14 +55,51 @@ GlyphMaskCache::Mask GlyphMaskCache::mask(const QString &outlineKey, quint32 gly
         }
     }
 
+    if (outlineKey.isEmpty())
+        return mask;
+    QHash<QString, Masks> dropped; // let go once the lock is
     QMutexLocker lock(&m_mutex);
     if (m_bytes + mask.image.sizeInBytes() > ByteBudget) {
-        m_masks.clear();
+        dropped.swap(m_fonts);
+        m_byFile.clear();
+        m_count = 0;
         m_bytes = 0;
     }
-    if (!m_masks.contains(key)) {
-        m_bytes += mask.image.sizeInBytes();
-        m_masks.insert(key, mask);
+    auto masks = m_fonts.find(outlineKey);
+    if (masks == m_fonts.end()) {
+        masks = m_fonts.insert(outlineKey, Masks());
+        m_byFile[Font::pathOfKey(outlineKey).toString()].append(outlineKey);
     }
+    if (!masks->masks.contains(key)) {
+        masks->masks.insert(key, mask);
+        masks->bytes += mask.image.sizeInBytes();
+        m_bytes += mask.image.sizeInBytes();
+        ++m_count;
+    }
+    lock.unlock();
     return mask;
+}
+
+void GlyphMaskCache::forgetFile(const QString &path)
+{
+    QList<Masks> dropped; // let go once the lock is
+    QMutexLocker lock(&m_mutex);
+    const auto keys = m_byFile.constFind(path);
+    if (keys == m_byFile.constEnd())
+        return;
+    for (const QString &key : *keys) {
+        const auto masks = m_fonts.find(key);
+        m_count -= int(masks->masks.size());
+        m_bytes -= masks->bytes;
+        dropped.append(std::move(*masks));
+        m_fonts.erase(masks);
+    }
+    m_byFile.erase(keys);
+    lock.unlock();
+}
+
+int GlyphMaskCache::size()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_count;
 }

@@ -4,6 +4,11 @@
 // makes a specimen line cheap to render. One shared instance, bounded by a
 // byte budget (emptied whole when it is reached); thread-safe (one mutex;
 // masks are drawn outside it).
+//
+// Masks are named by their outline's key, which begins with its font's
+// Font::faceKey(); those of a file go when the font loader learns that it
+// is to be read anew, so that the older versions of a file saved over and
+// over leave nothing behind.
 #pragma once
 
 #include <QHash>
@@ -13,6 +18,7 @@
 #include <QPoint>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 
 class GlyphMaskCache
 {
@@ -26,8 +32,13 @@ public:
 
     // The mask of `path` (the outline named by outlineKey + glyph) scaled by
     // (scaleX, scaleY) with its origin at (phaseX, phaseY) quarter pixels.
+    // Without a key, drawn and not kept.
     Mask mask(const QString &outlineKey, quint32 glyph, const QPainterPath &path, qreal scaleX, qreal scaleY,
               int phaseX, int phaseY, QRgb ink);
+    // Drops the masks of the outlines of the file at `path`.
+    void forgetFile(const QString &path);
+    // The masks kept now (tests).
+    int size();
 
     static constexpr qint64 ByteBudget = qint64(64) << 20;
     // The widest and tallest glyph, in device pixels, worth a mask; callers
@@ -35,8 +46,10 @@ public:
     static constexpr int MaxExtent = 512;
 
 private:
+    GlyphMaskCache() = default;
+
+    // A mask of one font's outlines.
     struct Key {
-        QString font;
         quint32 glyph;
         qreal scaleX;
         qreal scaleY;
@@ -46,10 +59,16 @@ private:
     };
     friend size_t qHash(const Key &key, size_t seed)
     {
-        return qHashMulti(seed, key.font, key.glyph, key.scaleX, key.scaleY, key.phase, key.ink);
+        return qHashMulti(seed, key.glyph, key.scaleX, key.scaleY, key.phase, key.ink);
     }
+    struct Masks {
+        QHash<Key, Mask> masks;
+        qint64 bytes = 0;
+    };
 
     QMutex m_mutex;
-    QHash<Key, Mask> m_masks;
+    QHash<QString, Masks> m_fonts;        // by outline key
+    QHash<QString, QStringList> m_byFile; // the outline keys of each file
+    int m_count = 0;
     qint64 m_bytes = 0;
 };

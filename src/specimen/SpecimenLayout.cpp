@@ -36,6 +36,7 @@ namespace {
 constexpr qreal Epsilon = 1e-6;
 
 // Outlines depend on the face, the size and the variations, not on features.
+// Led by the face key, which names the file the caches drop them with.
 QString outlineKey(const Font &font)
 {
     QString key = font.faceKey() + QLatin1Char('@') + QString::number(font.size(), 'g', 17);
@@ -466,15 +467,11 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme,
                 if (m_options.outlines) {
                     const int style = runs[piece.run].style;
                     const Font &font = fontOf(style);
-                    out.outlineKey = m_outlineKeys[style + 1];
-                    out.path = GlyphPathCache::shared().path(out.outlineKey, g.id, [&] {
-                        return font.glyphPath(g.id);
-                    });
+                    const QString &key = m_outlineKeys[style + 1];
+                    out.path = GlyphPathCache::shared().path(font, key, g.id);
                     if (const ColourGlyphs *colour = m_colour[style + 1].get()) {
                         for (const ColourGlyphs::Layer &layer : colour->layers(g.id)) {
-                            const QPainterPath path = GlyphPathCache::shared().path(out.outlineKey, layer.glyph, [&] {
-                                return font.glyphPath(layer.glyph);
-                            });
+                            const QPainterPath path = GlyphPathCache::shared().path(font, key, layer.glyph);
                             out.layers.append(SpecimenColourLayer{path, layer.colour});
                         }
                         if (out.layers.isEmpty() && out.path.isEmpty()) {
@@ -483,6 +480,10 @@ SpecimenLine ParagraphLayout::buildLine(int firstGrapheme, int endGrapheme,
                             out.bitmapRect = bitmap.rect;
                         }
                     }
+                    // What a file lost meanwhile gave may be short: its masks
+                    // are not kept either.
+                    if (!font.hasLostItsFile())
+                        out.outlineKey = key;
                 }
                 line.glyphs.append(out);
                 pen += g.advance;

@@ -80,6 +80,7 @@ struct SpecimenGlyph {
     QPointF origin;     // pen position of the glyph, relative to the line's left end and baseline
     QPainterPath path;  // outline at the point size, y down, origin at the pen (empty when not fetched)
     QString outlineKey; // face, size and variations of the outline: with `id`, names it in caches
+                        // (empty: read from a file lost meanwhile, not to be kept)
     // A colour glyph is drawn from these instead of `path` (fetched with outlines only).
     QList<SpecimenColourLayer> layers; // colour layers, bottom first
     QImage bitmap;                     // a colour bitmap, for glyphs without outline

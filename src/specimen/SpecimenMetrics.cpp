@@ -62,6 +62,9 @@ qreal extraHeight(const QString &text, const Font &font, qreal kern, qreal lineH
 
     QMutexLocker lock(&m.mutex);
     ++m.layouts;
+    // Advances read from a file lost meanwhile may have come short.
+    if (font.hasLostItsFile())
+        return extra;
     if (m.values.size() > CacheLimit)
         m.values.clear();
     m.values.insert(key, extra);

@@ -365,7 +365,9 @@ QFuture<QImage> SpecimenRenderer::image(const FontRecord &record, const QString 
         if (!font.isValid())
             return {};
         const QImage image = drawLines(SpecimenLayout::layout(text, font, imageOptions(font)), scale);
-        if (!image.isNull()) {
+        // Drawn from a file lost meanwhile, it may lack letters: its file is
+        // read anew, and drawn again from that.
+        if (!image.isNull() && !font.hasLostItsFile()) {
             QMutexLocker lock(&m_mutex);
             if ((m_prunes == prunes || key.size == m_prunedTo) && m_fileChanges == fileChanges)
                 store(key, image);

@@ -489,6 +489,25 @@ private slots:
         QVERIFY(lastRowAlpha < 40);
     }
 
+    // The compared face's file read anew as it was (back after it went
+    // away, or after a read failed for a passing cause): the overlay draws
+    // from the font opened from it now, though that has the same key as
+    // the one opened before, which reads nothing any more.
+    void overlayTakesTheFaceOpenedAnew()
+    {
+        Host host({TestSupport::faceRecord(TestSupport::fixture("SpecimenBox.ttf"))}, 48);
+        host.preview.setEdited("HI");
+        EditableSpecimen *a = host.specimens[0];
+        const Font before = boxFont(48);
+        a->setOverlayFont(before);
+        host.show();
+        QVERIFY(a->overlayView() && a->overlayView()->font().isSameOpenedFont(before));
+        const Font again = boxFont(48);
+        QCOMPARE(again.cacheKey(), before.cacheKey());
+        a->setOverlayFont(again);
+        QVERIFY(a->overlayView()->font().isSameOpenedFont(again));
+    }
+
     void overlaySitsOnTheBaselineWithGuides()
     {
         if (!QFile::exists(DejavuSans))

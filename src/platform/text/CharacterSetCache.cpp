@@ -1,5 +1,8 @@
 #include "platform/text/CharacterSetCache.h"
 
+#include "platform/text/Font.h"
+#include "platform/text/FontLoader.h"
+
 #include <QHash>
 
 #include <atomic>
@@ -11,13 +14,18 @@ namespace {
 
 std::atomic<int> s_collections {0};
 
-// The sets kept, most recently used first, within the byte budget.
+// The sets kept, most recently used first, within the byte budget, and the
+// keys of each file's sets.
 class Store
 {
 public:
     static Store &instance()
     {
-        static Store *store = new Store;
+        static Store *store = [] {
+            auto *made = new Store;
+            FontLoader::instance().addForgetListener([made](const QString &path) { made->forgetFile(path); });
+            return made;
+        }();
         return *store;
     }
 
@@ -43,9 +51,33 @@ public:
             drop(*found); // made meanwhile on another thread
         m_entries.push_front({key, set, cost});
         m_index.insert(key, m_entries.begin());
+        m_byFile[Font::pathOfKey(key).toString()].append(key);
         m_bytes += cost;
         while (m_bytes > CharacterSetCache::ByteBudget)
             drop(std::prev(m_entries.end()));
+    }
+
+    void forgetFile(const QString &path)
+    {
+        std::list<Entry> gone; // let go once the lock is
+        {
+            std::lock_guard lock(m_mutex);
+            const auto keys = m_byFile.constFind(path);
+            if (keys == m_byFile.cend())
+                return;
+            for (const QString &key : *keys) {
+                const Iterator entry = m_index.take(key);
+                m_bytes -= entry->cost;
+                gone.splice(gone.end(), m_entries, entry);
+            }
+            m_byFile.erase(keys);
+        }
+    }
+
+    int size()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_entries.size());
     }
 
 private:
@@ -61,30 +93,47 @@ private:
     {
         m_bytes -= entry->cost;
         m_index.remove(entry->key);
+        const QString path = Font::pathOfKey(entry->key).toString();
+        const auto keys = m_byFile.find(path);
+        keys->removeOne(entry->key);
+        if (keys->isEmpty())
+            m_byFile.erase(keys);
         m_entries.erase(entry);
     }
 
     std::mutex m_mutex;
     std::list<Entry> m_entries;
     QHash<QString, Iterator> m_index;
+    QHash<QString, QStringList> m_byFile;
     qint64 m_bytes = 0;
 };
 
 } // namespace
 
-CharacterSet CharacterSetCache::get(const QString &key, const std::function<CharacterSet()> &collect)
+CharacterSet CharacterSetCache::get(const QString &key, const std::function<CharacterSet()> &collect,
+                                    const std::function<bool()> &readShort)
 {
     if (!key.isEmpty())
         if (std::optional<CharacterSet> kept = Store::instance().find(key))
             return *kept;
     ++s_collections;
     CharacterSet set = collect();
-    if (!key.isEmpty())
+    if (!key.isEmpty() && !(readShort && readShort()))
         Store::instance().insert(key, set);
     return set;
+}
+
+void CharacterSetCache::forgetFile(const QString &path)
+{
+    Store::instance().forgetFile(path);
 }
 
 int CharacterSetCache::collections()
 {
     return s_collections.load();
+}
+
+int CharacterSetCache::size()
+{
+    return Store::instance().size();
 }

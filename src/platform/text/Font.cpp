@@ -236,6 +236,18 @@ QString Font::faceKey() const
            + end + d->descriptor.postScriptName;
 }
 
+QStringView Font::pathOfKey(QStringView key)
+{
+    const qsizetype end = key.indexOf(QChar(0));
+    return end < 0 ? key : key.left(end);
+}
+
+bool Font::hasLostItsFile() const
+{
+    // The face is set once, before the font is handed out.
+    return d->core->face && d->core->face->fileLost();
+}
+
 QString Font::cacheKey() const
 {
     return faceKey() + QLatin1Char('@') + QString::number(d->size, 'g', 10) + settingsKey();
@@ -346,7 +358,7 @@ CharacterSet Font::characterSet() const
             }
             hb_set_destroy(set);
             return CharacterSet(std::move(ranges));
-        });
+        }, [this] { return hasLostItsFile(); });
     }
     return *c.characterSet;
 }

@@ -71,6 +71,15 @@ public:
     QString faceKey() const;
     // Identity for caches: faceKey(), size, variations and features.
     QString cacheKey() const;
+    // The path a faceKey(), or a key that begins with one, names.
+    static QStringView pathOfKey(QStringView key);
+    // Whether the file this font reads in place has been lost since it was
+    // opened (it is no longer the file opened, or a read of it failed for a
+    // cause that may pass): whatever the font gave may have been read short
+    // or not at all. Shared caches keyed by faceKey() ask it after taking
+    // something from the font, and do not keep what they took if so: the
+    // file read anew may well have the same key.
+    bool hasLostItsFile() const;
     // Whether both are copies of one opened font, not only alike: a font
     // opened again from a file read again has the same cacheKey().
     bool isSameOpenedFont(const Font &other) const { return d == other.d; }

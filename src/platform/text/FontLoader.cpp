@@ -262,23 +262,27 @@ void FontLoader::whenEnded(const QString &path, std::function<void()> done)
 
 void FontLoader::fileChanged(const QString &path)
 {
+    bool answered = false;
     {
         const std::lock_guard lock(m_mutex);
         const auto slot = m_slots.find(path);
         // A load under way reads the file as it is now.
-        if (slot == m_slots.end() || slot->loading)
-            return;
-        const bool answered = slot->failed || !slot->file.expired();
-        m_slots.erase(slot);
-        const auto held = std::find_if(m_recent.begin(), m_recent.end(), [&](const File &f) { return f->path() == path; });
-        if (held != m_recent.end()) {
-            m_recentBytes -= (*held)->bytesHeld();
-            m_recent.erase(held);
+        if (slot != m_slots.end() && !slot->loading) {
+            answered = slot->failed || !slot->file.expired();
+            m_slots.erase(slot);
+            const auto held =
+                std::find_if(m_recent.begin(), m_recent.end(), [&](const File &f) { return f->path() == path; });
+            if (held != m_recent.end()) {
+                m_recentBytes -= (*held)->bytesHeld();
+                m_recent.erase(held);
+            }
         }
-        if (!answered)
-            return;
     }
-    notifyChanged(path);
+    // Whatever is left of the file's older versions goes, also when nothing
+    // holds them now: nothing will ask for them again.
+    notifyForget(path);
+    if (answered)
+        notifyChanged(path);
 }
 
 int FontLoader::addChangeListener(std::function<void(const QString &)> listener)
@@ -295,11 +299,31 @@ int FontLoader::addRoomListener(std::function<void()> listener)
     return m_lastListener;
 }
 
+int FontLoader::addForgetListener(std::function<void(const QString &)> listener)
+{
+    const std::lock_guard lock(m_listenerMutex);
+    m_forgetListeners.emplace_back(++m_lastListener, std::move(listener));
+    return m_lastListener;
+}
+
 void FontLoader::removeListener(int id)
 {
     const std::lock_guard lock(m_listenerMutex);
     std::erase_if(m_changeListeners, [id](const auto &listener) { return listener.first == id; });
     std::erase_if(m_roomListeners, [id](const auto &listener) { return listener.first == id; });
+    std::erase_if(m_forgetListeners, [id](const auto &listener) { return listener.first == id; });
+}
+
+void FontLoader::notifyForget(const QString &path)
+{
+    std::vector<std::function<void(const QString &)>> listeners;
+    {
+        const std::lock_guard lock(m_listenerMutex);
+        for (const auto &listener : m_forgetListeners)
+            listeners.push_back(listener.second);
+    }
+    for (const auto &listener : listeners)
+        listener(path);
 }
 
 void FontLoader::notifyChanged(const QString &path)

@@ -117,7 +117,7 @@ public:
 
     // A reader found the file changed since it was last read (or read it for
     // the first time): what was loaded of it is forgotten, so the next
-    // request reads it again.
+    // request reads it again, and the forget listeners are told.
     void fileChanged(const QString &path);
 
     // Change listeners are called, on whichever thread learns it, when a
@@ -129,6 +129,13 @@ public:
     // case. Keep both short. Each returns an id for removeListener().
     int addChangeListener(std::function<void(const QString &path)> listener);
     int addRoomListener(std::function<void()> listener);
+    // Forget listeners are called, on whichever thread learns it, each time
+    // a file is to be read anew (fileChanged(), or a file read in place is
+    // no longer the one opened), whether or not anything was answered of it
+    // or a load of it is under way: the caches of what was drawn from its
+    // older versions let it go. A file saved over and over is read anew at
+    // each save: keep them short and cheap.
+    int addForgetListener(std::function<void(const QString &path)> listener);
     void removeListener(int id);
 
     // The bytes of whole copies of files on shares alive now (tests, benchmarks).
@@ -220,6 +227,7 @@ private:
     // Under m_mutex.
     void remember(const File &file);
     void notifyChanged(const QString &path);
+    void notifyForget(const QString &path);
 
     std::mutex m_mutex;
     std::condition_variable m_ended;
@@ -237,6 +245,7 @@ private:
     int m_lastListener = 0;
     std::vector<std::pair<int, std::function<void(const QString &)>>> m_changeListeners;
     std::vector<std::pair<int, std::function<void()>>> m_roomListeners;
+    std::vector<std::pair<int, std::function<void(const QString &)>>> m_forgetListeners;
 
     // Whole copies of files on shares: their bytes, and loads waiting for room.
     mutable std::mutex m_shareMutex;

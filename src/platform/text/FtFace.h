@@ -73,6 +73,10 @@ public:
     // The version of the file the face was read from (as it was opened);
     // zero for bytes of unknown origin.
     const OpenFontFile::Version &version() const { return m_version; }
+    // Whether the file this face reads in place was lost since it was
+    // opened (OpenFontFile::isLost()): what the face gives may have been
+    // read short. Never for a face read from bytes in memory.
+    bool fileLost() const { return m_file && m_file->isLost(); }
     // The file's container format, from its first bytes; Unknown for a face
     // opened from bytes (a decoded web font is no longer what the file is).
     FontFormat format() const { return m_format; }
