@@ -1,6 +1,7 @@
 #include "SpecimenMetrics.h"
 
 #include "platform/text/Font.h"
+#include "platform/text/FontLoader.h"
 #include "specimen/DecimalText.h"
 #include "specimen/SpecimenLayout.h"
 
@@ -18,8 +19,18 @@ struct Memo {
 
 Memo &memo()
 {
-    static Memo m;
-    return m;
+    // Never destroyed: the loader may tell it of a file as the process ends.
+    // The heights of a file's older versions go once it is read anew.
+    static Memo *m = [] {
+        auto *made = new Memo;
+        FontLoader::instance().addForgetListener([made](const QString &path) {
+            QMutexLocker lock(&made->mutex);
+            made->values.removeIf(
+                [&path](QHash<QString, qreal>::iterator entry) { return Font::pathOfKey(entry.key()) == path; });
+        });
+        return made;
+    }();
+    return *m;
 }
 
 } // namespace

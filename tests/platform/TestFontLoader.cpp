@@ -38,6 +38,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using TestSupport::contents;
+using TestSupport::lowerFileLimit;
+using TestSupport::openFiles;
+using TestSupport::saveOver;
 
 // A glyph outline of `file`'s first face, as a card draws it.
 QPainterPath outline(const FontLoader::File &file, char32_t c)
@@ -51,13 +55,6 @@ bool drawable(const FontLoader::File &file)
     return file && file->holdsItsFile() && !file->descriptors().isEmpty();
 }
 
-// Replaces `path` by a file of `bytes`, renamed over it as an editor saves.
-bool saveOver(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path + QStringLiteral(".new"));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-           && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
-}
 
 bool contentsWritten(const QString &path, const QByteArray &bytes)
 {
@@ -65,11 +62,6 @@ bool contentsWritten(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The paths the loader has said may answer otherwise now.
 class ChangeLog
@@ -100,19 +92,7 @@ const QString s_dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVu
 // Where a child of child() makes its files.
 constexpr char s_childDir[] = "FL_TEST_CHILD_DIR";
 
-QStringList entries(const char *folder)
-{
-    return QDir(QString::fromLatin1(folder)).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-}
 
-// What the process's descriptors lead to.
-QStringList openFiles()
-{
-    QStringList targets;
-    for (const QString &fd : entries("/proc/self/fd"))
-        targets.append(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd));
-    return targets;
-}
 
 int threadCount()
 {
@@ -132,15 +112,6 @@ QStringList copies(const QString &folder, int count, const QString &font = QStri
     return paths;
 }
 
-// The soft limit on open files lowered to `soft` (of a child: it stays so).
-bool lowerFileLimit(rlim_t soft)
-{
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    limit.rlim_cur = std::min(soft, limit.rlim_max);
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
 
 rlim_t softFileLimit()
 {

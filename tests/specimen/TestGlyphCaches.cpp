@@ -29,6 +29,11 @@
 
 namespace {
 
+using TestSupport::contents;
+using TestSupport::lowerFileLimit;
+using TestSupport::openFiles;
+using TestSupport::saveOver;
+
 using namespace std::chrono_literals;
 
 const QString s_dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
@@ -89,38 +94,9 @@ void verifyDrawnWhole(const SpecimenLayout &laidOut, const FontDescriptor &descr
     }
 }
 
-QStringList openFiles()
-{
-    QStringList targets;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-        targets.append(QFile::symLinkTarget(fds.filePath(fd)));
-    return targets;
-}
 
-// Replaces `path` by a file of `bytes`, written beside it and renamed over
-// it, as an editor saves.
-bool saveOver(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path + QStringLiteral(".new"));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-           && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
-}
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-bool lowerFileLimit(rlim_t soft)
-{
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    limit.rlim_cur = std::min(soft, limit.rlim_max);
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
 
 } // namespace
 

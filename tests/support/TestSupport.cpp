@@ -11,7 +11,9 @@
 #include <QGuiApplication>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +102,37 @@ bool placeOddItem(const QString &path, const QString &kind)
         return file.open(QIODevice::WriteOnly) && file.write("[]") == 2 && file.resize(qint64(8) << 30);
     }
     return false;
+}
+
+bool saveOver(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path + QStringLiteral(".new"));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+           && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList openFiles()
+{
+    QStringList targets;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        targets.append(QFile::symLinkTarget(fds.filePath(fd)));
+    return targets;
+}
+
+bool lowerFileLimit(unsigned long soft)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    limit.rlim_cur = std::min<rlim_t>(soft, limit.rlim_max);
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 } // namespace TestSupport

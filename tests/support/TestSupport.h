@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -55,5 +56,15 @@ QByteArray captureStandardError(const std::function<void()> &work);
 // "link to /dev/zero", "folder" (with a file inside) or "oversized" (a
 // sparse regular file of 8 GB, which takes no room). False when it failed.
 bool placeOddItem(const QString &path, const QString &kind);
+
+// Replaces `path` by a file of `bytes`, written beside it and renamed over
+// it, as a font editor saves. False when it failed.
+bool saveOver(const QString &path, const QByteArray &bytes);
+// The whole file at `path`; empty when it cannot be read.
+QByteArray contents(const QString &path);
+// What the process's descriptors lead to.
+QStringList openFiles();
+// The soft limit on open files lowered to `soft` (of a child: it stays so).
+bool lowerFileLimit(unsigned long soft);
 
 } // namespace TestSupport

@@ -280,9 +280,9 @@ void FontLoader::fileChanged(const QString &path)
     }
     // Whatever is left of the file's older versions goes, also when nothing
     // holds them now: nothing will ask for them again.
-    notifyForget(path);
+    notify(m_forgetListeners, path);
     if (answered)
-        notifyChanged(path);
+        notify(m_changeListeners, path);
 }
 
 int FontLoader::addChangeListener(std::function<void(const QString &)> listener)
@@ -314,27 +314,15 @@ void FontLoader::removeListener(int id)
     std::erase_if(m_forgetListeners, [id](const auto &listener) { return listener.first == id; });
 }
 
-void FontLoader::notifyForget(const QString &path)
+void FontLoader::notify(const PathListeners &listeners, const QString &path)
 {
-    std::vector<std::function<void(const QString &)>> listeners;
+    std::vector<std::function<void(const QString &)>> copies;
     {
         const std::lock_guard lock(m_listenerMutex);
-        for (const auto &listener : m_forgetListeners)
-            listeners.push_back(listener.second);
+        for (const auto &listener : listeners)
+            copies.push_back(listener.second);
     }
-    for (const auto &listener : listeners)
-        listener(path);
-}
-
-void FontLoader::notifyChanged(const QString &path)
-{
-    std::vector<std::function<void(const QString &)>> listeners;
-    {
-        const std::lock_guard lock(m_listenerMutex);
-        for (const auto &listener : m_changeListeners)
-            listeners.push_back(listener.second);
-    }
-    for (const auto &listener : listeners)
+    for (const auto &listener : copies)
         listener(path);
 }
 
@@ -486,7 +474,7 @@ void FontLoader::readAgain(const QString &path)
     const File file = std::make_shared<const FontFile>(read(path, &stamp));
     settle(path, file, stamp);
     if (!file->failedInPassing())
-        notifyChanged(path);
+        notify(m_changeListeners, path);
 }
 
 void FontLoader::retry(const QString &path)

@@ -226,8 +226,10 @@ private:
     void settle(const QString &path, const File &file, const Stamp &stamp);
     // Under m_mutex.
     void remember(const File &file);
-    void notifyChanged(const QString &path);
-    void notifyForget(const QString &path);
+    using PathListeners = std::vector<std::pair<int, std::function<void(const QString &path)>>>;
+    // Calls each of `listeners` (of this loader's) with `path`, outside
+    // their lock.
+    void notify(const PathListeners &listeners, const QString &path);
 
     std::mutex m_mutex;
     std::condition_variable m_ended;
@@ -243,9 +245,9 @@ private:
     // Listeners, by id, under their own mutex (a listener may ask the loader).
     std::mutex m_listenerMutex;
     int m_lastListener = 0;
-    std::vector<std::pair<int, std::function<void(const QString &)>>> m_changeListeners;
+    PathListeners m_changeListeners;
     std::vector<std::pair<int, std::function<void()>>> m_roomListeners;
-    std::vector<std::pair<int, std::function<void(const QString &)>>> m_forgetListeners;
+    PathListeners m_forgetListeners;
 
     // Whole copies of files on shares: their bytes, and loads waiting for room.
     mutable std::mutex m_shareMutex;
